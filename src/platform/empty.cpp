@@ -1,0 +1,1 @@
+// Keeps the core library linkable while a subsystem folder is still empty.

@@ -1,0 +1,117 @@
+#include "platform/loop/Timers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace krw {
+
+DelayedCall::DelayedCall(EventLoop& loop, FrameClock& frames, Unit unit, double amount, int repeatCount,
+                         Task task)
+    : loop_(loop), frames_(frames), unit_(unit), amount_(std::isfinite(amount) ? std::max(0.0, amount) : 0.0),
+      repeatCount_(repeatCount), task_(std::move(task)) {}
+
+DelayedCall::~DelayedCall() { disarm(); }
+
+void DelayedCall::start() {
+  state_ = State::Pending;
+  arm(amount_);
+}
+
+void DelayedCall::arm(double remaining) {
+  // The armed closure holds the call alive; disarm() drops it.
+  auto self = shared_from_this();
+  if (unit_ == Unit::Seconds) {
+    deadlineUs_ = loop_.nowUs() + static_cast<int64_t>(std::llround(remaining * 1e6));
+    timer_ = loop_.at(deadlineUs_, [self] { self->onDue(); });
+  } else {
+    framesLeft_ = remaining;
+    frameListener_ = frames_.listen([self] {
+      if (--self->framesLeft_ <= 0) self->onDue();
+    });
+  }
+}
+
+void DelayedCall::disarm() {
+  // Clear the ids first: cancelling drops the armed closure, which may hold the last reference.
+  const auto timer = std::exchange(timer_, 0);
+  const auto listener = std::exchange(frameListener_, 0);
+  if (timer) loop_.cancel(timer);
+  if (listener) frames_.unlisten(listener);
+}
+
+double DelayedCall::remaining() const {
+  if (unit_ == Unit::Frames) return framesLeft_;
+  return std::max<int64_t>(0, deadlineUs_ - loop_.nowUs()) / 1e6;
+}
+
+void DelayedCall::onDue() {
+  auto keep = shared_from_this();  // the task may drop the last outside handle
+  disarm();
+  ++fired_;
+  const bool again = repeatCount_ < 0 || fired_ < repeatCount_;
+  if (again) {
+    arm(amount_);
+  } else {
+    state_ = State::Done;
+  }
+  Task task = task_;  // the task may restart or kill this call
+  if (task) task();
+}
+
+void DelayedCall::kill() {
+  disarm();
+  state_ = State::Done;
+}
+
+void DelayedCall::pause() {
+  if (state_ != State::Pending) return;
+  pausedRemaining_ = remaining();
+  disarm();
+  state_ = State::Paused;
+}
+
+void DelayedCall::resume() {
+  if (state_ != State::Paused) return;
+  state_ = State::Pending;
+  arm(pausedRemaining_);
+}
+
+void DelayedCall::restart() {
+  disarm();
+  fired_ = 0;
+  state_ = State::Pending;
+  arm(amount_);
+}
+
+void DelayedCall::complete() {
+  if (state_ == State::Done) return;
+  auto keep = shared_from_this();
+  disarm();
+  state_ = State::Done;
+  ++fired_;
+  Task task = task_;
+  if (task) task();
+}
+
+Delay Timers::make(DelayedCall::Unit unit, double amount, int repeat, Task task) {
+  auto d = std::make_shared<DelayedCall>(loop_, frames_, unit, amount, repeat, std::move(task));
+  d->start();
+  return d;
+}
+
+Delay Timers::delayedCall(double seconds, Task task) {
+  return make(DelayedCall::Unit::Seconds, seconds, 0, std::move(task));
+}
+
+Delay Timers::delayedCallFrames(int frames, Task task) {
+  return make(DelayedCall::Unit::Frames, std::max(1, frames), 0, std::move(task));
+}
+
+Delay Timers::repeatCall(double periodSeconds, Task task, int count) {
+  // A zero period would fire for ever within one loop round.
+  periodSeconds = std::isfinite(periodSeconds) ? std::max(periodSeconds, 0.001) : 0.001;
+  return make(DelayedCall::Unit::Seconds, periodSeconds, count > 0 ? count : -1, std::move(task));
+}
+
+}  // namespace krw

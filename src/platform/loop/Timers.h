@@ -1,0 +1,84 @@
+#pragma once
+#include <memory>
+
+#include "platform/loop/EventLoop.h"
+#include "platform/loop/FrameClock.h"
+
+namespace krw {
+
+// One delayed or repeating call. The handle may be dropped: a scheduled call keeps
+// itself alive until it has fired or been killed.
+class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
+ public:
+  enum class Unit { Seconds, Frames };
+
+  DelayedCall(EventLoop& loop, FrameClock& frames, Unit unit, double amount, int repeatCount, Task task);
+  ~DelayedCall();
+  DelayedCall(const DelayedCall&) = delete;
+  DelayedCall& operator=(const DelayedCall&) = delete;
+
+  void kill();      // never fires afterwards
+  void pause();     // keeps the remaining time (or frames)
+  void resume();
+  void restart();   // from the full delay, also after it has fired or been killed
+  void complete();  // fire now, then end
+  bool isActive() const { return state_ == State::Pending || state_ == State::Paused; }
+  bool isPaused() const { return state_ == State::Paused; }
+  int timesFired() const { return fired_; }
+
+  void start();  // used by Timers once the handle is shared
+
+ private:
+  enum class State { Idle, Pending, Paused, Done };
+  void arm(double remaining);
+  void disarm();
+  void onDue();
+  double remaining() const;
+
+  EventLoop& loop_;
+  FrameClock& frames_;
+  Unit unit_;
+  double amount_;  // seconds or frames
+  int repeatCount_;  // 0: a one-shot call; -1: repeat for ever; n: repeat n times
+  Task task_;
+  State state_ = State::Idle;
+  int fired_ = 0;
+  EventLoop::TimerId timer_ = 0;
+  int64_t deadlineUs_ = 0;
+  FrameClock::ListenerId frameListener_ = 0;
+  double framesLeft_ = 0;
+  double pausedRemaining_ = 0;
+};
+
+using Delay = std::shared_ptr<DelayedCall>;
+
+// Is this handle a live timer? The one test every caller makes before cancelling.
+inline bool isLive(const Delay& d) { return d && d->isActive(); }
+// Kills a live timer and clears the handle.
+inline void killAndClear(Delay& d) {
+  if (isLive(d)) d->kill();
+  d.reset();
+}
+
+class Timers {
+ public:
+  Timers(EventLoop& loop, FrameClock& frames) : loop_(loop), frames_(frames) {}
+
+  Delay delayedCall(double seconds, Task task);
+  Delay delayedCallFrames(int frames, Task task);
+  // First run one full period after the start; count 0 repeats for ever.
+  Delay repeatCall(double periodSeconds, Task task, int count = 0);
+  // Millisecond timers of the runtime: a one-shot timeout and an interval.
+  Delay timeoutMs(int ms, Task task) { return delayedCall(ms / 1000.0, std::move(task)); }
+  Delay intervalMs(int ms, Task task, int count = 0) { return repeatCall(ms / 1000.0, std::move(task), count); }
+
+  EventLoop& loop() { return loop_; }
+  FrameClock& frameClock() { return frames_; }
+
+ private:
+  Delay make(DelayedCall::Unit unit, double amount, int repeat, Task task);
+  EventLoop& loop_;
+  FrameClock& frames_;
+};
+
+}  // namespace krw

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "platform/loop/Timers.h"
+#include "platform/sim/SimClock.h"
+
+namespace krw {
+namespace {
+
+// A loop on virtual time, advanced timer by timer.
+struct TimerRig {
+  SimClock clock;
+  EventLoop loop{clock};
+  FrameClock frames{loop, 5};
+  Timers timers{loop, frames};
+
+  void runFor(double seconds) {
+    const int64_t end = clock.monoUs() + static_cast<int64_t>(seconds * 1e6);
+    for (;;) {
+      loop.runDue();
+      auto next = loop.nextDeadlineUs();
+      if (!next || *next > end) break;
+      clock.advanceTo(*next);
+    }
+    clock.advanceTo(end);
+    loop.runDue();
+  }
+};
+
+struct TimerCase {
+  const char* name;
+  std::function<void(TimerRig&, Delay&, int&)> script;  // schedules and drives
+  int expectedFires;
+};
+
+TEST(Timers, Cases) {
+  const TimerCase cases[] = {
+      {"fires once after its delay",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1.9); EXPECT_EQ(n, 0); r.runFor(0.2); },
+       1},
+      {"kill before firing", [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1); d->kill(); r.runFor(5); }, 0},
+      {"kill after firing is harmless",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); d->kill(); r.runFor(5); EXPECT_FALSE(d->isActive()); },
+       1},
+      {"pause and resume keep the remainder",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(3, [&n] { ++n; });
+         r.runFor(1); d->pause(); r.runFor(10); EXPECT_EQ(n, 0); d->resume(); r.runFor(1.9); EXPECT_EQ(n, 0); r.runFor(0.2);
+       },
+       1},
+      {"restart after firing fires again after the full delay",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(2, [&n] { ++n; });
+         r.runFor(3); d->restart(); r.runFor(1.9); EXPECT_EQ(n, 1); r.runFor(0.2);
+       },
+       2},
+      {"complete fires now and only once",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(10, [&n] { ++n; }); d->complete(); EXPECT_EQ(n, 1); r.runFor(20); },
+       1},
+      {"2 frames at 5 fps are 0.4 s",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCallFrames(2, [&n] { ++n; }); r.runFor(0.39); EXPECT_EQ(n, 0); r.runFor(0.02); },
+       1},
+      {"2 frames at 3 fps are about 0.67 s",
+       [](TimerRig& r, Delay& d, int& n) {
+         r.frames.setRate(3);
+         d = r.timers.delayedCallFrames(2, [&n] { ++n; }); r.runFor(0.6); EXPECT_EQ(n, 0); r.runFor(0.1);
+       },
+       1},
+      {"a repeating call with a count stops after it",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }, 3); r.runFor(0.99); EXPECT_EQ(n, 0); r.runFor(10); EXPECT_FALSE(d->isActive()); },
+       3},
+      {"a repeating call without a count goes on",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); r.runFor(10.5); EXPECT_TRUE(d->isActive()); },
+       10},
+      {"a dropped handle still fires",
+       [](TimerRig& r, Delay& d, int& n) { r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimerRig rig;
+    Delay d;
+    int fires = 0;
+    c.script(rig, d, fires);
+    EXPECT_EQ(fires, c.expectedFires);
+  }
+}
+
+TEST(EventLoop, AThrowingTaskReachesTheHookAndTheLoopGoesOn) {
+  TimerRig rig;
+  std::string caught;
+  bool later = false;
+  rig.loop.setErrorHook([&](const std::string& what) { caught = what; });
+  rig.loop.post([] { throw std::runtime_error("boom"); });
+  rig.timers.delayedCall(1, [&] { later = true; });
+  rig.runFor(2);
+  EXPECT_EQ(caught, "boom");
+  EXPECT_TRUE(later);
+}
+
+}  // namespace
+}  // namespace krw
