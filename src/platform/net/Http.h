@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace krw {
+
+// What the player asks of the network, independent of the transport (libcurl or the sim transport).
+struct HttpRequest {
+  enum class Method { Get, Post };
+  enum class BodyKind { None, Form, Prepared, MultipartFile };
+
+  Method method = Method::Get;
+  std::string url;
+  BodyKind bodyKind = BodyKind::None;
+  std::vector<std::pair<std::string, std::string>> form;  // Form (url-encoded) or multipart text fields
+  std::string body;                                       // Prepared body
+  std::string contentType;                                // Prepared body's type
+  std::string filePath;                                   // MultipartFile: local file to upload
+  std::string fileField = "Filedata";                     // MultipartFile: part name of the file
+  std::string fileName;                                   // MultipartFile: name sent for the file
+  std::map<std::string, std::string> headers;
+  bool noCache = false;        // ask every cache on the way not to answer from a stored copy
+  bool followRedirects = true;
+  double timeoutSeconds = 60;  // whole transfer
+};
+
+struct HttpResponse {
+  enum class Error { None, Refused, Timeout, Resolve, Transport, Cancelled };
+
+  Error error = Error::None;  // None: a reply with a status arrived
+  std::string errorText;
+  int status = 0;             // the final status, after redirects
+  std::string finalUrl;
+  std::map<std::string, std::string> headers;  // names lower-case
+  std::optional<int64_t> announcedSize;        // Content-Length of the final reply, when given
+  std::string body;
+
+  bool ok() const { return error == Error::None; }
+};
+
+// Byte progress while a transfer runs: received so far and the announced total (when known).
+using HttpProgress = std::function<void(int64_t received, std::optional<int64_t> total)>;
+using HttpDone = std::function<void(HttpResponse)>;
+
+}  // namespace krw
