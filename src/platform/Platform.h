@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+
+namespace krw {
+
+class Clock;
+class EventLoop;
+class FrameClock;
+class Timers;
+class Stage;
+class FileSystem;
+class HttpClient;
+class KeyGenerator;
+class Random;
+class AppExtension;
+class Permissions;
+class AppStateService;
+class RestartService;
+class CrashReports;
+class PackageInfo;
+class MediaPlayerView;
+class RuntimeVideo;
+class WebView;
+class TemplateHost;
+
+// Every platform service the core talks to. A backend (sim, headless, gtk) builds one and
+// hands it to PlayerApp; the core never reaches a service any other way.
+struct Platform {
+  Clock& clock;
+  EventLoop& loop;
+  FrameClock& frames;
+  Timers& timers;
+  Stage& stage;
+  FileSystem& fs;
+  HttpClient& http;
+  KeyGenerator& keys;
+  Random& random;
+  AppExtension& app;
+  Permissions& permissions;
+  AppStateService& appState;
+  RestartService& restart;
+  CrashReports& crashReports;
+  PackageInfo& package;
+  MediaPlayerView& mediaPlayer;
+  RuntimeVideo& runtimeVideo;
+  WebView& webView;
+  TemplateHost& templates;
+  std::string storageBase;  // the folder under which the storage root is chosen
+};
+
+}  // namespace krw
