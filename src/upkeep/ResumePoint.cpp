@@ -1,0 +1,42 @@
+#include "upkeep/ResumePoint.h"
+
+#include <charconv>
+#include <vector>
+
+namespace krw {
+namespace {
+
+std::vector<std::string_view> splitAt(std::string_view text, std::string_view sep) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0;;) {
+    const size_t next = text.find(sep, at);
+    parts.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+    if (next == std::string_view::npos) return parts;
+    at = next + sep.size();
+  }
+}
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+int positionOf(const std::vector<std::string_view>& parts, size_t i) {
+  if (i >= parts.size()) return 0;
+  const auto digits = trimmed(parts[i]);
+  int value = 0;
+  const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  const bool whole = res.ec == std::errc() && res.ptr == digits.data() + digits.size() && !digits.empty();
+  return whole && value > 0 ? value : 0;
+}
+
+}  // namespace
+
+std::optional<ResumePoint> parseResumePoint(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto parts = splitAt(text, "::");
+  return ResumePoint{std::string(trimmed(parts[0])), positionOf(parts, 1), positionOf(parts, 2)};
+}
+
+}  // namespace krw
