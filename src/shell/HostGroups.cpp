@@ -182,7 +182,7 @@ bool HostGroups::applyHostsElement(const pugi::xml_node& hosts, std::vector<std:
 
 void HostGroups::applyGroupElement(const pugi::xml_node& element) {
   const std::string key = element.name();
-  const bool add = std::string(element.attribute("addreplace").value()) == "add" && Global_URLPaths.count(key);
+  const bool add = std::string(element.attribute("addreplace").value()) == "add";
   HostGroup& group = Global_URLPaths[key];
   if (!add) group = HostGroup{};
   for (auto url : element.children("url")) group.urls.push_back(url.child_value());
