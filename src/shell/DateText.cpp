@@ -71,5 +71,6 @@ int localUtcOffsetMinutes(int64_t wallMs) {
 
 std::string localDateText(int64_t wallMs) { return dateText(wallMs, localUtcOffsetMinutes(wallMs)); }
 std::string localDayText(int64_t wallMs) { return dayText(wallMs, localUtcOffsetMinutes(wallMs)); }
+int localYear(int64_t wallMs) { return static_cast<int>(civil(wallMs, localUtcOffsetMinutes(wallMs)).year); }
 
 }  // namespace krw

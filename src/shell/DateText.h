@@ -13,6 +13,9 @@ std::string localDateText(int64_t wallMs);
 std::string dayText(int64_t wallMs, int utcOffsetMinutes);
 std::string localDayText(int64_t wallMs);
 
+// The local calendar year at that moment.
+int localYear(int64_t wallMs);
+
 // The local offset from UTC at that moment, in minutes (east positive).
 int localUtcOffsetMinutes(int64_t wallMs);
 

@@ -113,6 +113,10 @@ void ResourceUrls::parseURL(const std::string& url) {
   }
 
   const LocatorParts parts = partsOf(value);
+  if (!parts.pass.empty()) {
+    ctx_.keepSecret(parts.pass);
+    ctx_.keepSecret(escapeUserInfo(parts.pass));
+  }
   const auto group = hostGroups_.Global_URLPaths.find(parts.host);
   const bool namesGroup = group != hostGroups_.Global_URLPaths.end() && !group->second.urls.empty();
   if (const std::string why = refusalOf(parts, namesGroup); !why.empty()) {

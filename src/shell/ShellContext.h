@@ -19,6 +19,8 @@ struct ShellContext {
   std::function<std::vector<std::string>()> preferredLanguages = [] { return std::vector<std::string>(); };
   std::function<void(int level, const std::string& line)> trace = [](int, const std::string&) {};  // myTrace
   std::function<void(const std::string& line)> debugOut = [](const std::string&) {};  // runtime debug console
+  // A text that must never reach a trace line or a log (a locator's password).
+  std::function<void(const std::string& secret)> keepSecret = [](const std::string&) {};
 };
 
 }  // namespace krw

@@ -1,0 +1,49 @@
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Backend.h"
+#include "app/LaunchOptions.h"
+#include "shell/PlayerApp.h"
+
+extern char** environ;
+
+namespace {
+
+std::map<std::string, std::string> environment() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry(*e);
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) env.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  return env;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace krw;
+  std::string error;
+  const auto options = parseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), environment(), &error);
+  if (!options) {
+    std::cerr << "kerrowan: " << error << "\n" << kLaunchUsage;
+    return 2;
+  }
+  if (options->help) {
+    std::cout << kLaunchUsage;
+    return 0;
+  }
+  auto backend = makeBackend(*options, &error);
+  if (!backend) {
+    std::cerr << "kerrowan: " << error << "\n";
+    return 1;
+  }
+  PlayerSettings settings;
+  settings.server = options->server;
+  if (options->telemetryCode) settings.telemetrySwitchCode = *options->telemetryCode;
+  PlayerApp app(backend->platform(), settings);
+  app.quit = [&backend] { backend->quit(); };
+  return backend->run();
+}

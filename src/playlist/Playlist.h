@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "platform/loop/Timers.h"
+
+namespace krw {
+
+class PlayerApp;
+
+// Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
+struct SubPlaylistState {};
+// The refresh record of one sub-playlist.
+struct SubPlaylistRefresh {};
+
+// The pairing texts of the pairing screen.
+struct PairingTexts {
+  bool loaded = false;
+  bool visible = false;
+};
+
+// Subsystem 3, playlist synchronisation and pairing: the main playlist, the sub-playlists and
+// their state, and the pairing state.
+class Playlist {
+ public:
+  explicit Playlist(PlayerApp& app) : app_(app) {}
+  Playlist(const Playlist&) = delete;
+  Playlist& operator=(const Playlist&) = delete;
+
+  // ---- main playlist load
+  bool Global_XMLPrincipalCarregado = false;
+  bool Global_XMLPrincipal_CarregamentoEmAndamento = false;
+  bool Global_XMLPrincipal_EmProgressoDeCarregamento = true;
+  int Global_XMLPrincipal_TentativasDeCarregamento = 0;
+  int Global_XMLPrincipal_TentativasDeCarregamento_Sum = 0;
+  int Global_quantidade_vezes_carregarXMLPrincipalInterval = 0;
+  int Global_currentInterval_carregarXMLPrincipalInterval = 0;
+  int64_t Global_ultima_vez_chamado_carregarXMLPrincipalInterval = 0;  // ms since the epoch
+  std::string Global_XMLPrincipal_Hash;
+  std::string Global_XMLPrincipal_UIDList;
+  std::string Global_updateXMLFrequencyMode = "auto";
+  bool Global_Config_Carregado = false;
+  bool Global_temPermissaoParaAtualizarApp = false;
+
+  // ---- sub-playlists, keyed by their hash
+  std::map<std::string, bool> SubXMLCarregados;
+  std::map<std::string, std::shared_ptr<pugi::xml_document>> Global_SubXMLToPlay;
+  std::map<std::string, SubPlaylistState> Global_SubXMLConfigs;
+  std::map<std::string, bool> Global_numSubXMLsCarregados;
+  std::map<std::string, SubPlaylistRefresh> Global_SubXMLTTL;
+  std::map<std::string, std::string> Global_SubXMLCacheHash;
+  std::map<std::string, int> Global_numItemsInSubXML;
+
+  // ---- pairing
+  std::string Global_StatusAtivacaoTV = "0";
+  PairingTexts Global_TextoAtivacao;
+  bool _requestCodigoCurtaParaEssaTV_Called = false;
+  int _requestCodigoCurtaParaEssaTV_Status = 1;
+  bool Global_aguardandoCodigo_ser_Gerado = false;
+  std::string Global_Codigo_Gerado;
+
+  // ---- timer handles
+  Delay Global_interval_updateStatusUpdated;
+
+ private:
+  [[maybe_unused]] PlayerApp& app_;
+};
+
+}  // namespace krw

@@ -1,0 +1,262 @@
+#include <nlohmann/json.hpp>
+
+#include "platform/device/AppExtension.h"
+#include "platform/device/AppStateService.h"
+#include "platform/device/CrashReports.h"
+#include "platform/device/Permissions.h"
+#include "platform/device/RestartService.h"
+#include "platform/display/Stage.h"
+#include "platform/media/MediaPlayerView.h"
+#include "shell/DateText.h"
+#include "shell/PlayerApp.h"
+#include "shell/SharedHelpers.h"
+#include "upkeep/ResumePoint.h"
+
+namespace krw {
+
+namespace {
+constexpr const char* kAutoRestartMarker = "autorestart";
+constexpr int64_t kIdleDeadlineMs = 15 * 60 * 1000;
+constexpr double kTimezoneRefreshSeconds = 60 * 31;
+
+// The six orientation changes of the delayed device family: delay before each, then the text.
+struct OrientationStep {
+  double delay;
+  const char* orientation;
+};
+constexpr OrientationStep kDelayedStartChain[] = {{2, "upside_down"}, {2, "default"}, {6, "upside_down"},
+                                                  {2, "default"},     {6, "upside_down"}, {4, "default"}};
+constexpr double kDelayedStartLastDelay = 4;
+}  // namespace
+
+void Shell::bootScript() {
+  bootSwitchesAndDeviceFacts();
+  bootExactAlarmPermission();
+  bootVersions();
+  if (isDebug) Global_currentBGColor = 0xF00606;
+  bootTables();
+  bootTracing();
+  bootCrashReports();
+  bootStorageAndMediaPlayerDetection();
+  bootPeriodicTasks();
+  bootClockAndSystemFacts();
+  bootWebViewCapabilities();
+  bootDisplay();
+  bootListeners();
+  bootStoragePermission();
+  bootPermissionsRestartAndResumePoint();
+  bootHandOver();
+}
+
+void Shell::bootSwitchesAndDeviceFacts() {
+  auto& p = app_.platform;
+  app_.web.Global_webview = &p.webView;
+  app_.web.Global_podeIniciarWebview = true;
+  Global_wasAutoStarted = launchedBySystem(p.app.launchReason());
+  Global_AndroidInfo = p.app.deviceRecord();
+  isDebug = FORCE_DEBUG || app_.settings.debugBuild;
+  if (isDebug && Global_AndroidInfo) {
+    const auto& d = *Global_AndroidInfo;
+    const nlohmann::json record{{"os", {{"version", d.osVersion}, {"sdk", d.sdkLevel}}},
+                                {"manufacturer", d.manufacturer}, {"model", d.model},
+                                {"brand", d.brand},               {"product", d.product}};
+    debugConsole(record.dump(4));
+  }
+  Global_supportRestart = p.restart.available();
+  Global_supportStartOnWakeUp = p.appState.supported();
+  Global_OSVersion = "0";
+  Global_eAndroid12 = androidAtLeast("12.0");
+  Global_eAndroid13 = androidAtLeast("13.0");
+  Global_eAndroid14 = androidAtLeast("14.0");
+}
+
+void Shell::bootExactAlarmPermission() {
+  auto& permissions = app_.platform.permissions;
+  if (!permissions.supported() || Global_eAndroid14) return;
+  Global_PermissionAlarmExact_waiting = 10;
+  permissions.setListener([this](const PermissionEvent& answer) {
+    if (answer.permission != kPermissionScheduleExactAlarm) return;
+    Global_PermissionAlarmExact = answer.status == PermissionStatus::Authorised;
+    Global_PermissionAlarmExact_waiting = 0;
+  });
+  permissions.declare({kPermissionScheduleExactAlarm});
+  // A request that cannot be made gets no answer: the alarm set-up need not wait for one.
+  if (!permissions.request(kPermissionScheduleExactAlarm)) Global_PermissionAlarmExact_waiting = 0;
+}
+
+void Shell::bootVersions() {
+  auto& package = app_.platform.package;
+  Global_Version = package.applicationVersion();
+  Global_AppID = package.applicationId();
+  Global_App_runtimeVersion = package.runtimeVersion();
+  Global_VersionToURL = versionTag(Global_Version);
+  app_.platform.stage.setFrameRate(app_.players.Global_normalFramerate);
+}
+
+void Shell::bootTables() {
+  hostGroups.buildBuiltIn(Global_VersionToURL);
+  if (app_.settings.server) hostGroups.overrideAllHosts(*app_.settings.server);
+}
+
+void Shell::bootTracing() {
+  Global_myTrace_Enabled = isDebug || Global_DebugLevel == 5 || Global_TelemetriaLocal;
+  _check_GlobalTelemetry();
+}
+
+void Shell::bootCrashReports() {
+  auto& crashes = app_.platform.crashReports;
+  if (!crashes.supported()) {
+    app_.platform.loop.setErrorHook([this](const std::string& error) { app_.upkeep.globalErrorHandler(error); });
+    return;
+  }
+  myTrace(kTraceInfo, "crash reports", crashes.version());
+  if (const auto pending = crashes.pendingReport()) {
+    myTrace(kTraceError, "PENDING EXCEPTIONS!");
+    myTrace(kTraceError, localDateText(pending->timestampMs));
+    myTrace(kTraceError, pending->name);
+    myTrace(kTraceError, pending->reason);
+    myTrace(kTraceError, pending->report);
+    // The report stays pending until the exception log takes it, so that no crash is lost.
+  }
+  crashes.installHandler();
+}
+
+void Shell::bootStorageAndMediaPlayerDetection() {
+  auto& p = app_.platform;
+  app_.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back([this] { app_.store.cacheAccess.limparCacheAccess(); });
+  app_.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back([this] { app_.store.cacheAccess.salvarCacheAccess(); });
+  app_.playlist.Global_ultima_vez_chamado_carregarXMLPrincipalInterval = p.clock.wallMs();
+
+  app_.store.chooseStorageRoot(androidAtLeast("10.0"), IS_CORPORATIVO);
+  const auto& device = Global_AndroidInfo;
+  mediaPlayerRecreateDetected_ =
+      text_exists_in(p.app.systemFacts().osDescription, "MXQ") ||
+      (device && ((androidAtLeast("8.1") && device->manufacturer == "Allwinner") || text_exists_in(device->model, "MXQ")));
+
+  p.stage.hidePointer();
+}
+
+void Shell::bootPeriodicTasks() {
+  auto& p = app_.platform;
+  auto& upkeep = app_.upkeep;
+  upkeep.Global_podeGetOnlineCommand_TimeOut =
+      p.timers.timeoutMs(30000, [&upkeep] { upkeep.Global_podeGetOnlineCommand = true; });
+  app_.engine.Global_trace_segundos_timeline_playing_delayedCall =
+      p.timers.repeatCall(30, [this] { app_.engine.trace_segundos_timeline_playing(); });
+  app_.engine.check_if_isAmazon();
+
+  auto& players = app_.players;
+  players.Global_MediaPlayer_recriarOnPlay = Global_isAmazon || mediaPlayerRecreateDetected_;
+  if (p.mediaPlayer.supported()) {
+    players.Global_MediaPlayerVideoDisponivel = true;
+    if (players.Global_MediaPlayer_recriarOnPlay) players.Global_MediaPlayerVideo = MediaPlayerVideoField::Placeholder;
+    players.Global_videoPlayerDecoder = Global_videoPlayerDecoder_NATIVE;
+  }
+  upkeep.Global_IDLE_Timer = p.clock.wallMs() + kIdleDeadlineMs;
+  upkeep.GarbageCollection();
+  app_.store.startActivityHeartbeat();
+}
+
+void Shell::bootClockAndSystemFacts() {
+  auto& p = app_.platform;
+  auto& upkeep = app_.upkeep;
+  upkeep._checkTimeIsUpdated();
+  upkeep.Global_traceApp_delayedCall = p.timers.repeatCall(1, [&upkeep] { upkeep.traceApp(); });
+  if (p.app.networkInfoSupported()) upkeep.NetworkInterfaceUI();
+  upkeep.update_all_TimezoneInfos();
+  upkeep.Global_update_all_TimezoneInfos_delayedCall =
+      p.timers.repeatCall(kTimezoneRefreshSeconds, [&upkeep] { upkeep.update_all_TimezoneInfos(); });
+  upkeep.Global_SystemInfo.os_arc = upkeep.SystemInfo_Get_OS_ARC();
+  upkeep.Global_SystemInfo.usuario_atual = upkeep.SystemInfo_currentOSUser();
+}
+
+void Shell::bootWebViewCapabilities() {
+  // Each test only when the one before held.
+  auto& web = app_.web;
+  web.Global_canUse_Webview = androidAtLeast("4.4.0");
+  web.Global_canUse_VideoInWebview = web.Global_canUse_Webview && androidAtLeast("4.4.3");
+  Global_Android5_ou_superior = web.Global_canUse_VideoInWebview && androidAtLeast("5.0.0");
+  Global_Android11_ou_superior = Global_Android5_ou_superior && androidAtLeast("11.0.0");
+}
+
+void Shell::bootDisplay() {
+  auto& p = app_.platform;
+  auto& upkeep = app_.upkeep;
+  p.stage.setUnscaledTopLeft();
+  p.app.setImmersiveMode(true, true);
+  const auto metrics = p.app.displayMetrics();
+  const auto pick = [](int metric, int stage, int screen) { return metric != 0 ? metric : stage != 0 ? stage : screen; };
+  upkeep.Global_FullScreen_width = pick(metrics.widthPx, p.stage.width(), p.stage.screenWidth());
+  upkeep.Global_FullScreen_height = pick(metrics.heightPx, p.stage.height(), p.stage.screenHeight());
+  const double height = upkeep.get_screen_height();
+  Global_proporcaoStage = height * (1000.0 / 1080.0) / 1080.0;
+  if (upkeep.get_screen_width() < upkeep.get_screen_height()) Global_proporcaoStage /= 2;
+  if (isDebug) {
+    myTrace(kTraceDebug, "density", metrics.density, "height", metrics.heightPx, "width", metrics.widthPx, "dpiX",
+            metrics.dpiX, "dpiY", metrics.dpiY);
+  }
+}
+
+void Shell::bootListeners() { app_.platform.app.setKeepAwake(true); }
+
+void Shell::bootStoragePermission() {
+  auto& permissions = app_.platform.permissions;
+  if (androidAtLeast("10.0") || permissions.storageGranted()) {
+    Global_temPermissoesNormais = true;
+    return;
+  }
+  Global_permissionFile = app_.store.applicationDirectoryNativePath();
+  Global_permissionFile_Active = true;
+  permissions.setStorageListener([this](PermissionStatus status) { onPermissionBack(status); });
+}
+
+void Shell::bootPermissionsRestartAndResumePoint() {
+  auto& files = app_.store.files;
+  Global_alreadyCalled["_init_"] = false;
+  Global_autoRestarted = false;
+  Global_temPermissoesEspeciais = checkPermissionAutoStart();
+  Global_temPermissoesEspeciaisAccessibility = checkPermissionAccessibility();
+  Global_temPermissoes = Global_temPermissoesNormais && Global_temPermissoesEspeciais &&
+                         Global_temPermissoesEspeciaisAccessibility;
+
+  if (Global_temPermissoes && files.existeArquivo(kAutoRestartMarker)) {
+    files.apagarArquivo(kAutoRestartMarker);
+    Global_autoRestarted = true;
+    app_.upkeep.Global_Status = app_.upkeep.Global_Status_antigo = "re-carregando-app";
+  }
+  if (Global_temPermissoesNormais && files.existeArquivo(kResumePointFile)) {
+    if (const auto resume = parseResumePoint(files.lerArquivo(kResumePointFile))) {
+      app_.playlist.Global_XMLPrincipal_UIDList = resume->uidList;
+      app_.engine.Global_XMLPrincipal_addDinamicItem_savedIndex = resume->savedIndex;
+      app_.engine.Global_XMLPrincipal_addDinamicItem_savedIndexSubItem = resume->savedIndexSubItem;
+    }
+  }
+  Global_autoStartSupported = !(Global_isAmazon && Global_Android11_ou_superior && !Global_temPermissoesEspeciais);
+}
+
+void Shell::bootHandOver() {
+  auto& upkeep = app_.upkeep;
+  const bool delayedFamily = Global_AndroidInfo && Global_AndroidInfo->manufacturer == "Proeletronic" &&
+                             Global_AndroidInfo->model != "PROSK-1000" &&
+                             upkeep.get_screen_height() > upkeep.get_screen_width();
+  if (!delayedFamily) {
+    start_the_engines();
+    return;
+  }
+  Global_delayed_start_the_engines = true;
+  orientationChain(0);
+}
+
+void Shell::orientationChain(size_t step) {
+  auto& timers = app_.platform.timers;
+  if (step == std::size(kDelayedStartChain)) {
+    timers.delayedCall(kDelayedStartLastDelay, [this] { start_the_engines(); });
+    return;
+  }
+  timers.delayedCall(kDelayedStartChain[step].delay, [this, step] {
+    app_.upkeep.changeOrientation(kDelayedStartChain[step].orientation, "air");
+    orientationChain(step + 1);
+  });
+}
+
+}  // namespace krw

@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/Engine.h"
+#include "platform/Platform.h"
+#include "platform/loop/FrameClock.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
+
+namespace krw {
+
+// What one installation sets beside the platform.
+struct PlayerSettings {
+  // The whole content of the telemetry switch file that turns the daily trace files on.
+  std::string telemetrySwitchCode = kDefaultTelemetrySwitchCode;
+  // "HOST:PORT": every host of every built-in host group points at that one server.
+  std::optional<std::string> server;
+  // A debug build: tracing from the start, the device record and display metrics on the console.
+  bool debugBuild = false;
+};
+
+// The application object: one per run, on one event loop. It owns one object per subsystem,
+// which reach each other through it (app.engine..., app.shell.Global_appIraFechar), and runs the
+// start-up script at the first display frame.
+class PlayerApp {
+ public:
+  PlayerApp(Platform& platform, PlayerSettings settings = {});
+  ~PlayerApp();
+  PlayerApp(const PlayerApp&) = delete;
+  PlayerApp& operator=(const PlayerApp&) = delete;
+
+  Platform& platform;
+  const PlayerSettings settings;
+
+  Shell shell;
+  Store store;
+  Playlist playlist;
+  Engine engine;
+  Players players;
+  Web web;
+  Upkeep upkeep;
+
+  // Ends the run; the backend stops driving the loop. Set by whoever runs the application.
+  std::function<void()> quit;
+
+ private:
+  FrameClock::ListenerId firstFrame_ = 0;
+};
+
+}  // namespace krw

@@ -1,0 +1,222 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/device/AppExtension.h"
+#include "platform/device/Permissions.h"
+#include "platform/loop/Timers.h"
+#include "shell/ClosingFlag.h"
+#include "shell/HostGroups.h"
+#include "shell/MessageTable.h"
+#include "shell/ResourceUrls.h"
+#include "shell/SettingConstants.h"
+#include "shell/ShellContext.h"
+#include "shell/TraceRedactor.h"
+#include "shell/TraceText.h"
+
+namespace krw {
+
+class PlayerApp;
+
+// Boot-screen records.
+struct BootLogo {
+  bool loaded = false;
+  std::string posicao = "centro";
+  std::string posicao_em_fila;
+};
+struct BootBackground {
+  bool loaded = false;
+  std::string posicao_em_fila;
+};
+struct BootStatusLine {
+  bool loaded = false;
+  std::string posicao = "centro";
+  std::string posicao_em_fila;
+  bool visible = false;
+  std::string texto;
+};
+
+// Subsystem 1, the application shell: build switches, versions, device facts, permissions and
+// application state, the closing flag, trace and telemetry, the device key, the boot-screen
+// records, host groups and messages, and the start-up script that gives every field of the
+// player its run-time start value.
+class Shell {
+ public:
+  explicit Shell(PlayerApp& app);
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // ---- build switches
+  bool FORCE_DEBUG = false;
+  bool IS_CORPORATIVO = true;
+  bool Global_isAndroid = true;
+  bool isWatchdog = false;
+  bool isDebug = false;
+
+  static constexpr int DOUBLE_CLICK_SPEED = 300;  // ms within which a second right click counts
+
+  // ---- versions
+  std::string Global_Version;
+  std::string Global_AppID;
+  std::string Global_App_runtimeVersion;
+  std::string Global_VersionToURL;
+
+  // ---- settings the main playlist can change that the shell applies
+  int Global_connectViaSSL = 0;
+  int Global_appWorkingMode_status = Global_appWorkingMode_status_NORMAL;
+  uint32_t Global_currentTextColor = 0xFFFFFF;
+  uint32_t Global_currentBGColor = 0x000000;  // 0xF00606 in a debug run
+  double Global_currentBGColorOpacity = 1;
+  double Global_currentBGInicialOpacity = 1;
+
+  // ---- platform and device facts
+  bool Global_wasAutoStarted = false;
+  std::optional<DeviceRecord> Global_AndroidInfo;
+  bool Global_supportRestart = false;
+  bool Global_supportStartOnWakeUp = false;
+  std::string Global_OSVersion = "0";  // "0": not read yet
+  bool Global_eAndroid12 = false;
+  bool Global_eAndroid13 = false;
+  bool Global_eAndroid14 = false;
+  bool Global_Android5_ou_superior = false;
+  bool Global_Android11_ou_superior = false;
+  bool Global_isAmazon = false;
+  bool Global_PackageManager_canRequestApplicationInstalls = false;
+  std::string Global_PackageManager_installerOrigin;
+  bool Global_nodependencies = false;
+  double Global_proporcaoStage = 1;  // boot-screen text scale
+
+  // ---- permissions and application state
+  bool Global_temPermissoes = false;
+  bool Global_temPermissoesNormais = false;
+  bool Global_temPermissoesEspeciais = false;
+  bool Global_temPermissoesEspeciaisAccessibility = false;
+  bool Global_PermissionAlarmExact = false;
+  int Global_PermissionAlarmExact_waiting = 0;
+  bool Global_MANAGE_OVERLAY_PERMISSION = true;
+  bool Global_MANAGE_ACCESSIBILITY_PERMISSION = true;
+  bool Global_checkPermissionAutoStart = false;
+  bool Global_checkPermissionAccessibility = false;
+  bool ignoreActiveteDesativateEvent = false;
+  bool Global_appIraFecharNoWayBack = false;
+  bool Global_aguardandoPermissoesAutoStartAndroid11 = false;
+  bool Global_aguardandoPermissoesAccessibility = false;
+  bool Global_isLocked = false;
+  bool userApertouBotaoHOME = false;
+  bool Global_isForeground = true;
+  bool Global_isMinimized = false;
+  std::map<std::string, bool> Global_alreadyCalled{{"_init_", false}};
+  bool Global_autoRestarted = false;
+  bool Global_autoStartSupported = false;
+  std::string Global_permissionFile;  // the folder whose storage permission is watched
+  bool Global_permissionFile_Active = false;
+
+  // ---- start-up and closing
+  ClosingFlag Global_appIraFechar;
+  Delay Global_timeout_fecharApp;  // the one pending exit
+  bool Global_engines_started = false;
+  bool Global_delayed_start_the_engines = false;
+  int Global_LoadingProgress = 0;
+  int Download_Queue_video_i_internal_count_in_queue = 0;
+
+  // ---- trace and telemetry
+  int Global_DebugLevel = 4;
+  bool Global_TelemetriaLocal = false;
+  bool Global_myTrace_Enabled = false;
+  bool Global_telemetryInFileEnabled = false;
+  bool Global_telemetryInFile_Stream_OPEN = false;
+  std::string Global_telemetryInFile_File;  // relative to the storage root
+
+  // ---- device key
+  std::optional<std::string> Global_EncryptionKey;
+
+  // ---- boot screen
+  BootLogo Global_Logo;
+  BootBackground Global_BG;
+  BootStatusLine Global_TextoCarregando;
+
+  // ---- host groups, resource locators, messages
+  HostGroups hostGroups;
+  ResourceUrls resourceUrls;
+  MessageTable Global_Locale;
+
+  // ---- the start-up script (first display frame)
+  void bootScript();
+
+  // ---- trace
+  template <class... V>
+  void myTrace(int level, const V&... values) {
+    if (!Global_myTrace_Enabled || Global_DebugLevel <= 0) return;  // nothing is formatted while off
+    writeTrace(level, traceValues(values...));
+  }
+  template <class... V>
+  void myTrace(std::string_view level, const V&... values) {
+    if (!Global_myTrace_Enabled || Global_DebugLevel <= 0) return;
+    writeTrace(traceLevelOf(level), traceValues(values...));
+  }
+  void _check_GlobalTelemetry();
+  void _write_GlobalTelemetry(const std::string& text);
+  void _close_GlobalTelemetry();
+  TraceRedactor traceRedactor;
+  // Where trace lines go besides the telemetry file: the platform's log output.
+  std::function<void(const std::string& line)> traceConsole;
+
+  // ---- device key and closing flags
+  std::string gerarEncryptionKey();
+  void set_AppVaiReiniciar(bool value, bool autoClear = true);
+  void set_AppVaiFechar(bool value = true, double seconds = 5, bool cancelPrevious = false);
+
+  // ---- edition facts of this build
+  bool inFullScreen() const { return true; }
+  bool isAndroid_App() const { return Global_isAndroid && !isWatchdog; }
+  bool isDesktop_App() const { return false; }
+
+  // ---- Android version tests: false for every reference without a device record
+  bool androidAtLeast(const std::string& reference);
+
+  // ---- the permission flow
+  bool checkPermissionAutoStart();
+  bool checkPermissionAccessibility() { return true; }
+  void onPermissionBack(PermissionStatus status);
+  void _clear_Global_permissionFile();
+  void start_the_engines();
+
+ private:
+  void writeTrace(int level, const std::string& values);
+  // The runtime's debug output: only a debug build shows it.
+  void debugConsole(const std::string& line);
+  ShellContext context();
+  void openTelemetryFile();
+
+  // Start-up script steps, in order.
+  void bootSwitchesAndDeviceFacts();
+  void bootExactAlarmPermission();
+  void bootVersions();
+  void bootTables();
+  void bootTracing();
+  void bootCrashReports();
+  void bootStorageAndMediaPlayerDetection();
+  void bootPeriodicTasks();
+  void bootClockAndSystemFacts();
+  void bootWebViewCapabilities();
+  void bootDisplay();
+  void bootListeners();
+  void bootStoragePermission();
+  void bootPermissionsRestartAndResumePoint();
+  void bootHandOver();
+  void orientationChain(size_t step);
+
+  PlayerApp& app_;
+  Delay telemetryCheck_;
+  std::string telemetryPath_;  // absolute path of the open telemetry file
+  int64_t exitDueUs_ = 0;  // when the pending exit in Global_timeout_fecharApp fires
+  bool mediaPlayerRecreateDetected_ = false;
+};
+
+inline constexpr const char* kDefaultTelemetrySwitchCode = "8390274617+50382";
+
+}  // namespace krw
