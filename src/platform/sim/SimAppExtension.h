@@ -11,7 +11,8 @@ namespace krw {
 
 // The application extension of a scripted device. Its facts come from a DeviceProfile; tests inject
 // state and error events, answer the auto-start screen as scripted, and fire alarms at will.
-// Alarms also fire by themselves when their wall time comes.
+// Alarms also fire by themselves when the wall time they were set for comes (counted when set:
+// a later jump of the wall clock does not move them).
 class SimAppExtension : public AppExtension {
  public:
   SimAppExtension(EventLoop& loop, const DeviceProfile& profile);

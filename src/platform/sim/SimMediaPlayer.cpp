@@ -106,32 +106,30 @@ void SimMediaPlayerView::scheduleWhilePlaying() {
   const double now = tasks_.nowSeconds();
   const int epoch = epoch_;
   tasks_.after(head_.remaining(now), [this, epoch] {
-    if (epoch != epoch_ || destroyed_) return;
-    head_.stop(tasks_.nowSeconds());
-    state_ = State::Ended;
-    emit(event(MediaPlayerEventType::Complete));
+    if (epoch == epoch_ && !destroyed_) end(State::Ended, event(MediaPlayerEventType::Complete));
   });
   if (script_.errorAtSeconds >= head_.position(now))
     tasks_.after(script_.errorAtSeconds - head_.position(now), [this, epoch] {
-      if (epoch != epoch_ || destroyed_) return;
-      stopTimers();
-      head_.stop(tasks_.nowSeconds());
-      state_ = State::Failed;
-      emit(errorEvent(script_));
+      if (epoch == epoch_ && !destroyed_) end(State::Failed, errorEvent(script_));
     });
-  tasks_.after(1, [this, epoch] {
-    if (epoch == epoch_ && !destroyed_) progress();
-  });
+  scheduleProgress();
 }
 
-void SimMediaPlayerView::progress() {
-  const double now = tasks_.nowSeconds();
-  MediaPlayerEvent e = event(MediaPlayerEventType::Progress);
-  e.current = head_.position(now);
-  e.total = head_.duration();
+void SimMediaPlayerView::end(State state, MediaPlayerEvent e) {
+  stopTimers();
+  head_.stop(tasks_.nowSeconds());
+  state_ = state;
   emit(e);
+}
+
+void SimMediaPlayerView::scheduleProgress() {
   tasks_.after(1, [this, epoch = epoch_] {
-    if (epoch == epoch_ && !destroyed_) progress();
+    if (epoch != epoch_ || destroyed_) return;
+    MediaPlayerEvent e = event(MediaPlayerEventType::Progress);
+    e.current = position();
+    e.total = head_.duration();
+    emit(e);
+    scheduleProgress();
   });
 }
 

@@ -79,7 +79,8 @@ class SimMediaPlayerView : public MediaPlayerView {
   void start();
   void stopTimers() { ++epoch_; }
   void scheduleWhilePlaying();
-  void progress();
+  void scheduleProgress();
+  void end(State state, MediaPlayerEvent e);  // the file ended or failed while playing
 
   SimTasks tasks_;
   const SimMediaFiles& files_;

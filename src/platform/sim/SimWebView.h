@@ -12,7 +12,7 @@ namespace krw {
 // A message a simulated page posts through a host function, some time after it loaded.
 struct SimPageMessage {
   double afterSeconds = 0;
-  std::vector<PageValue> arguments;
+  std::vector<PageValue> arguments{};
   std::string function = "js_to_as";
 };
 
@@ -21,7 +21,7 @@ struct SimPageFailure {
   double afterSeconds = 0;
   int errorCode = -106;
   std::string errorText = "net::ERR_INTERNET_DISCONNECTED";
-  std::string url;  // "": the page's own address
+  std::string url{};  // "": the page's own address
 };
 
 // The page the view loaded: its address without the query, and the query's pairs.
@@ -36,10 +36,11 @@ struct SimLoadedPage {
 
 // What a simulated page does once loaded.
 struct SimPageBehaviour {
-  std::vector<SimPageMessage> messages;
-  std::vector<SimPageFailure> failures;
+  // Member initialisers let a test name only what the page does.
+  std::vector<SimPageMessage> messages{};
+  std::vector<SimPageFailure> failures{};
   // The page's answer to a script the player evaluates in it: messages counted from the evaluation.
-  std::function<std::vector<SimPageMessage>(const std::string& script)> onScript;
+  std::function<std::vector<SimPageMessage>(const std::string& script)> onScript{};
 };
 
 using SimPageScript = std::function<SimPageBehaviour(const SimLoadedPage&)>;
