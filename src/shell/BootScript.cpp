@@ -133,7 +133,7 @@ void Shell::bootStorageAndMediaPlayerDetection() {
       text_exists_in(p.app.systemFacts().osDescription, "MXQ") ||
       (device && ((androidAtLeast("8.1") && device->manufacturer == "Allwinner") || text_exists_in(device->model, "MXQ")));
 
-  p.stage.hidePointer();
+  p.stage.setPointerHidden(true);
 }
 
 void Shell::bootPeriodicTasks() {
@@ -182,7 +182,7 @@ void Shell::bootWebViewCapabilities() {
 void Shell::bootDisplay() {
   auto& p = app_.platform;
   auto& upkeep = app_.upkeep;
-  p.stage.setUnscaledTopLeft();
+  // The stage never scales its content and is aligned top-left.
   p.app.setImmersiveMode(true, true);
   const auto metrics = p.app.displayMetrics();
   const auto pick = [](int metric, int stage, int screen) { return metric != 0 ? metric : stage != 0 ? stage : screen; };
@@ -197,7 +197,7 @@ void Shell::bootDisplay() {
   }
 }
 
-void Shell::bootListeners() { app_.platform.app.setKeepAwake(true); }
+void Shell::bootListeners() { app_.platform.stage.setIdleMode(Stage::IdleMode::KeepAwake); }
 
 void Shell::bootStoragePermission() {
   auto& permissions = app_.platform.permissions;

@@ -1,3 +1,4 @@
+#include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
