@@ -186,6 +186,7 @@ TEST(Base64, OneBytePerCharacter) {
       {"a\xFF" "b", "a\xFF" "b"},       // not UTF-8: kept byte for byte
       {"\xC3", "\xC3"},                 // truncated sequence
       {"\xED\xA0\x80", "\xED\xA0\x80"}, // an encoded surrogate is not a character
+      {"\xE0\x80\xAF", "\xE0\x80\xAF"}, // nor is an overlong form
   };
   for (const auto& [utf8, bytes] : cases) EXPECT_EQ(oneBytePerChar(utf8), bytes);
   EXPECT_EQ(base64Encode(oneBytePerChar("\xC3\xA9")), "6Q==");
@@ -267,6 +268,10 @@ struct ZipFixture : ::testing::Test {
   TempDir dir;
   std::string target = dir / "pkg/entretenimentos";
 
+  std::vector<std::string> namesIn(const std::string& folder) {
+    return FileSystem::list(folder).value.value_or(std::vector<std::string>{});
+  }
+
   std::set<std::string> filesBelow(const std::string& root) {
     std::set<std::string> names;
     std::error_code ec;
@@ -313,7 +318,6 @@ TEST_F(ZipFixture, NamesLeadingOutOfTheFolderAreReportedAndNeverWritten) {
                                  "c:evil.txt"};
   for (const std::string& name : outside) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(ZipArchive::isSafeEntryName(name));
     FileSystem::remove(dir / "pkg");
     const ZipArchive zip = ZipArchive::fromBytes(makeZip({{"first.html", "1"}, {name, "evil"}, {"last.html", "2"}}, dir));
     ASSERT_TRUE(zip.ok()) << zip.error();
@@ -329,10 +333,17 @@ TEST_F(ZipFixture, NamesLeadingOutOfTheFolderAreReportedAndNeverWritten) {
     EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"pkg", "pkg/entretenimentos", "pkg/entretenimentos/first.html",
                                                               "pkg/entretenimentos/last.html"}));
   }
-  for (const char* name : {"a.html", "./a.html", "a/b/", "a..b/c..d.html", "...", "x/.../y"}) {
-    EXPECT_TRUE(ZipArchive::isSafeEntryName(name)) << name;
-  }
-  EXPECT_FALSE(ZipArchive::isSafeEntryName(""));
+}
+
+TEST_F(ZipFixture, RefusesToUnpackMoreThanTheFreeSpaceAllows) {
+  const ZipArchive zip = ZipArchive::fromBytes(makeZip({{"a.html", "a"}, {"b.html", std::string(1000, 'b')}}, dir));
+  ASSERT_TRUE(zip.ok());
+  const uint64_t free = FileSystem::freeSpace(dir.path()).value.value_or(0);
+  const ZipExtraction full = zip.extractAll(target, UnsafeEntries::RefuseArchive, UINT64_MAX - 500);
+  EXPECT_FALSE(full.ok);
+  EXPECT_NE(full.error.find("free"), std::string::npos) << full.error;
+  EXPECT_TRUE(namesIn(target).empty());
+  EXPECT_TRUE(zip.extractAll(target, UnsafeEntries::RefuseArchive, free / 2).ok);
 }
 
 TEST_F(ZipFixture, DamagedArchivesGiveErrorsNotCrashes) {

@@ -21,17 +21,21 @@ bool isBlank(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; }
 // Length of the UTF-8 sequence starting at s[i] and its code point; 0 when it is not valid.
 size_t decodeUtf8(std::string_view s, size_t i, uint32_t& codePoint) {
   const auto lead = static_cast<uint8_t>(s[i]);
-  size_t length = 0;
-  uint32_t min = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F, min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F, min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07, min = 0x10000;
-  } else {
-    return 0;
+  struct Form {
+    uint8_t first, last;  // lead byte range
+    size_t length;
+    uint8_t payloadMask;
+    uint32_t min;  // smallest code point of that length; below it the form is overlong
+  };
+  static constexpr Form kForms[] = {{0xC2, 0xDF, 2, 0x1F, 0x80}, {0xE0, 0xEF, 3, 0x0F, 0x800}, {0xF0, 0xF4, 4, 0x07, 0x10000}};
+  const Form* form = nullptr;
+  for (const Form& f : kForms) {
+    if (lead >= f.first && lead <= f.last) form = &f;
   }
+  if (!form) return 0;
+  const size_t length = form->length;
+  const uint32_t min = form->min;
+  codePoint = lead & form->payloadMask;
   if (i + length > s.size()) return 0;
   for (size_t k = 1; k < length; ++k) {
     const auto next = static_cast<uint8_t>(s[i + k]);

@@ -6,7 +6,7 @@
 #error "<zip.h> is not libzip's header"
 #endif
 
-#include <cctype>
+#include <cstdint>
 
 #include "platform/fs/FileSystem.h"
 
@@ -111,19 +111,6 @@ bool ZipArchive::ok() const { return impl_->archive != nullptr && impl_->error.e
 const std::string& ZipArchive::error() const { return impl_->error; }
 const std::vector<ZipEntry>& ZipArchive::entries() const { return impl_->entries; }
 
-bool ZipArchive::isSafeEntryName(std::string_view name) {
-  if (name.empty() || name.front() == '/') return false;
-  if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = name.find('/', start);
-    if (name.substr(start, end - start) == "..") return false;
-    if (end == std::string_view::npos) return true;
-    start = end + 1;
-  }
-}
-
 bool ZipArchive::writeEntry(size_t index, const std::string& target, std::string& error) const {
   zip_file_t* file = zip_fopen_index(impl_->archive, index, 0);
   if (!file) {
@@ -145,14 +132,25 @@ bool ZipArchive::writeEntry(size_t index, const std::string& target, std::string
   return status.ok;
 }
 
-ZipExtraction ZipArchive::extractAll(const std::string& folder, UnsafeEntries unsafe) const {
+std::string ZipArchive::checkRoom(const std::string& folder, uint64_t reserveBytes) const {
+  const FsResult<uint64_t> free = FileSystem::freeSpace(folder);
+  if (!free) return free.error;
+  uint64_t needed = reserveBytes;
+  for (const ZipEntry& entry : impl_->entries) {
+    needed = entry.size > UINT64_MAX - needed ? UINT64_MAX : needed + entry.size;
+  }
+  if (needed <= *free.value) return "";
+  return "unpacking needs " + std::to_string(needed) + " bytes, " + std::to_string(*free.value) + " are free";
+}
+
+ZipExtraction ZipArchive::extractAll(const std::string& folder, UnsafeEntries unsafe, uint64_t reserveBytes) const {
   ZipExtraction result;
   if (!ok()) {
     result.error = impl_->error.empty() ? "no archive" : impl_->error;
     return result;
   }
   for (const ZipEntry& entry : impl_->entries) {
-    if (!isSafeEntryName(entry.name)) result.unsafeNames.push_back(entry.name);
+    if (!FileSystem::isSafeRelativePath(entry.name)) result.unsafeNames.push_back(entry.name);
   }
   if (!result.unsafeNames.empty() && unsafe == UnsafeEntries::RefuseArchive) {
     result.error = "entry names that lead out of the folder";
@@ -162,10 +160,11 @@ ZipExtraction ZipArchive::extractAll(const std::string& folder, UnsafeEntries un
     result.error = made.error;
     return result;
   }
+  if (result.error = checkRoom(folder, reserveBytes); !result.error.empty()) return result;
   const std::string base = folder.back() == '/' ? folder : folder + "/";
   for (size_t i = 0; i < impl_->entries.size(); ++i) {
     const ZipEntry& entry = impl_->entries[i];
-    if (!isSafeEntryName(entry.name)) continue;
+    if (!FileSystem::isSafeRelativePath(entry.name)) continue;
     const std::string target = base + entry.name;
     if (entry.isDir || FileSystem::isDir(target)) {
       if (FsStatus made = FileSystem::makeDirs(target); !made) {

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace krw {
@@ -42,18 +41,19 @@ class ZipArchive {
   const std::vector<ZipEntry>& entries() const;
 
   // Writes every entry below folder (an absolute path), creating folders as needed and replacing
-  // files of the same name. All names are checked before anything is written. A read or write
-  // error stops the extraction: entries already written stay, the one being written is removed.
-  ZipExtraction extractAll(const std::string& folder, UnsafeEntries unsafe = UnsafeEntries::RefuseArchive) const;
-
-  // True when the name stays below the folder it is extracted into: relative, with no ".."
-  // part, no backslash and no drive letter.
-  static bool isSafeEntryName(std::string_view name);
+  // files of the same name. Before anything is written, all names are checked
+  // (FileSystem::isSafeRelativePath) and the unpacked size must fit in the free space with
+  // reserveBytes to spare, so a small archive that unpacks to a huge one cannot fill the disk.
+  // A read or write error stops the extraction: entries already written stay, the one being
+  // written is removed.
+  ZipExtraction extractAll(const std::string& folder, UnsafeEntries unsafe = UnsafeEntries::RefuseArchive,
+                           uint64_t reserveBytes = 0) const;
 
  private:
   struct Impl;
   explicit ZipArchive(std::unique_ptr<Impl> impl);
   bool writeEntry(size_t index, const std::string& target, std::string& error) const;
+  std::string checkRoom(const std::string& folder, uint64_t reserveBytes) const;
 
   std::unique_ptr<Impl> impl_;
 };

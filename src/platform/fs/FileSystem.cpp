@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -97,6 +98,18 @@ void syncFolder(const stdfs::path& folder) {
 
 }  // namespace
 
+bool FileSystem::isSafeRelativePath(std::string_view relative) {
+  if (relative.empty() || relative.front() == '/') return false;
+  if (relative.find('\\') != std::string_view::npos || relative.find('\0') != std::string_view::npos) return false;
+  if (relative.size() >= 2 && relative[1] == ':' && std::isalpha(static_cast<unsigned char>(relative[0]))) return false;
+  for (size_t start = 0;;) {
+    const size_t end = relative.find('/', start);
+    if (relative.substr(start, end - start) == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 FsResult<std::string> FileSystem::readBytes(const std::string& path) {
   if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -137,7 +150,9 @@ FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string
   if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
   if (auto made = makeParents(path); !made) return failed<std::string>(made);
   const stdfs::path target(path);
-  std::string temp = (target.parent_path() / ("." + target.filename().string().substr(0, kTempStemMax))).string();
+  std::string temp = target.parent_path().string();
+  temp += "/.";
+  temp += target.filename().string().substr(0, kTempStemMax);
   temp += kTempUnique;
   temp += kTempSuffix;
   Fd fd(::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size())));

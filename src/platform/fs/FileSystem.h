@@ -38,6 +38,10 @@ class FileSystem {
 
   explicit FileSystem(EventLoop& loop) : loop_(loop) {}
 
+  // True when a relative path from outside (an archive entry, a cache name) stays below the
+  // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive letter.
+  static bool isSafeRelativePath(std::string_view relative);
+
   static FsResult<std::string> readBytes(const std::string& path);
   // The file as UTF-8 text: a leading byte-order mark is an encoding signature, not text.
   static FsResult<std::string> readText(const std::string& path);
