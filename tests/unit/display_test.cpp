@@ -369,12 +369,14 @@ TEST(Stage, ResizeKeysFrameRateAndModes) {
 
   s.setFrameRate(5);
   EXPECT_EQ(rig.frames.rate(), 5);
+  int modes = 0;
+  s.modesChanged.connect([&] { ++modes; });
   s.setIdleMode(Stage::IdleMode::KeepAwake);
-  EXPECT_EQ(s.idleMode(), Stage::IdleMode::KeepAwake);
-  const uint64_t before = s.revision();
+  s.setIdleMode(Stage::IdleMode::KeepAwake);
   s.setPointerHidden(true);
+  EXPECT_EQ(s.idleMode(), Stage::IdleMode::KeepAwake);
   EXPECT_TRUE(s.pointerHidden());
-  EXPECT_NE(s.revision(), before);
+  EXPECT_EQ(modes, 2);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/display/Geometry.h"
+#include "platform/display/ImageStream.h"
 #include "platform/display/PixbufConvert.h"
 
 namespace krw {
@@ -18,19 +20,7 @@ namespace {
 // memory is taken.
 constexpr int64_t kMaxPixels = 40'000'000;
 constexpr int kMaxSide = 16384;
-constexpr std::streamoff kMaxFileBytes = 256 << 20;
-constexpr size_t kMaxFrames = 10000;
-
-// The loader is chosen from the first bytes, never from a name, and only among the kinds a
-// player shows, so no other decoder ever sees downloaded bytes.
-const char* sniffType(std::string_view b) {
-  const auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
-  if (starts("\x89PNG\r\n\x1a\n")) return "png";
-  if (starts("\xFF\xD8\xFF")) return "jpeg";
-  if (starts("GIF87a") || starts("GIF89a")) return "gif";
-  if (starts("BM")) return "bmp";
-  return nullptr;
-}
+constexpr uintmax_t kMaxFileBytes = 256 << 20;
 
 struct Loader {
   GdkPixbufLoader* loader = nullptr;
@@ -60,9 +50,11 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
-// Feeds the bytes to the decoder of their kind; the result stays in run.loader.
+// Feeds the bytes to the decoder of their kind; the result stays in run.loader. The kind is
+// taken from the first bytes, never from a name, and only among the kinds a player shows, so
+// no other decoder ever sees downloaded bytes.
 void load(Loader& run, std::string_view bytes) {
-  const char* type = run.type = sniffType(bytes);
+  const char* type = run.type = imageType(bytes);
   if (!type) {
     run.error = ImageError::UnknownType;
     run.message = "unknown image type";
@@ -80,68 +72,41 @@ void load(Loader& run, std::string_view bytes) {
   bool ok = gdk_pixbuf_loader_write(run.loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
   // The loader must be closed in every case; only the first error is kept.
   ok = gdk_pixbuf_loader_close(run.loader, ok ? &err : nullptr) && ok;
-  if (!ok || run.tooLarge) {
-    run.error = run.tooLarge ? ImageError::TooLarge : ImageError::Corrupt;
-    run.message = run.tooLarge ? "image too large" : (err ? err->message : "image could not be decoded");
+  if (run.tooLarge) {
+    run.error = ImageError::TooLarge;
+    run.message = "image too large";
+  } else if (!ok) {
+    run.error = ImageError::Corrupt;
+    run.message = err ? err->message : "image could not be decoded";
+  } else if (!imageStreamComplete(type, bytes)) {
+    run.error = ImageError::Corrupt;
+    run.message = "image data ends early";
   }
   g_clear_error(&err);
 }
 
 std::string readFile(const std::string& path, ImageError& error, std::string& message) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(path, ec);
+  const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+  if (!regular || ec) {
     error = ImageError::Unreadable;
-    message = "cannot open " + path;
+    message = "cannot read " + path;
     return {};
   }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileBytes) {
-    error = size < 0 ? ImageError::Unreadable : ImageError::TooLarge;
-    message = size < 0 ? "cannot read " + path : "image file too large";
+  if (size > kMaxFileBytes) {
+    error = ImageError::TooLarge;
+    message = "image file too large";
     return {};
   }
   std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
     error = ImageError::Unreadable;
     message = "cannot read " + path;
     return {};
   }
   return bytes;
-}
-
-// Frames of a GIF, counted from its blocks: the decoder does not tell how many it holds.
-// Only complete frames count; the walk stops at the trailer or where the data ends.
-size_t countGifFrames(std::string_view b) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
-  if (b.size() < 13) return 0;
-  size_t p = 13;
-  if (byte(10) & 0x80) p += size_t{3} << ((byte(10) & 7) + 1);
-  const auto skipSubBlocks = [&] {
-    while (p < b.size()) {
-      const uint8_t n = byte(p++);
-      if (n == 0) return true;
-      p += n;
-    }
-    return false;
-  };
-  size_t frames = 0;
-  while (p < b.size() && frames < kMaxFrames) {
-    const uint8_t intro = byte(p++);
-    if (intro == 0x21) {  // extension: label, then sub-blocks
-      if (++p > b.size() || !skipSubBlocks()) break;
-    } else if (intro == 0x2C) {  // image: descriptor, colour table, code size, sub-blocks
-      if (p + 9 > b.size()) break;
-      const uint8_t flags = byte(p + 8);
-      p += 9;
-      if (flags & 0x80) p += size_t{3} << ((flags & 7) + 1);
-      if (++p > b.size() || !skipSubBlocks()) break;
-      ++frames;
-    } else {
-      break;  // the trailer, or bytes that are no block
-    }
-  }
-  return frames;
 }
 
 using AnimationHandle = std::shared_ptr<GdkPixbufAnimation>;
@@ -220,7 +185,7 @@ DecodedAnimation decodeAnimation(std::string_view bytes) {
   DecodedAnimation out;
   if (run.ok()) {
     GdkPixbufAnimation* raw = gdk_pixbuf_loader_get_animation(run.loader);
-    const size_t frames = std::string_view(run.type) == "gif" ? countGifFrames(bytes) : 0;
+    const size_t frames = std::string_view(run.type) == "gif" ? gifFrameCount(bytes) : 0;
     if (raw && !gdk_pixbuf_animation_is_static_image(raw) && frames > 1) {
       out.animation = framesOf(AnimationHandle(GDK_PIXBUF_ANIMATION(g_object_ref(raw)), g_object_unref), frames);
     } else {

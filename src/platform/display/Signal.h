@@ -21,7 +21,6 @@ class Signal {
     return id;
   }
   void disconnect(Id id) { auto node = listeners_.extract(id); }
-  size_t size() const { return listeners_.size(); }
 
   void emit(Args... args) const {
     std::vector<Id> ids;

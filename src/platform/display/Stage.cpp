@@ -51,9 +51,13 @@ void Stage::setAspectRatio(AspectRatio ratio) {
 void Stage::setPointerHidden(bool hidden) {
   if (hidden == pointerHidden_) return;
   pointerHidden_ = hidden;
-  bump();
+  modesChanged.emit();
 }
 
-void Stage::setIdleMode(IdleMode mode) { idleMode_ = mode; }
+void Stage::setIdleMode(IdleMode mode) {
+  if (mode == idleMode_) return;
+  idleMode_ = mode;
+  modesChanged.emit();
+}
 
 }  // namespace krw

@@ -50,7 +50,7 @@ class Stage {
   void setIdleMode(IdleMode mode);
 
   const std::shared_ptr<ContainerNode>& root() const { return root_; }
-  // Moves on every change of the tree, the size, the orientation or the pointer.
+  // Moves on every change of the tree, the size or the orientation.
   uint64_t revision() const { return revision_; }
 
   void injectKey(int keyCode) { keyDown.emit(keyCode); }
@@ -60,6 +60,7 @@ class Stage {
   Signal<Orientation, Orientation> orientationChanged;  // before, after
   Signal<int> keyDown;
   Signal<> rightClick;
+  Signal<> modesChanged;  // the pointer or the idle mode changed
 
  private:
   bool quarterTurned() const;
