@@ -1,6 +1,5 @@
 #include "platform/display/ImageDecoder.h"
 
-#include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
