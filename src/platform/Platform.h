@@ -18,7 +18,7 @@ class AppStateService;
 class RestartService;
 class CrashReports;
 class PackageInfo;
-class MediaPlayerView;
+class MediaPlayer;
 class RuntimeVideo;
 class WebView;
 class TemplateHost;
@@ -41,7 +41,7 @@ struct Platform {
   RestartService& restart;
   CrashReports& crashReports;
   PackageInfo& package;
-  MediaPlayerView& mediaPlayer;
+  MediaPlayer& mediaPlayer;
   RuntimeVideo& runtimeVideo;
   WebView& webView;
   TemplateHost& templates;

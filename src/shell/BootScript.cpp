@@ -3,6 +3,7 @@
 #include "platform/device/AppExtension.h"
 #include "platform/device/AppStateService.h"
 #include "platform/device/CrashReports.h"
+#include "platform/device/PackageInfo.h"
 #include "platform/device/Permissions.h"
 #include "platform/device/RestartService.h"
 #include "platform/display/Stage.h"
@@ -154,7 +155,7 @@ void Shell::bootPeriodicTasks() {
   }
   upkeep.Global_IDLE_Timer = p.clock.wallMs() + kIdleDeadlineMs;
   upkeep.GarbageCollection();
-  app_.store.startActivityHeartbeat();
+  app_.store.activity.start();
 }
 
 void Shell::bootClockAndSystemFacts() {

@@ -24,12 +24,9 @@ bool text_exists_in_array(std::string_view text, const std::vector<std::string>&
 // The wrap-around step of a host rotation: index when that entry exists and is set, else 0.
 int get_new_array_key_from_array(const std::vector<std::string>& list, int index);
 
-// The text's characters as bytes of ISO 8859-1 (the text is read as UTF-8; a character beyond
-// that set becomes "?", a byte that is not UTF-8 stands for itself).
-std::string latin1Bytes(std::string_view utf8);
-
-// A line break after every 76 characters of a Base64 text, also after the last full line.
-std::string wrapBase64Lines(std::string_view base64);
+// The Base64 form that reaches files and the server: each character counts as one byte (its
+// ISO 8859-1 code), and a line break follows every 76 output characters.
+std::string base64_encode(std::string_view text);
 
 // The version text up to its last ".", with the first "." of that replaced by "_":
 // 5.2.14 gives 5_2, 5.2 gives 5, a version without "." gives "".

@@ -38,20 +38,17 @@ TEST(SharedHelpers, ObjectLength) {
   EXPECT_EQ(getObjectLength(missing), 0u);
 }
 
-TEST(SharedHelpers, Base64LinesAndLatin1) {
-  const std::string line(76, 'A');
-  EXPECT_EQ(wrapBase64Lines(line), line + "\n");
-  EXPECT_EQ(wrapBase64Lines(line + "BBBB"), line + "\nBBBB");
-  EXPECT_EQ(wrapBase64Lines(line + line), line + "\n" + line + "\n");
-  EXPECT_EQ(wrapBase64Lines("QQ=="), "QQ==");
-  EXPECT_EQ(wrapBase64Lines(""), "");
-
-  EXPECT_EQ(latin1Bytes("plain"), "plain");
-  EXPECT_EQ(latin1Bytes("a\xC3\xA9z"), "a\xE9z");        // é is one byte
-  EXPECT_EQ(latin1Bytes("\xE2\x82\xAC"), "?");           // € lies outside ISO 8859-1
-  EXPECT_EQ(latin1Bytes("\xF0\x9F\x98\x80!"), "?!");     // so does an emoji
-  EXPECT_EQ(latin1Bytes("x\xFFy"), "x\xFFy");            // a stray byte stands for itself
-  EXPECT_EQ(latin1Bytes("\xC3"), "\xC3");                // so does a cut sequence
+TEST(SharedHelpers, Base64OfTextInSeventySixColumns) {
+  // 57 characters make exactly one full line, which still ends in a line break.
+  std::string line;
+  for (int i = 0; i < 19; ++i) line += "YWFh";
+  EXPECT_EQ(base64_encode(std::string(57, 'a')), line + "\n");
+  const std::string two = base64_encode(std::string(58, 'a'));
+  EXPECT_EQ(two.size(), 76u + 1 + 4);
+  EXPECT_EQ(two.substr(76), "\nYQ==");
+  // Each character is one byte: an e with acute accent is 0xE9, not its two UTF-8 bytes.
+  EXPECT_EQ(base64_encode("\xC3\xA9"), "6Q==");
+  EXPECT_EQ(base64_encode(""), "");
 }
 
 TEST(SharedHelpers, VersionTag) {
