@@ -5,6 +5,17 @@
 #include "platform/linux/LinuxSystemInfo.h"
 
 namespace krw {
+namespace {
+
+bool sameInterfaces(const std::vector<NetworkInterfaceInfo>& a, const std::vector<NetworkInterfaceInfo>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].name != b[i].name || a[i].hardwareAddress != b[i].hardwareAddress || a[i].active != b[i].active)
+      return false;
+  return true;
+}
+
+}  // namespace
 
 LinuxAppExtension::LinuxAppExtension(EventLoop& loop, const DeviceProfile& profile, LinuxDeviceSetup setup)
     : tasks_(loop),
@@ -143,14 +154,6 @@ void LinuxAppExtension::cancelAllAlarms() {
 
 std::vector<NetworkInterfaceInfo> LinuxAppExtension::networkInterfaces() const {
   return profile_.networkInfoSupported ? network_ : std::vector<NetworkInterfaceInfo>{};
-}
-
-static bool sameInterfaces(const std::vector<NetworkInterfaceInfo>& a, const std::vector<NetworkInterfaceInfo>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].name != b[i].name || a[i].hardwareAddress != b[i].hardwareAddress || a[i].active != b[i].active)
-      return false;
-  return true;
 }
 
 void LinuxAppExtension::setNetworkChangeListener(std::function<void()> listener) {
