@@ -56,6 +56,16 @@ std::optional<std::string> readWhole(const std::filesystem::path& path) {
   return out.str();
 }
 
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ReceivedRequest::field(const std::string& name) const { return valueOf(fields, name); }
@@ -203,9 +213,9 @@ HttpResponse ContentServer::echo(const ReceivedRequest& r) {
                         {"pragma", r.headers.count("pragma") ? r.headers.at("pragma") : ""}};
   if (r.contentType.rfind("multipart/", 0) != 0) out["body"] = r.body;  // a multipart body differs by boundary
   if (r.file) {
-    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"bytes", r.file->bytes}};
+    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"hex", hex(r.file->bytes)}};
   }
-  return text(200, out.dump(), "application/json");
+  return text(200, out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 HttpResponse ContentServer::serveFile(const std::string& relative) const {
