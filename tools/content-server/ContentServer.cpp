@@ -37,7 +37,7 @@ std::string contentTypeOf(const std::filesystem::path& path) {
       {".xml", "text/xml"},       {".html", "text/html"},       {".htm", "text/html"},      {".txt", "text/plain"},
       {".json", "application/json"}, {".js", "text/javascript"}, {".css", "text/css"},      {".jpg", "image/jpeg"},
       {".jpeg", "image/jpeg"},    {".png", "image/png"},        {".gif", "image/gif"},      {".mp4", "video/mp4"},
-      {".zip", "application/zip"}, {".swf", "application/x-shockwave-flash"}};
+      {".zip", "application/zip"}};
   auto it = types.find(lowerCase(path.extension().string()));
   return it == types.end() ? "application/octet-stream" : it->second;
 }
