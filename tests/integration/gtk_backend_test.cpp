@@ -1,0 +1,253 @@
+// The gtk backend for real, on a private X server: the window, its pixels on the X screen, the
+// core's timers and libcurl on GLib's loop, input and the quiet of a still picture.
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+#include "ContentServerProcess.h"
+#include "TempFolder.h"
+#include "TestDisplay.h"
+#include "platform/display/RectNode.h"
+#include "platform/linux/GtkBackend.h"
+
+namespace krw {
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000;
+
+struct Rgb {
+  int r, g, b;
+};
+
+// What the X server shows at that point of the screen, whoever drew it.
+Rgb screenPixel(int x, int y) {
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!shot) return {-1, -1, -1};
+  const guchar* p = gdk_pixbuf_get_pixels(shot);
+  const Rgb rgb{p[0], p[1], p[2]};
+  g_object_unref(shot);
+  return rgb;
+}
+
+bool isRed(Rgb c) { return c.r > 240 && c.g < 16 && c.b < 16; }
+bool isBlack(Rgb c) { return c.r < 16 && c.g < 16 && c.b < 16; }
+
+class GtkBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
+    setup.storageBase = storage.str();
+    std::string error;
+    backend = GtkBackend::create(setup, DeviceProfile{}, &error);
+    ASSERT_TRUE(backend) << error;
+  }
+
+  // Runs the backend until done() holds (checked every 10 ms of GLib time) or the limit passes.
+  bool runUntil(const std::function<bool()>& done, double seconds = 3) {
+    struct Watch {
+      GtkBackend* backend;
+      const std::function<bool()>* done;
+    } watch{backend.get(), &done};
+    const guint poll = g_timeout_add(10, [](gpointer w) {
+      auto* self = static_cast<Watch*>(w);
+      if ((*self->done)()) self->backend->quit();
+      return gboolean(G_SOURCE_CONTINUE);
+    }, &watch);
+    const guint limit = g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer b) {
+      static_cast<GtkBackend*>(b)->quit();
+      return gboolean(G_SOURCE_REMOVE);
+    }, backend.get());
+    const bool ok = done() || (backend->run(), done());
+    g_source_remove(poll);
+    if (GSource* pending = g_main_context_find_source_by_id(nullptr, limit)) g_source_destroy(pending);
+    return ok;
+  }
+
+  // Lets the window system settle for a while, whatever happens.
+  void runFor(double seconds) {
+    runUntil([] { return false; }, seconds);
+  }
+
+  bool shown() { return backend->drawCount() > 0; }
+
+  std::shared_ptr<RectNode> addRect(double x, double y, double w, double h, uint32_t rgb) {
+    auto rect = std::make_shared<RectNode>(w, h, rgb);
+    rect->setPosition(x, y);
+    backend->stage.root()->addChild(rect);
+    return rect;
+  }
+
+  TempFolder storage;
+  LinuxDeviceSetup setup;
+  std::unique_ptr<GtkBackend> backend;
+};
+
+TEST_F(GtkBackendTest, WindowCoversTheScreenAndTheStageHasItsSize) {
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  GdkWindow* root = gdk_get_default_root_window();
+  const int screenW = gdk_window_get_width(root);
+  const int screenH = gdk_window_get_height(root);
+  auto window = backend->window().get_window();
+  ASSERT_TRUE(window);
+  int x = -1, y = -1;
+  window->get_origin(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(window->get_width(), screenW);
+  EXPECT_EQ(window->get_height(), screenH);
+  EXPECT_EQ(backend->stage.screenWidth(), screenW);
+  EXPECT_EQ(backend->stage.screenHeight(), screenH);
+  const DisplayMetrics metrics = backend->device.app().displayMetrics();
+  EXPECT_EQ(metrics.widthPx, screenW);
+  EXPECT_EQ(metrics.heightPx, screenH);
+}
+
+TEST_F(GtkBackendTest, RedRectangleReachesTheXScreenWhereTheStageTurnsIt) {
+  addRect(100, 50, 200, 100, kRed);
+  ASSERT_TRUE(runUntil([] { return isRed(screenPixel(200, 100)); })) << "the rectangle never reached the screen";
+  EXPECT_TRUE(isBlack(screenPixel(50, 25)));
+  EXPECT_TRUE(isBlack(screenPixel(310, 100)));
+
+  // Turned right, the stage's top edge runs down the screen's right edge: (x, y) shows at (W - y, x).
+  const int w = backend->stage.screenWidth();
+  backend->stage.setOrientation(Stage::Orientation::RotatedRight);
+  ASSERT_TRUE(runUntil([&] { return isRed(screenPixel(w - 100, 200)); })) << "the turned stage never showed";
+  EXPECT_TRUE(isBlack(screenPixel(200, 100)));
+
+  // The window capture is what the X screen shows.
+  BitmapPtr capture = backend->captureWindow();
+  ASSERT_TRUE(capture);
+  EXPECT_EQ(capture->width(), w);
+  EXPECT_EQ(capture->pixel(w - 100, 200), 0xFFFF0000u);
+  EXPECT_EQ(capture->pixel(200, 100), 0xFF000000u);
+}
+
+TEST_F(GtkBackendTest, CoreTimersAndFrameDelaysFireOnTheGlibLoop) {
+  const int64_t start = backend->clock.monoUs();
+  int64_t timerAt = 0;
+  uint64_t frameDelayAt = 0;
+  const uint64_t startFrames = backend->frames.frames();
+  backend->timers.delayedCall(0.2, [&] { timerAt = backend->clock.monoUs(); });
+  backend->timers.delayedCallFrames(3, [&] { frameDelayAt = backend->frames.frames(); });
+  ASSERT_TRUE(runUntil([&] { return timerAt && frameDelayAt; }));
+  EXPECT_GE(timerAt - start, 200000);
+  EXPECT_LT(timerAt - start, 1000000);
+  EXPECT_EQ(frameDelayAt - startFrames, 3u);
+}
+
+TEST_F(GtkBackendTest, HttpRequestCompletesInsideTheGtkLoop) {
+  TempFolder content;
+  content.write("a.txt", "hello, player\n");
+  ContentServerProcess server(content.str());
+  ASSERT_GT(server.port(), 0) << "content server did not start (KRW_SERVER_BIN)";
+  std::optional<HttpResponse> response;
+  HttpRequest request;
+  request.url = server.url("/files/a.txt");
+  backend->http.send(request, [&](HttpResponse r) {
+    response = std::move(r);
+    backend->quit(3);
+  });
+  EXPECT_EQ(backend->run(), 3);  // ended by the completion itself
+  ASSERT_TRUE(response);
+  EXPECT_TRUE(response->ok()) << response->errorText;
+  EXPECT_EQ(response->body, "hello, player\n");
+}
+
+TEST_F(GtkBackendTest, StillStageIsNotRedrawnAndAChangeIsDrawnOnce) {
+  auto rect = addRect(10, 10, 50, 50, kRed);
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  runFor(0.3);  // the first exposures of a new window
+  const uint64_t before = backend->drawCount();
+  runFor(1.0);
+  EXPECT_LE(backend->drawCount() - before, 2u) << "redrawn while nothing changed";
+
+  const uint64_t beforeChange = backend->drawCount();
+  rect->setX(400);
+  ASSERT_TRUE(runUntil([&] { return isRed(screenPixel(420, 30)); }));
+  runFor(0.3);
+  EXPECT_GE(backend->drawCount() - beforeChange, 1u);
+  EXPECT_LE(backend->drawCount() - beforeChange, 2u);
+}
+
+// Input as the X server would deliver it to the window.
+GdkEvent* keyPress(GdkWindow* window, guint keyval) {
+  GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.window = GDK_WINDOW(g_object_ref(window));
+  e->key.keyval = keyval;
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window))));
+  return e;
+}
+
+GdkEvent* buttonPress(GdkWindow* window, GdkEventType type, guint button) {
+  GdkEvent* e = gdk_event_new(type);
+  e->button.window = GDK_WINDOW(g_object_ref(window));
+  e->button.button = button;
+  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+  return e;
+}
+
+TEST_F(GtkBackendTest, BackKeysAndRightClicksReachTheStage) {
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  std::vector<int> keys;
+  int rightClicks = 0;
+  backend->stage.keyDown.connect([&](int key) { keys.push_back(key); });
+  backend->stage.rightClick.connect([&] { ++rightClicks; });
+  GdkWindow* window = backend->window().get_window()->gobj();
+  for (GdkEvent* e : {keyPress(window, GDK_KEY_Escape), keyPress(window, GDK_KEY_BackSpace),
+                      keyPress(window, GDK_KEY_a), buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY),
+                      buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY),
+                      buttonPress(window, GDK_2BUTTON_PRESS, GDK_BUTTON_SECONDARY)}) {
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+  EXPECT_EQ(keys, (std::vector<int>{Stage::KEY_ESCAPE, Stage::KEY_BACK}));
+  EXPECT_EQ(rightClicks, 1);  // a double click is two presses, each already counted
+}
+
+TEST_F(GtkBackendTest, PointerIsBlankWhileTheStageHidesIt) {
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  auto window = backend->window().get_window();
+  backend->stage.setPointerHidden(true);
+  ASSERT_TRUE(window->get_cursor());
+  EXPECT_EQ(window->get_cursor()->get_cursor_type(), Gdk::BLANK_CURSOR);
+  backend->stage.setPointerHidden(false);
+  EXPECT_FALSE(window->get_cursor());
+}
+
+TEST_F(GtkBackendTest, RunEndsWithTheStatusOfWhatEndedIt) {
+  struct Case {
+    const char* name;
+    bool underLauncher;
+    std::function<void(GtkBackend&)> end;
+    int status;
+  };
+  const Case cases[] = {
+      {"quit from a core timer", false, [](GtkBackend& b) { b.quit(7); }, 7},
+      {"the restart service", true, [](GtkBackend& b) { b.device.restart().restart(); }, kRestartExitCode},
+      {"SIGTERM", false, [](GtkBackend&) { ::kill(::getpid(), SIGTERM); }, 0},
+      {"SIGINT", false, [](GtkBackend&) { ::kill(::getpid(), SIGINT); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.reset();
+    setup.underLauncher = c.underLauncher;
+    backend = GtkBackend::create(setup, DeviceProfile{}, nullptr);
+    ASSERT_TRUE(backend);
+    const guint limit = g_timeout_add(3000, [](gpointer b) {
+      static_cast<GtkBackend*>(b)->quit(-1);
+      return gboolean(G_SOURCE_REMOVE);
+    }, backend.get());
+    backend->timers.delayedCall(0.1, [&] { c.end(*backend); });
+    EXPECT_EQ(backend->run(), c.status);
+    if (GSource* pending = g_main_context_find_source_by_id(nullptr, limit)) g_source_destroy(pending);
+  }
+}
+
+}  // namespace
+}  // namespace krw
