@@ -129,16 +129,23 @@ TEST_F(GtkBackendTest, RedRectangleReachesTheXScreenWhereTheStageTurnsIt) {
 }
 
 TEST_F(GtkBackendTest, CoreTimersAndFrameDelaysFireOnTheGlibLoop) {
+  // At 120 frames a second, 12 frames take 0.1 s; at the default 12 they would take a whole second.
+  backend->stage.setFrameRate(120);
   const int64_t start = backend->clock.monoUs();
-  int64_t timerAt = 0;
-  uint64_t frameDelayAt = 0;
   const uint64_t startFrames = backend->frames.frames();
+  int64_t timerAt = 0;
+  int64_t frameDelayAt = 0;
+  uint64_t framesCounted = 0;
   backend->timers.delayedCall(0.2, [&] { timerAt = backend->clock.monoUs(); });
-  backend->timers.delayedCallFrames(3, [&] { frameDelayAt = backend->frames.frames(); });
+  backend->timers.delayedCallFrames(12, [&] {
+    frameDelayAt = backend->clock.monoUs();
+    framesCounted = backend->frames.frames() - startFrames;
+  });
   ASSERT_TRUE(runUntil([&] { return timerAt && frameDelayAt; }));
   EXPECT_GE(timerAt - start, 200000);
   EXPECT_LT(timerAt - start, 1000000);
-  EXPECT_EQ(frameDelayAt - startFrames, 3u);
+  EXPECT_EQ(framesCounted, 12u);
+  EXPECT_LT(frameDelayAt - start, 600000) << "frames did not follow the stage frame rate";
 }
 
 TEST_F(GtkBackendTest, HttpRequestCompletesInsideTheGtkLoop) {
@@ -175,20 +182,37 @@ TEST_F(GtkBackendTest, StillStageIsNotRedrawnAndAChangeIsDrawnOnce) {
   EXPECT_LE(backend->drawCount() - beforeChange, 2u);
 }
 
-// Input as the X server would deliver it to the window.
+// Input as the X server would deliver it to the window, from the seat's keyboard or pointer.
+GdkEvent* windowEvent(GdkWindow* window, GdkEventType type, bool fromPointer) {
+  GdkEvent* e = gdk_event_new(type);
+  e->any.window = GDK_WINDOW(g_object_ref(window));
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+  gdk_event_set_device(e, fromPointer ? gdk_seat_get_pointer(seat) : gdk_seat_get_keyboard(seat));
+  return e;
+}
+
 GdkEvent* keyPress(GdkWindow* window, guint keyval) {
-  GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
-  e->key.window = GDK_WINDOW(g_object_ref(window));
+  GdkEvent* e = windowEvent(window, GDK_KEY_PRESS, false);
   e->key.keyval = keyval;
-  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window))));
   return e;
 }
 
 GdkEvent* buttonPress(GdkWindow* window, GdkEventType type, guint button) {
-  GdkEvent* e = gdk_event_new(type);
-  e->button.window = GDK_WINDOW(g_object_ref(window));
+  GdkEvent* e = windowEvent(window, type, true);
   e->button.button = button;
-  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+  return e;
+}
+
+GdkEvent* focusChange(GdkWindow* window, bool in) {
+  GdkEvent* e = windowEvent(window, GDK_FOCUS_CHANGE, false);
+  e->focus_change.in = in;
+  return e;
+}
+
+GdkEvent* iconified(GdkWindow* window, bool iconic) {
+  GdkEvent* e = windowEvent(window, GDK_WINDOW_STATE, false);
+  e->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+  e->window_state.new_window_state = iconic ? GDK_WINDOW_STATE_ICONIFIED : GdkWindowState(0);
   return e;
 }
 
@@ -208,6 +232,24 @@ TEST_F(GtkBackendTest, BackKeysAndRightClicksReachTheStage) {
   }
   EXPECT_EQ(keys, (std::vector<int>{Stage::KEY_ESCAPE, Stage::KEY_BACK}));
   EXPECT_EQ(rightClicks, 1);  // a double click is two presses, each already counted
+}
+
+TEST_F(GtkBackendTest, FocusAndIconifyBecomeApplicationStateEvents) {
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  std::vector<AppStateType> events;
+  backend->device.app().setStateListener([&](const AppStateEvent& e) { events.push_back(e.type); });
+  GdkWindow* window = backend->window().get_window()->gobj();
+  for (GdkEvent* e : {focusChange(window, true), focusChange(window, false), focusChange(window, false),
+                      iconified(window, true), iconified(window, false)}) {
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+  EXPECT_TRUE(events.empty()) << "delivered inside the window system's call";
+  ASSERT_TRUE(runUntil([&] { return events.size() >= 3; }));
+  // The window may already have had the focus, so the first focus-in may say nothing new.
+  const std::vector<AppStateType> tail(events.end() - 3, events.end());
+  EXPECT_EQ(tail, (std::vector<AppStateType>{AppStateType::Deactivate, AppStateType::Background,
+                                             AppStateType::Foreground}));
 }
 
 TEST_F(GtkBackendTest, PointerIsBlankWhileTheStageHidesIt) {
@@ -247,6 +289,24 @@ TEST_F(GtkBackendTest, RunEndsWithTheStatusOfWhatEndedIt) {
     EXPECT_EQ(backend->run(), c.status);
     if (GSource* pending = g_main_context_find_source_by_id(nullptr, limit)) g_source_destroy(pending);
   }
+}
+
+// gtk_init would end the process without a display; the backend reports it instead.
+TEST(GtkBackendWithoutDisplay, CreateGivesNothingAndSaysWhy) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where GTK is not set up yet
+  EXPECT_EXIT(
+      {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("GDK_BACKEND", "x11", 1);
+        TempFolder storage;
+        LinuxDeviceSetup setup;
+        setup.storageBase = storage.str();
+        std::string error;
+        const bool refused = !GtkBackend::create(setup, DeviceProfile{}, &error) && !error.empty();
+        std::_Exit(refused ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
