@@ -182,6 +182,23 @@ TEST_F(GtkBackendTest, StillStageIsNotRedrawnAndAChangeIsDrawnOnce) {
   EXPECT_LE(backend->drawCount() - beforeChange, 2u);
 }
 
+TEST_F(GtkBackendTest, BusyCoreStillLetsTheWindowDraw) {
+  auto rect = addRect(10, 10, 50, 50, kRed);
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  const uint64_t before = backend->drawCount();
+  const int64_t end = backend->clock.monoUs() + 1000000;
+  bool drewMeanwhile = false;
+  // A chain of tasks, each posting the next, keeps the core busy for a second.
+  std::function<void()> busy = [&] {
+    drewMeanwhile = backend->drawCount() > before;
+    if (!drewMeanwhile && backend->clock.monoUs() < end) backend->loop.post(busy);
+  };
+  rect->setX(300);
+  backend->loop.post(busy);
+  runUntil([&] { return drewMeanwhile || backend->clock.monoUs() >= end; });
+  EXPECT_TRUE(drewMeanwhile) << "the window did not draw while the core was busy";
+}
+
 // Input as the X server would deliver it to the window, from the seat's keyboard or pointer.
 GdkEvent* windowEvent(GdkWindow* window, GdkEventType type, bool fromPointer) {
   GdkEvent* e = gdk_event_new(type);

@@ -30,6 +30,10 @@ struct GlibCallbacks {
 
 namespace {
 
+// Below GTK's layout and drawing: a core that keeps posting work would otherwise freeze the
+// window, since GLib runs nothing of a lower priority while a higher one is ready.
+constexpr int kCorePriority = G_PRIORITY_DEFAULT_IDLE;
+
 GSourceFuncs dueFuncs = {nullptr, nullptr, &GlibCallbacks::dispatchDue, nullptr, nullptr, nullptr};
 
 int curlEvents(int condition) {
@@ -45,6 +49,7 @@ int curlEvents(int condition) {
 GlibLoopDriver::GlibLoopDriver(EventLoop& loop, CurlHttpClient& http)
     : loop_(loop), http_(http), due_(g_source_new(&dueFuncs, sizeof(DueSource))) {
   reinterpret_cast<DueSource*>(due_)->driver = this;
+  g_source_set_priority(due_, kCorePriority);
   g_source_attach(due_, nullptr);
   loop_.setWakeHook([this] {
     if (!inRound_) arm();
@@ -109,6 +114,7 @@ void GlibLoopDriver::syncWatches() {
   for (const auto& [fd, condition] : wanted) {
     GSource* source = g_unix_fd_source_new(fd, static_cast<GIOCondition>(condition));
     g_source_set_callback(source, G_SOURCE_FUNC(&GlibCallbacks::socketReady), this, nullptr);
+    g_source_set_priority(source, kCorePriority);
     g_source_attach(source, nullptr);
     watches_.emplace(fd, Watch{source, condition});
   }
