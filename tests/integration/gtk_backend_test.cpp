@@ -37,6 +37,29 @@ Rgb screenPixel(int x, int y) {
 bool isRed(Rgb c) { return c.r > 240 && c.g < 16 && c.b < 16; }
 bool isBlack(Rgb c) { return c.r < 16 && c.g < 16 && c.b < 16; }
 
+// Ends a run that goes on too long with its status, unless the run has ended by then.
+class RunLimit {
+ public:
+  RunLimit(GtkBackend& backend, double seconds, int status) : backend_(backend), status_(status) {
+    id_ = g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer self) {
+      auto* limit = static_cast<RunLimit*>(self);
+      limit->id_ = 0;
+      limit->backend_.quit(limit->status_);
+      return gboolean(G_SOURCE_REMOVE);
+    }, this);
+  }
+  ~RunLimit() {
+    if (id_) g_source_remove(id_);
+  }
+  RunLimit(const RunLimit&) = delete;
+  RunLimit& operator=(const RunLimit&) = delete;
+
+ private:
+  GtkBackend& backend_;
+  int status_;
+  guint id_ = 0;
+};
+
 class GtkBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,13 +82,9 @@ class GtkBackendTest : public ::testing::Test {
       if ((*self->done)()) self->backend->quit();
       return gboolean(G_SOURCE_CONTINUE);
     }, &watch);
-    const guint limit = g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer b) {
-      static_cast<GtkBackend*>(b)->quit();
-      return gboolean(G_SOURCE_REMOVE);
-    }, backend.get());
+    RunLimit limit(*backend, seconds, 0);
     const bool ok = done() || (backend->run(), done());
     g_source_remove(poll);
-    if (GSource* pending = g_main_context_find_source_by_id(nullptr, limit)) g_source_destroy(pending);
     return ok;
   }
 
@@ -148,22 +167,36 @@ TEST_F(GtkBackendTest, CoreTimersAndFrameDelaysFireOnTheGlibLoop) {
   EXPECT_LT(frameDelayAt - start, 600000) << "frames did not follow the stage frame rate";
 }
 
-TEST_F(GtkBackendTest, HttpRequestCompletesInsideTheGtkLoop) {
+TEST_F(GtkBackendTest, HttpRequestsCompleteInsideTheGtkLoop) {
   TempFolder content;
   content.write("a.txt", "hello, player\n");
+  const std::string big(4 * 1024 * 1024, 'B');
+  content.write("big.bin", big);
   ContentServerProcess server(content.str());
   ASSERT_GT(server.port(), 0) << "content server did not start (KRW_SERVER_BIN)";
-  std::optional<HttpResponse> response;
-  HttpRequest request;
-  request.url = server.url("/files/a.txt");
-  backend->http.send(request, [&](HttpResponse r) {
-    response = std::move(r);
-    backend->quit(3);
-  });
-  EXPECT_EQ(backend->run(), 3);  // ended by the completion itself
-  ASSERT_TRUE(response);
-  EXPECT_TRUE(response->ok()) << response->errorText;
-  EXPECT_EQ(response->body, "hello, player\n");
+
+  // Two transfers at once, one of them many reads long, each ending the run when it is the last.
+  std::optional<HttpResponse> small, large;
+  int progressReports = 0;
+  auto fetch = [&](const std::string& path, std::optional<HttpResponse>& into, HttpProgress progress) {
+    HttpRequest request;
+    request.url = server.url(path);
+    backend->http.send(request, [&](HttpResponse r) {
+      into = std::move(r);
+      if (small && large) backend->quit(3);
+    }, std::move(progress));
+  };
+  fetch("/files/a.txt", small, {});
+  fetch("/files/big.bin", large, [&](int64_t, std::optional<int64_t>) { ++progressReports; });
+  RunLimit limit(*backend, 5, -1);
+  EXPECT_EQ(backend->run(), 3);  // ended by the last completion itself
+  ASSERT_TRUE(small && large);
+  EXPECT_TRUE(small->ok()) << small->errorText;
+  EXPECT_EQ(small->body, "hello, player\n");
+  EXPECT_TRUE(large->ok()) << large->errorText;
+  EXPECT_EQ(large->body.size(), big.size());
+  EXPECT_EQ(large->body, big);
+  EXPECT_GT(progressReports, 0);
 }
 
 TEST_F(GtkBackendTest, StillStageIsNotRedrawnAndAChangeIsDrawnOnce) {
@@ -241,13 +274,13 @@ TEST_F(GtkBackendTest, BackKeysAndRightClicksReachTheStage) {
   backend->stage.rightClick.connect([&] { ++rightClicks; });
   GdkWindow* window = backend->window().get_window()->gobj();
   for (GdkEvent* e : {keyPress(window, GDK_KEY_Escape), keyPress(window, GDK_KEY_BackSpace),
-                      keyPress(window, GDK_KEY_a), buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY),
+                      keyPress(window, GDK_KEY_Back), keyPress(window, GDK_KEY_a), buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY),
                       buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY),
                       buttonPress(window, GDK_2BUTTON_PRESS, GDK_BUTTON_SECONDARY)}) {
     gtk_main_do_event(e);
     gdk_event_free(e);
   }
-  EXPECT_EQ(keys, (std::vector<int>{Stage::KEY_ESCAPE, Stage::KEY_BACK}));
+  EXPECT_EQ(keys, (std::vector<int>{Stage::KEY_ESCAPE, Stage::KEY_BACK, Stage::KEY_BACK}));
   EXPECT_EQ(rightClicks, 1);  // a double click is two presses, each already counted
 }
 
@@ -298,13 +331,9 @@ TEST_F(GtkBackendTest, RunEndsWithTheStatusOfWhatEndedIt) {
     setup.underLauncher = c.underLauncher;
     backend = GtkBackend::create(setup, DeviceProfile{}, nullptr);
     ASSERT_TRUE(backend);
-    const guint limit = g_timeout_add(3000, [](gpointer b) {
-      static_cast<GtkBackend*>(b)->quit(-1);
-      return gboolean(G_SOURCE_REMOVE);
-    }, backend.get());
+    RunLimit limit(*backend, 3, -1);
     backend->timers.delayedCall(0.1, [&] { c.end(*backend); });
     EXPECT_EQ(backend->run(), c.status);
-    if (GSource* pending = g_main_context_find_source_by_id(nullptr, limit)) g_source_destroy(pending);
   }
 }
 

@@ -8,7 +8,8 @@ namespace krw {
 
 namespace {
 
-// A keyboard's stand-ins for a remote's BACK button; 0 for a key the player does not take.
+// The keys the player takes: ESCAPE, and BACK from a remote's Back key or a keyboard's
+// BackSpace; 0 for any other.
 int stageKey(guint keyval) {
   switch (keyval) {
     case GDK_KEY_Escape: return Stage::KEY_ESCAPE;
