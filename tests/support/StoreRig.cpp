@@ -1,0 +1,70 @@
+#include "StoreRig.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace krw {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "krw-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+StoreRig::StoreRig() {
+  ctx.closing = [this] { return closing; };
+  ctx.permissionsSettled = [this] { return permissions; };
+  ctx.isOnline = [this] { return online; };
+  ctx.engineIdle = [this] { return engineIdle; };
+  ctx.queueIdleTask = [this](Task task) { idleQueue.push_back(std::move(task)); };
+  ctx.deviceKey = [] { return std::string("0123456789abcdef0123456789abcdef"); };
+  ctx.appVersion = [] { return std::string("3.4.1.7"); };
+  ctx.trace = [this](int level, const std::string& line) { traceLines.push_back(std::to_string(level) + " " + line); };
+  files.setRoot(root());
+}
+
+void StoreRig::runFor(double seconds) {
+  const int64_t end = clock.monoUs() + static_cast<int64_t>(seconds * 1e6);
+  for (;;) {
+    loop.runDue();
+    auto next = loop.nextDeadlineUs();
+    if (!next || *next > end) break;
+    clock.advanceTo(*next);
+  }
+  clock.advanceTo(end);
+  loop.runDue();
+}
+
+bool StoreRig::runIdleTask() {
+  if (idleQueue.empty()) return false;
+  Task task = std::move(idleQueue.front());
+  idleQueue.pop_front();
+  task();
+  return true;
+}
+
+void StoreRig::put(const std::string& path, const std::string& text) const {
+  const auto full = root() / path;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary) << text;
+}
+
+std::string StoreRig::text(const std::string& path) const {
+  std::ifstream in(root() / path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool StoreRig::exists(const std::string& path) const { return std::filesystem::exists(root() / path); }
+
+}  // namespace krw

@@ -1,0 +1,68 @@
+#pragma once
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/loop/Timers.h"
+#include "platform/sim/SimClock.h"
+#include "store/ActivityHeartbeat.h"
+#include "store/CacheAccess.h"
+#include "store/CacheFiles.h"
+#include "store/CachedPlaylists.h"
+#include "store/FileHelpers.h"
+#include "store/PlayerConfig.h"
+
+namespace krw {
+
+// A folder of its own below the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The store's parts on virtual time over a storage root in a temporary folder, with the flags
+// the rest of the player would hold, the idle queue as a plain list and every trace line kept.
+struct StoreRig {
+  SimClock clock;
+  EventLoop loop{clock};
+  FrameClock frames{loop, 5};
+  Timers timers{loop, frames};
+  TempDir dir;
+
+  bool closing = false;
+  bool permissions = true;
+  bool online = true;
+  bool engineIdle = false;
+  std::deque<Task> idleQueue;
+  std::vector<std::string> traceLines;
+
+  StoreContext ctx{clock, timers};
+  StoreFiles files{ctx};
+  CacheAccess access{ctx, files, [this](const std::string& key) { cacheFiles.deleteResourceInCache(key); }};
+  CacheFiles cacheFiles{ctx, files, access};
+  CachedPlaylists cachedPlaylists{ctx, files};
+  PlayerConfig config{ctx, files, cachedPlaylists};
+  ActivityHeartbeat activity{ctx, files, config.Global_Config_Carregado};
+
+  StoreRig();
+
+  std::filesystem::path root() const { return dir.path() / "root"; }
+  void runFor(double seconds);
+  // Runs the first queued idle task, as an idle run would.
+  bool runIdleTask();
+
+  // Files below the root, for arranging and checking a test.
+  void put(const std::string& path, const std::string& text) const;
+  std::string text(const std::string& path) const;
+  bool exists(const std::string& path) const;
+};
+
+}  // namespace krw
