@@ -10,6 +10,18 @@
 
 namespace krw {
 
+// The settings and version facts the playlist code copies into the record from the element of
+// the same name in the `config` element of each accepted main playlist ("entretenimentos" with
+// its five children).
+inline constexpr const char* kPlaylistSettingElements[] = {
+    "lastversion", "lastversionpath", "runtimeversionx86", "runtimeversionx64", "androidruntimeversionx86",
+    "androidruntimeversionx64", "automonitor", "audio", "autostart", "appworkingmode", "screensaver",
+    "screensaver_interactive_url", "orientacao", "orientation_engine", "contentscalemode", "screenindex",
+    "screenbound", "bgcolor", "bgcoloropacity", "textcolor", "bgimageopacity", "transicoes", "usarvideoinwebview",
+    "usargpu", "usarreproducaootimizada", "videoplayerdecoder", "videoplayerrecriaronplay", "webviewbg",
+    "onlistupdatebehavior", "updatexmlfrequencymode", "file_integrity_checker", "connect_via_ssl", "lang",
+    "autoreiniciar", "autorestart_at_after", "usarwebview", "entretenimentos"};
+
 // The configuration record "config.xml" (`PlayerConfig`): pairing values, the device key at
 // creation, version facts and the settings copied from each accepted main playlist, all as
 // element texts below the root `data`. Loaded (created or repaired) once per run, saved when
