@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace krw {
+
+// A crash of an earlier run, recorded by the handler for the next start.
+struct CrashReport {
+  int64_t timestampMs = 0;  // milliseconds since the Unix epoch
+  std::string name;
+  std::string reason;
+  std::string report;
+};
+
+class CrashReports {
+ public:
+  virtual ~CrashReports() = default;
+  virtual bool supported() const = 0;
+  virtual std::string version() const = 0;
+  virtual std::optional<CrashReport> pendingReport() const = 0;
+  virtual void purgePending() = 0;
+  // From now on an uncaught crash of this process is recorded as the pending report of the next start.
+  virtual void installHandler() = 0;
+};
+
+}  // namespace krw

@@ -1,0 +1,132 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device/AppStateService.h"
+#include "platform/device/CrashReports.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/device/PackageInfo.h"
+#include "platform/device/Permissions.h"
+#include "platform/device/RestartService.h"
+#include "platform/sim/SimAppExtension.h"
+#include "platform/sim/SimTasks.h"
+
+namespace krw {
+
+// Permission dialogs of a scripted device. A dialog takes the front: the player is deactivated
+// while it is open and activated again right after the answer.
+class SimPermissions : public Permissions {
+ public:
+  SimPermissions(EventLoop& loop, const DeviceProfile& profile, SimAppExtension& app);
+
+  bool supported() const override { return supported_; }
+  void declare(const std::vector<std::string>& permissions) override { declared_ = permissions; }
+  bool request(const std::string& permission) override;
+  void setListener(std::function<void(const PermissionEvent&)> listener) override { listener_ = std::move(listener); }
+
+  bool storageGranted() const override { return storageGranted_; }
+  bool requestStorage() override;
+  void setStorageListener(std::function<void(PermissionStatus)> listener) override {
+    storageListener_ = std::move(listener);
+  }
+
+  void setAnswer(const std::string& permission, PermissionAnswer answer) { answers_[permission] = answer; }
+  void setStorageAnswers(std::vector<PermissionAnswer> answers);  // one per request; the last repeats
+  void setAnswerSeconds(double seconds) { answerSeconds_ = seconds; }
+  const std::vector<std::string>& declared() const { return declared_; }
+  const std::vector<std::string>& requested() const { return requested_; }
+  int storageRequests() const { return storageRequests_; }
+
+ private:
+  // Opens the dialog; answer runs when the user answers, unless the dialog stays open.
+  bool openDialog(PermissionAnswer answer, std::function<void(PermissionStatus)> deliver);
+
+  SimTasks tasks_;
+  SimAppExtension& app_;
+  bool supported_;
+  std::map<std::string, PermissionAnswer> answers_;
+  bool storageGranted_;
+  std::vector<PermissionAnswer> storageAnswers_;
+  double answerSeconds_ = 1;
+  std::function<void(const PermissionEvent&)> listener_;
+  std::function<void(PermissionStatus)> storageListener_;
+  std::vector<std::string> declared_;
+  std::vector<std::string> requested_;
+  int storageRequests_ = 0;
+};
+
+class SimAppStateService : public AppStateService {
+ public:
+  explicit SimAppStateService(const DeviceProfile& profile) : supported_(profile.appStateServiceSupported) {}
+  bool supported() const override { return supported_; }
+  void registerRestartOnWakeUp() override { registered_ = true; }
+  void unregisterRestartOnWakeUp() override { registered_ = false; }
+
+  std::optional<bool> registered() const { return registered_; }  // nullopt: never told
+
+ private:
+  bool supported_;
+  std::optional<bool> registered_;
+};
+
+// A restart either relaunches (the hook runs, on the loop) or fails with the extension's error event.
+class SimRestartService : public RestartService {
+ public:
+  SimRestartService(EventLoop& loop, const DeviceProfile& profile, SimAppExtension& app);
+  bool available() const override { return available_; }
+  bool canRestartNow() const override { return available_ && canRestartNow_; }
+  void restart() override;
+
+  void setCanRestartNow(bool can) { canRestartNow_ = can; }
+  void setFails(bool fails) { fails_ = fails; }
+  void setRestartHook(std::function<void()> hook) { hook_ = std::move(hook); }
+  int restarts() const { return restarts_; }
+
+ private:
+  SimTasks tasks_;
+  SimAppExtension& app_;
+  bool available_;
+  bool canRestartNow_;
+  bool fails_;
+  std::function<void()> hook_;
+  int restarts_ = 0;
+};
+
+class SimCrashReports : public CrashReports {
+ public:
+  explicit SimCrashReports(const DeviceProfile& profile)
+      : supported_(profile.crashReportsSupported), version_(profile.crashReportsVersion), pending_(profile.pendingCrash) {}
+  bool supported() const override { return supported_; }
+  std::string version() const override { return version_; }
+  std::optional<CrashReport> pendingReport() const override { return supported_ ? pending_ : std::nullopt; }
+  void purgePending() override { pending_.reset(); }
+  void installHandler() override { handlerInstalled_ = true; }
+
+  bool handlerInstalled() const { return handlerInstalled_; }
+
+ private:
+  bool supported_;
+  std::string version_;
+  std::optional<CrashReport> pending_;
+  bool handlerInstalled_ = false;
+};
+
+class SimPackageInfo : public PackageInfo {
+ public:
+  explicit SimPackageInfo(const DeviceProfile& profile) : profile_(profile) {}
+  std::string applicationVersion() const override { return profile_.applicationVersion; }
+  std::string applicationId() const override { return profile_.applicationId; }
+  std::string runtimeVersion() const override { return profile_.runtimeVersion; }
+  bool supported() const override { return profile_.packageInfoSupported; }
+  std::string installerPackageName() const override {
+    return profile_.packageInfoSupported ? profile_.installerPackageName : "";
+  }
+
+ private:
+  DeviceProfile profile_;
+};
+
+}  // namespace krw

@@ -1,0 +1,151 @@
+#include "platform/sim/SimRuntimeVideo.h"
+
+#include <algorithm>
+
+namespace krw {
+namespace {
+
+VideoStreamEvent event(VideoStreamEventType type) {
+  VideoStreamEvent e;
+  e.type = type;
+  return e;
+}
+
+VideoStreamEvent errorEvent(const SimMediaScript& script) {
+  VideoStreamEvent e = event(VideoStreamEventType::Error);
+  e.errorKind = script.errorKind;
+  e.errorText = script.errorText;
+  return e;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoStream> SimRuntimeVideo::createStream(const std::string& fileUrl,
+                                                           const VideoStreamOptions& options) {
+  return std::make_unique<SimVideoStream>(loop_, fileUrl, files_.lookup(fileUrl), options, shared_);
+}
+
+SimVideoStream* SimRuntimeVideo::liveStream(const std::string& fileUrl) const {
+  for (auto it = shared_->live.rbegin(); it != shared_->live.rend(); ++it)
+    if ((*it)->fileUrl() == fileUrl && !(*it)->disposed()) return *it;
+  return nullptr;
+}
+
+SimVideoStream::SimVideoStream(EventLoop& loop, std::string fileUrl, const SimMediaScript& script,
+                               const VideoStreamOptions& options, std::shared_ptr<SimRuntimeVideo::Shared> shared)
+    : tasks_(loop),
+      fileUrl_(std::move(fileUrl)),
+      script_(script),
+      shared_(std::move(shared)),
+      volume_(std::clamp(options.volume, 0.0, 1.0)) {
+  ++shared_->created;
+  shared_->live.push_back(this);
+}
+
+SimVideoStream::~SimVideoStream() {
+  holdDecoder(false);
+  std::erase(shared_->live, this);
+}
+
+void SimVideoStream::holdDecoder(bool hold) {
+  if (hold == holdsDecoder_) return;
+  holdsDecoder_ = hold;
+  shared_->loaded += hold ? 1 : -1;
+  shared_->peakLoaded = std::max(shared_->peakLoaded, shared_->loaded);
+}
+
+void SimVideoStream::emit(VideoStreamEvent e) {
+  tasks_.after(0, [this, e] {
+    if (!disposed_ && listener_) listener_(e);
+  });
+}
+
+void SimVideoStream::halt() {
+  ++epoch_;
+  head_.stop(tasks_.nowSeconds());
+  playing_ = false;
+}
+
+void SimVideoStream::load() {
+  if (disposed_) return;
+  ++loads_;
+  halt();
+  holdDecoder(false);
+  head_.reset(0);
+  if (script_.failure == SimMediaScript::Failure::NeverLoads) return;
+  tasks_.after(script_.loadSeconds, [this, epoch = epoch_] {
+    if (epoch == epoch_ && !disposed_) loaded();
+  });
+}
+
+void SimVideoStream::loaded() {
+  if (script_.failure == SimMediaScript::Failure::LoadError) {
+    emit(errorEvent(script_));
+    return;
+  }
+  head_.reset(script_.duration);
+  frameRate_ = script_.frameRate;
+  holdDecoder(true);
+  VideoStreamEvent e = event(VideoStreamEventType::Metadata);
+  e.duration = script_.duration;
+  e.frameRate = script_.frameRate;
+  emit(e);
+}
+
+void SimVideoStream::resume() {
+  if (disposed_ || !holdsDecoder_ || playing_) return;
+  const double now = tasks_.nowSeconds();
+  if (head_.remaining(now) <= 0) return;  // stays paused at its end until a seek
+  playing_ = true;
+  if (script_.failure == SimMediaScript::Failure::NeverPlays) return;
+  head_.run(now);
+  emit(event(VideoStreamEventType::Start));
+  scheduleWhilePlaying();
+}
+
+void SimVideoStream::scheduleWhilePlaying() {
+  const double now = tasks_.nowSeconds();
+  const int epoch = epoch_;
+  tasks_.after(head_.remaining(now), [this, epoch] {
+    if (epoch != epoch_ || disposed_) return;
+    halt();
+    emit(event(VideoStreamEventType::Complete));
+  });
+  if (script_.errorAtSeconds >= head_.position(now))
+    tasks_.after(script_.errorAtSeconds - head_.position(now), [this, epoch] {
+      if (epoch != epoch_ || disposed_) return;
+      halt();
+      emit(errorEvent(script_));
+    });
+}
+
+void SimVideoStream::pause() {
+  if (!disposed_) halt();
+}
+
+void SimVideoStream::seek(double seconds) {
+  if (disposed_ || !holdsDecoder_) return;
+  head_.seek(seconds, tasks_.nowSeconds());
+  if (head_.running()) {
+    ++epoch_;
+    scheduleWhilePlaying();
+  }
+}
+
+void SimVideoStream::clearPicture() {
+  if (!disposed_) pictureCleared_ = true;
+}
+
+void SimVideoStream::setVolume(double volume) {
+  if (!disposed_) volume_ = std::clamp(volume, 0.0, 1.0);
+}
+
+void SimVideoStream::dispose() {
+  if (disposed_) return;
+  halt();
+  holdDecoder(false);
+  disposed_ = true;
+  listener_ = nullptr;
+}
+
+}  // namespace krw

@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/media/RuntimeVideo.h"
+#include "platform/sim/SimMediaFiles.h"
+#include "platform/sim/SimTasks.h"
+
+namespace krw {
+
+class SimVideoStream;
+
+// The runtime's video decoder in the sim backend. Files behave as SimMediaFiles scripts them.
+// It counts the streams that hold a loaded file, so tests can check that only one holds the decoder.
+class SimRuntimeVideo : public RuntimeVideo {
+ public:
+  SimRuntimeVideo(EventLoop& loop, const SimMediaFiles& files) : loop_(loop), files_(files) {}
+
+  std::unique_ptr<VideoStream> createStream(const std::string& fileUrl, const VideoStreamOptions& options) override;
+
+  int streamsCreated() const { return shared_->created; }
+  int loadedStreams() const { return shared_->loaded; }
+  int peakLoadedStreams() const { return shared_->peakLoaded; }
+  SimVideoStream* liveStream(const std::string& fileUrl) const;  // the newest undisposed stream of that file
+
+  struct Shared {
+    int created = 0;
+    int loaded = 0;
+    int peakLoaded = 0;
+    std::vector<SimVideoStream*> live;
+  };
+
+ private:
+  EventLoop& loop_;
+  const SimMediaFiles& files_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+// Loads after the script's load time, then stands paused at 0 s; plays in virtual time and pauses at its end.
+class SimVideoStream : public VideoStream {
+ public:
+  SimVideoStream(EventLoop& loop, std::string fileUrl, const SimMediaScript& script, const VideoStreamOptions& options,
+                 std::shared_ptr<SimRuntimeVideo::Shared> shared);
+  ~SimVideoStream() override;
+
+  void setListener(std::function<void(const VideoStreamEvent&)> listener) override { listener_ = std::move(listener); }
+  void load() override;
+  void seek(double seconds) override;
+  void pause() override;
+  void resume() override;
+  void clearPicture() override;
+  void setVolume(double volume) override;
+  void dispose() override;
+  bool disposed() const override { return disposed_; }
+
+  double duration() const override { return head_.duration(); }
+  double frameRate() const override { return frameRate_; }
+  double position() const override { return head_.position(tasks_.nowSeconds()); }
+  bool paused() const override { return !playing_; }
+
+  const std::string& fileUrl() const { return fileUrl_; }
+  double volume() const { return volume_; }
+  bool pictureCleared() const { return pictureCleared_; }
+  int loads() const { return loads_; }
+
+ private:
+  void emit(VideoStreamEvent event);
+  void loaded();
+  void scheduleWhilePlaying();
+  void holdDecoder(bool hold);
+  void halt();
+
+  SimTasks tasks_;
+  std::string fileUrl_;
+  SimMediaScript script_;
+  std::shared_ptr<SimRuntimeVideo::Shared> shared_;
+  std::function<void(const VideoStreamEvent&)> listener_;
+  SimPlayhead head_;
+  double frameRate_ = 0;
+  double volume_;
+  int epoch_ = 0;  // scheduled steps of an older state do nothing
+  int loads_ = 0;
+  bool playing_ = false;  // a file that never plays is not paused, yet stands still
+  bool holdsDecoder_ = false;  // loaded
+  bool pictureCleared_ = false;
+  bool disposed_ = false;
+};
+
+}  // namespace krw

@@ -1,0 +1,45 @@
+#pragma once
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "platform/loop/EventLoop.h"
+
+namespace krw {
+
+// Schedules a sim service's events on the loop: they always arrive later, never inside the call
+// that caused them, and none runs once its owner is gone.
+class SimTasks {
+ public:
+  explicit SimTasks(EventLoop& loop) : loop_(loop) {}
+  ~SimTasks() {
+    for (auto id : pending_) loop_.cancel(id);
+  }
+  SimTasks(const SimTasks&) = delete;
+  SimTasks& operator=(const SimTasks&) = delete;
+
+  EventLoop& loop() { return loop_; }
+  double nowSeconds() const { return static_cast<double>(loop_.nowUs()) / 1e6; }
+
+  // Runs task after the delay; 0 means at the loop's next turn.
+  EventLoop::TimerId after(double seconds, Task task) {
+    auto id = std::make_shared<EventLoop::TimerId>(0);
+    const auto delayUs = static_cast<int64_t>(std::max(0.0, seconds) * 1e6);
+    *id = loop_.after(delayUs, [this, id, task = std::move(task)] {
+      pending_.erase(*id);
+      task();
+    });
+    pending_.insert(*id);
+    return *id;
+  }
+
+  void cancel(EventLoop::TimerId id) {
+    if (pending_.erase(id)) loop_.cancel(id);
+  }
+
+ private:
+  EventLoop& loop_;
+  std::set<EventLoop::TimerId> pending_;
+};
+
+}  // namespace krw

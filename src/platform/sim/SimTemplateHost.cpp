@@ -1,0 +1,99 @@
+#include "platform/sim/SimTemplateHost.h"
+
+#include "platform/sim/SimMediaFiles.h"
+
+namespace krw {
+namespace {
+
+// Objects are numbered from 1: the root's children first, then every picture added.
+class SimTemplateInstance : public TemplateInstance {
+ public:
+  SimTemplateInstance(EventLoop& loop, SimTemplate content, std::shared_ptr<std::vector<std::string>> calls)
+      : tasks_(loop), content_(std::move(content)), calls_(std::move(calls)) {
+    for (const auto& name : content_.children) add(name);
+  }
+
+  TemplateObject child(const std::string& name) const override {
+    if (unloaded_) return 0;
+    for (size_t i = 0; i < content_.children.size(); ++i)
+      if (content_.children[i] == name) return static_cast<TemplateObject>(i + 1);
+    return 0;
+  }
+  TemplateObject topChild(TemplateObject clip) const override {
+    auto it = clipChildren_.find(clip);
+    return unloaded_ || it == clipChildren_.end() || it->second.empty() ? 0 : it->second.back();
+  }
+  void setText(TemplateObject field, const std::string& text) override {
+    if (known(field)) log("setText " + names_[field] + " " + text);
+  }
+  void setOpacity(TemplateObject object, double opacity) override {
+    if (!known(object)) return;
+    opacity_[object] = opacity;
+    log("setOpacity " + names_[object] + " " + simNumber(opacity));
+  }
+  double opacity(TemplateObject object) const override {
+    auto it = opacity_.find(object);
+    return it == opacity_.end() ? 1 : it->second;
+  }
+  void setVisible(TemplateObject object, bool visible) override {
+    if (known(object)) log("setVisible " + names_[object] + (visible ? " on" : " off"));
+  }
+  void loadPicture(TemplateObject clip, const std::string& path, const PictureBox&, bool startOpaque,
+                   std::function<void(TemplateObject)> done) override {
+    if (!known(clip)) return;
+    log("loadPicture " + names_[clip] + " " + path);
+    const TemplateObject picture = add(names_[clip] + "/" + path);
+    clipChildren_[clip].push_back(picture);
+    opacity_[picture] = startOpaque ? 1 : 0;
+    tasks_.after(0, [picture, done = std::move(done)] {
+      if (done) done(picture);
+    });
+  }
+  bool hasFunction(const std::string& name) const override { return !unloaded_ && content_.functions.count(name); }
+  std::vector<std::string> call(const std::string& name) override {
+    if (!hasFunction(name)) return {};
+    log("call " + name);
+    return content_.functions.at(name);
+  }
+  void unload() override {
+    if (unloaded_) return;
+    unloaded_ = true;
+    log("unload");
+  }
+
+ private:
+  TemplateObject add(const std::string& name) {
+    names_.push_back(name);
+    return static_cast<TemplateObject>(names_.size() - 1);
+  }
+  bool known(TemplateObject o) const { return !unloaded_ && o > 0 && static_cast<size_t>(o) < names_.size(); }
+  void log(const std::string& call) { calls_->push_back(call); }
+
+  SimTasks tasks_;
+  SimTemplate content_;
+  std::shared_ptr<std::vector<std::string>> calls_;
+  std::vector<std::string> names_{""};  // index 0: none
+  std::map<TemplateObject, std::vector<TemplateObject>> clipChildren_;
+  std::map<TemplateObject, double> opacity_;
+  bool unloaded_ = false;
+};
+
+}  // namespace
+
+void SimTemplateHost::load(const std::string& path, const TemplateLoadOptions& options,
+                           std::function<void(std::unique_ptr<TemplateInstance>)> done) {
+  calls_->push_back("load " + path + " " + options.layer);
+  std::unique_ptr<TemplateInstance> instance;
+  if (!failing_.count(path)) {
+    auto it = templates_.find(path);
+    instance = std::make_unique<SimTemplateInstance>(tasks_.loop(), it == templates_.end() ? SimTemplate{} : it->second,
+                                                     calls_);
+  }
+  // Tasks are copyable: the instance travels in a shared holder.
+  auto holder = std::make_shared<std::unique_ptr<TemplateInstance>>(std::move(instance));
+  tasks_.after(0, [holder, done = std::move(done)] {
+    if (done) done(std::move(*holder));
+  });
+}
+
+}  // namespace krw
