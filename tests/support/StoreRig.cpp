@@ -32,18 +32,6 @@ StoreRig::StoreRig() {
   files.setRoot(root());
 }
 
-void StoreRig::runFor(double seconds) {
-  const int64_t end = clock.monoUs() + static_cast<int64_t>(seconds * 1e6);
-  for (;;) {
-    loop.runDue();
-    auto next = loop.nextDeadlineUs();
-    if (!next || *next > end) break;
-    clock.advanceTo(*next);
-  }
-  clock.advanceTo(end);
-  loop.runDue();
-}
-
 bool StoreRig::runIdleTask() {
   if (idleQueue.empty()) return false;
   Task task = std::move(idleQueue.front());

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "LoopRig.h"
 #include "platform/loop/Timers.h"
-#include "platform/sim/SimClock.h"
 #include "store/ActivityHeartbeat.h"
 #include "store/CacheAccess.h"
 #include "store/CacheFiles.h"
@@ -30,9 +30,7 @@ class TempDir {
 
 // The store's parts on virtual time over a storage root in a temporary folder, with the flags
 // the rest of the player would hold, the idle queue as a plain list and every trace line kept.
-struct StoreRig {
-  SimClock clock;
-  EventLoop loop{clock};
+struct StoreRig : LoopRig {
   FrameClock frames{loop, 5};
   Timers timers{loop, frames};
   TempDir dir;
@@ -55,7 +53,6 @@ struct StoreRig {
   StoreRig();
 
   std::filesystem::path root() const { return dir.path() / "root"; }
-  void runFor(double seconds);
   // Runs the first queued idle task, as an idle run would.
   bool runIdleTask();
 
