@@ -34,10 +34,8 @@ struct LocalStoreLayout {
   std::filesystem::path root() const { return Global_applicationStorageDirectoryPath / ANDROID_FOLDER_PATH; }
 };
 
-// From Android 10 on (the device's version not lower than "10.0") the root is the private
-// directory itself; below it, and when the device gives no version (""), the edition folder in
-// the shared storage.
-LocalStoreLayout chooseStorageRoot(const StorageDirectories& dirs, const std::string& osVersion,
-                                   const std::string& editionFolder);
+// From Android 10 on the root is the private directory itself; below it, and when the device
+// gives no version, the edition folder in the shared storage.
+LocalStoreLayout chooseStorageRoot(const StorageDirectories& dirs, bool androidTenOrLater, const std::string& editionFolder);
 
 }  // namespace krw

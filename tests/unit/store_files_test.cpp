@@ -239,17 +239,11 @@ TEST(StoreFiles, DownloadAcceptance) {
 
 TEST(StoreFiles, StorageRootChoice) {
   const auto dirs = storageDirectoriesBelow("/base");
-  const fs::path shared = "/base/shared/AndroiAppKerrowan/";
-  const fs::path priv = "/base/private/";
-  const std::pair<std::string, fs::path> cases[] = {
-      {"9", shared},   {"4.4.2", shared}, {"", shared}, {"9.9.9", shared}, {"10", priv},
-      {"10.0", priv},  {"11", priv},      {"13.1", priv}, {"14", priv},
-  };
-  for (const auto& [version, root] : cases) {
-    const auto layout = chooseStorageRoot(dirs, version, layout::kCorporateEditionFolder);
-    EXPECT_EQ(layout.root(), root) << "Android " << version;
-    EXPECT_EQ(layout.ANDROID_FOLDER_PATH, root == priv ? "" : layout::kCorporateEditionFolder);
-  }
+  const auto below10 = chooseStorageRoot(dirs, false, layout::kCorporateEditionFolder);
+  EXPECT_EQ(below10.root(), fs::path("/base/shared/AndroiAppKerrowan/"));
+  const auto from10 = chooseStorageRoot(dirs, true, layout::kCorporateEditionFolder);
+  EXPECT_EQ(from10.ANDROID_FOLDER_PATH, "");
+  EXPECT_EQ(from10.root(), fs::path("/base/private/"));
 }
 
 }  // namespace
