@@ -6,11 +6,10 @@
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
+#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {
-constexpr int kError = 1;
-constexpr int kInfo = 3;
 constexpr double kBackupRestoreDelay = 1.5;
 constexpr double kFirstBatchDelay = 0.2;
 constexpr int kBatchNormal = 25;
@@ -50,7 +49,7 @@ int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, I
 
 void CacheAccess::refresh(const std::string& key) {
   if (!isSafeRelativePath(key)) {
-    ctx_.trace(kError, "CacheAccess: refused key " + key);
+    ctx_.trace(kTraceError, "CacheAccess: refused key " + key);
     return;
   }
   auto& entry = Global_AcessControl.obtain(key);
@@ -59,7 +58,7 @@ void CacheAccess::refresh(const std::string& key) {
 }
 
 void CacheAccess::parserCacheAccess() {
-  ctx_.trace(kInfo, "parserCacheAccess");
+  ctx_.trace(kTraceInfo, "parserCacheAccess");
   if (!ctx_.mayWrite()) return;
   _check_count_access();
   if (const auto doc = carregarCacheAccess()) loadEntries(doc->document_element());
@@ -69,7 +68,7 @@ void CacheAccess::loadEntries(const pugi::xml_node& root) {
   for (const auto& arquivo : root.children("arquivo")) {
     const std::string key = arquivo.attribute("cachepath").value();
     if (!isSafeRelativePath(key)) {
-      ctx_.trace(kError, "CacheAccess: refused stored key " + key);
+      ctx_.trace(kTraceError, "CacheAccess: refused stored key " + key);
       continue;
     }
     auto& entry = Global_AcessControl.obtain(key);
@@ -119,7 +118,7 @@ void CacheAccess::_check_count_access() {
 }
 
 void CacheAccess::_rescan_cache_files() {
-  ctx_.trace(kInfo, "_rescan_cache_files");
+  ctx_.trace(kTraceInfo, "_rescan_cache_files");
   const std::string cache = layout::kCacheFolder;
   const std::string next = nextDaySameClockTime(ctx_.clock.wallMs());
   for (const auto& file : files_.listFiles("cache")) {
@@ -129,7 +128,7 @@ void CacheAccess::_rescan_cache_files() {
                                      [&](const char* skip) { return key.rfind(skip, 0) == 0; });
     if (skipped) continue;
     if (!isSafeRelativePath(key)) {
-      ctx_.trace(kError, "CacheAccess: rescan passes over " + key);
+      ctx_.trace(kTraceError, "CacheAccess: rescan passes over " + key);
       continue;
     }
     Global_AcessControl.obtain(key) = CacheAccessEntry{next, "0", "0"};
@@ -137,7 +136,7 @@ void CacheAccess::_rescan_cache_files() {
 }
 
 void CacheAccess::limparCacheAccess() {
-  ctx_.trace(kInfo, "limparCacheAccess");
+  ctx_.trace(kTraceInfo, "limparCacheAccess");
   if (ctx_.closing()) return;
   const bool online = ctx_.isOnline();
   if (online) {
@@ -164,7 +163,7 @@ void CacheAccess::limparCacheAccess() {
 }
 
 void CacheAccess::salvarCacheAccess() {
-  ctx_.trace(kInfo, "salvarCacheAccess");
+  ctx_.trace(kTraceInfo, "salvarCacheAccess");
   if (ctx_.closing() || Global_salvarCacheAccess_emAndamento) return;
   Global_salvarCacheAccess_xml = "<arquivos>";
   Global_salvarCacheAccess_emAndamento = true;

@@ -2,11 +2,10 @@
 
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
+#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {
-constexpr int kError = 1;
-constexpr int kInfo = 3;
 
 std::string trimmed(const std::string& text) {
   const char* blanks = " \t\r\n\f\v";
@@ -22,7 +21,7 @@ std::string belowCache(const std::string& categoryOrPath, const std::string& nam
 
 std::optional<std::string> CacheFiles::cacheFilePath(const std::string& category, const std::string& name) const {
   if (!isSafeRelativePath(category) || !isSafeSegment(name)) {
-    ctx_.trace(kError, "CacheFiles: refused cache name " + category + "/" + name);
+    ctx_.trace(kTraceError, "CacheFiles: refused cache name " + category + "/" + name);
     return std::nullopt;
   }
   return files_.pathBelow(layout::kCacheFolder, category + "/" + name);
@@ -35,7 +34,7 @@ std::optional<std::string> CacheFiles::locationOf(const std::string& path) {
 }
 
 std::string CacheFiles::resourceExistsInCache(const std::string& category, const std::string& name) {
-  ctx_.trace(kInfo, "resourceExistsInCache " + category + " " + name);
+  ctx_.trace(kTraceInfo, "resourceExistsInCache " + category + " " + name);
   if (category.empty() || name.empty()) return "";
   const auto path = cacheFilePath(category, name);
   if (!path) return "";
@@ -69,7 +68,7 @@ std::optional<std::string> CacheFiles::get_cacheResources_LocalOnlineRef_byLocal
 
 std::string CacheFiles::saveResourceToCache(const std::string& cat, const std::string& name, std::string_view bytes,
                                             bool force) {
-  ctx_.trace(kInfo, "saveResourceToCache " + cat + " " + name + " force=" + (force ? "true" : "false"));
+  ctx_.trace(kTraceInfo, "saveResourceToCache " + cat + " " + name + " force=" + (force ? "true" : "false"));
   const auto path = cacheFilePath(cat, name);
   if (!path) return "";
   const auto size = files_.fileSize(*path);
@@ -86,14 +85,14 @@ std::string CacheFiles::saveResourceToCache(const std::string& cat, const std::s
 
 void CacheFiles::deleteResourceInCache(const std::string& categoria_ou_caminho, const std::string& nome,
                                        const std::string& online_resource_path) {
-  ctx_.trace(kInfo, "deleteResourceInCache " + categoria_ou_caminho + " " + nome);
+  ctx_.trace(kTraceInfo, "deleteResourceInCache " + categoria_ou_caminho + " " + nome);
   if (categoria_ou_caminho.empty() && nome.empty()) return;
   const std::string relative = belowCache(categoria_ou_caminho, nome);
   const bool acceptable = nome.empty() ? isSafeRelativePath(relative)
                                        : isSafeRelativePath(categoria_ou_caminho) && isSafeSegment(nome);
   const auto path = acceptable ? files_.pathBelow(layout::kCacheFolder, relative) : std::nullopt;
   if (!path) {
-    ctx_.trace(kError, "deleteResourceInCache: refused " + relative);
+    ctx_.trace(kTraceError, "deleteResourceInCache: refused " + relative);
     return;
   }
   if (!files_.existeArquivo(*path)) return;

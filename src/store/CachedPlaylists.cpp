@@ -3,12 +3,10 @@
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
+#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {
-constexpr int kError = 1;
-constexpr int kDebug = 2;
-constexpr int kInfo = 3;
 const std::string kMainBackup = std::string(layout::kBackupFolder) + layout::kMainPlaylistCache;
 }  // namespace
 
@@ -26,7 +24,7 @@ std::optional<pugi::xml_document> CachedPlaylists::carregaBackupCacheXMLPrincipa
 
 std::optional<std::string> CachedPlaylists::subPlaylistPath(const std::string& cacheName) const {
   if (!isSafeSegment(cacheName)) {
-    ctx_.trace(kError, "CachedPlaylists: refused sub-playlist cache name " + cacheName);
+    ctx_.trace(kTraceError, "CachedPlaylists: refused sub-playlist cache name " + cacheName);
     return std::nullopt;
   }
   return files_.pathBelow(layout::kSubPlaylistFolder, cacheName);
@@ -45,7 +43,7 @@ std::optional<pugi::xml_document> CachedPlaylists::carregaCacheSubXML(const std:
 }
 
 void CachedPlaylists::apagarArquivosAntesAtivacao() {
-  ctx_.trace(kInfo, "apagarArquivosAntesAtivacao");
+  ctx_.trace(kTraceInfo, "apagarArquivosAntesAtivacao");
   if (!ctx_.mayWrite() || Global_apagouInformacoesAntesAtivacao) return;
   if (files_.existeArquivo(layout::kMainPlaylistCache)) files_.apagarArquivo(layout::kMainPlaylistCache);
   limparLogPlayer();
@@ -56,7 +54,7 @@ void CachedPlaylists::apagarArquivosAntesAtivacao() {
 void CachedPlaylists::limparLogPlayer() {
   if (!ctx_.mayWrite() || Global_limpouLogPlayer) return;
   files_.salvarArquivo(layout::kPlayLogFile, kLineEnd, false);
-  ctx_.trace(kDebug, "limparLogPlayer " + files_.arquivoNativePath(layout::kPlayLogFile).value_or(""));
+  ctx_.trace(kTraceDebug, "limparLogPlayer " + files_.arquivoNativePath(layout::kPlayLogFile).value_or(""));
   Global_limpouLogPlayer = true;
 }
 

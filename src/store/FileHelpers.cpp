@@ -12,13 +12,12 @@
 
 #include "store/SafePath.h"
 #include "store/XmlText.h"
+#include "shell/ShellContext.h"
 
 namespace krw {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kError = 1;
-constexpr int kInfo = 3;
 constexpr double kBackupDelaySeconds = 7.5;
 constexpr int kAsyncSaveFrames = 2;
 
@@ -45,23 +44,23 @@ void StoreFiles::setRoot(const fs::path& root) {
   for (const auto& entry : fs::directory_iterator(incomplete, ec)) {
     std::error_code rm;
     fs::remove_all(entry.path(), rm);
-    if (rm) trace(kError, "StoreFiles: cannot remove the leftover " + entry.path().string() + ": " + rm.message());
+    if (rm) trace(kTraceError, "StoreFiles: cannot remove the leftover " + entry.path().string() + ": " + rm.message());
   }
 }
 
 std::optional<fs::path> StoreFiles::resolve(std::string_view path) const {
   if (root_.empty()) {
-    trace(kError, "StoreFiles: no storage root yet for " + std::string(path));
+    trace(kTraceError, "StoreFiles: no storage root yet for " + std::string(path));
     return std::nullopt;
   }
   auto full = resolveBelow(root_, path);
-  if (!full) trace(kError, "StoreFiles: refused path " + std::string(path));
+  if (!full) trace(kTraceError, "StoreFiles: refused path " + std::string(path));
   return full;
 }
 
 std::optional<std::string> StoreFiles::pathBelow(const std::string& folder, std::string_view relative) const {
   if (!root_.empty() && resolveBelow(root_ / folder, relative)) return folder + std::string(relative);
-  trace(kError, "StoreFiles: refused name " + std::string(relative) + " below " + folder);
+  trace(kTraceError, "StoreFiles: refused name " + std::string(relative) + " below " + folder);
   return std::nullopt;
 }
 
@@ -72,7 +71,7 @@ void StoreFiles::prepareRoot() {
   fs::create_directories(root_, ec);
   if (!ec) fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, ec);
   if (ec) {
-    trace(kError, "StoreFiles: cannot prepare the storage root: " + ec.message());
+    trace(kTraceError, "StoreFiles: cannot prepare the storage root: " + ec.message());
     return;
   }
   rootPrepared_ = true;
@@ -85,13 +84,13 @@ bool StoreFiles::writeWhole(const fs::path& target, std::string_view bytes) {
   fs::create_directories(incomplete, ec);
   if (!ec) fs::create_directories(target.parent_path(), ec);
   if (ec) {
-    trace(kError, "StoreFiles: cannot create the folders of " + target.string() + ": " + ec.message());
+    trace(kTraceError, "StoreFiles: cannot create the folders of " + target.string() + ": " + ec.message());
     return false;
   }
   const fs::path temp = incomplete / ("w" + std::to_string(++writeSeq_));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    trace(kError, "StoreFiles: cannot open " + temp.string() + ": " + std::strerror(errno));
+    trace(kTraceError, "StoreFiles: cannot open " + temp.string() + ": " + std::strerror(errno));
     return false;
   }
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -100,17 +99,17 @@ bool StoreFiles::writeWhole(const fs::path& target, std::string_view bytes) {
   if (ok) {
     fs::rename(temp, target, ec);
     if (!ec) return true;
-    trace(kError, "StoreFiles: cannot move into place " + target.string() + ": " + ec.message());
+    trace(kTraceError, "StoreFiles: cannot move into place " + target.string() + ": " + ec.message());
   } else {
-    trace(kError, "StoreFiles: cannot write " + target.string() + ": " + std::strerror(writeErrno));
+    trace(kTraceError, "StoreFiles: cannot write " + target.string() + ": " + std::strerror(writeErrno));
   }
   fs::remove(temp, ec);
   return false;
 }
 
 bool StoreFiles::writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const {
-  trace(kInfo, std::string(op) + " " + path + " validateXML=" + flagText(validateXML));
-  trace(kInfo, std::string(op) + " closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
+  trace(kTraceInfo, std::string(op) + " " + path + " validateXML=" + flagText(validateXML));
+  trace(kTraceInfo, std::string(op) + " closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
   if (!ctx_.mayWrite() || text.empty()) return false;
   return !validateXML || parseXmlElement(text).has_value();
 }
@@ -142,33 +141,33 @@ void StoreFiles::scheduleBackup(const std::string& name, const std::string& text
 }
 
 bool StoreFiles::apagarArquivo(const std::string& path) {
-  trace(kInfo, "apagarArquivo " + path);
-  trace(kInfo, "apagarArquivo closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
+  trace(kTraceInfo, "apagarArquivo " + path);
+  trace(kTraceInfo, "apagarArquivo closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
   if (!ctx_.mayWrite() || !existeArquivo(path)) return false;
   ctx_.timers.loop().post([this, path] { removeNow(path); });
   return true;
 }
 
 std::string StoreFiles::lerArquivo(const std::string& path) {
-  trace(kInfo, "lerArquivo " + path);
+  trace(kTraceInfo, "lerArquivo " + path);
   const auto full = resolve(path);
   if (!full) return "";
   std::ifstream in(*full, std::ios::binary);
   if (!in) {
-    trace(kError, "lerArquivo: cannot open " + path);
+    trace(kTraceError, "lerArquivo: cannot open " + path);
     return "";
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    trace(kError, "lerArquivo: cannot read " + path);
+    trace(kTraceError, "lerArquivo: cannot read " + path);
     return "";
   }
   return text.str();
 }
 
 bool StoreFiles::existeArquivo(const std::string& path) {
-  trace(kInfo, "existeArquivo " + path);
+  trace(kTraceInfo, "existeArquivo " + path);
   const auto full = resolve(path);
   std::error_code ec;
   return full && fs::exists(*full, ec);
@@ -182,7 +181,7 @@ std::optional<pugi::xml_document> StoreFiles::pegarArquivoBackup(const std::stri
 }
 
 std::optional<std::string> StoreFiles::arquivoNativePath(const std::string& path) {
-  trace(kInfo, "arquivoNativePath " + path);
+  trace(kTraceInfo, "arquivoNativePath " + path);
   const auto full = resolve(path);
   std::error_code ec;
   if (!full || !fs::exists(*full, ec)) return std::nullopt;
@@ -212,12 +211,12 @@ bool StoreFiles::removeNow(const std::string& path) {
   if (!full) return false;
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(*full, ec))) {
-    trace(kError, "StoreFiles: not deleting the folder " + path);
+    trace(kTraceError, "StoreFiles: not deleting the folder " + path);
     return false;
   }
   fs::remove(*full, ec);
   if (ec) {
-    trace(kError, "StoreFiles: cannot delete " + path + ": " + ec.message());
+    trace(kTraceError, "StoreFiles: cannot delete " + path + ": " + ec.message());
     return false;
   }
   return true;
@@ -234,7 +233,7 @@ std::vector<std::string> StoreFiles::listFiles(const std::string& folder) {
     if (!it->is_regular_file(st) || it->is_symlink(st)) continue;
     files.push_back(fs::relative(it->path(), root_, st).generic_string());
   }
-  if (ec) trace(kError, "StoreFiles: cannot list " + folder + ": " + ec.message());
+  if (ec) trace(kTraceError, "StoreFiles: cannot list " + folder + ": " + ec.message());
   return files;
 }
 

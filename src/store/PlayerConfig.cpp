@@ -2,11 +2,10 @@
 
 #include "store/LocalStoreLayout.h"
 #include "store/XmlText.h"
+#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {
-constexpr int kError = 1;
-constexpr int kInfo = 3;
 constexpr double kRestoreDelaySeconds = 7.5;
 constexpr int kSaveFrames = 2;
 const std::string kBackupName = layout::kConfig;
@@ -17,7 +16,7 @@ constexpr const char* kRebuiltElements[] = {"codigo",           "ativacao",     
 }  // namespace
 
 std::optional<pugi::xml_document> PlayerConfig::carregarConfig() {
-  ctx_.trace(kInfo, "carregarConfig");
+  ctx_.trace(kTraceInfo, "carregarConfig");
   if (!files_.existeArquivo(layout::kConfig)) {
     const bool backupHelps =
         files_.existeArquivoBackup(kBackupName) &&
@@ -43,7 +42,7 @@ std::optional<pugi::xml_document> PlayerConfig::createFile() {
     return std::nullopt;  // read back like any stored file
   }
   // Start-up needs a record even when the file cannot be written: go on with the new one.
-  ctx_.trace(kError, "carregarConfig: the new configuration could not be written");
+  ctx_.trace(kTraceError, "carregarConfig: the new configuration could not be written");
   return doc;
 }
 
@@ -80,11 +79,11 @@ void PlayerConfig::salvarConfig() {
 }
 
 bool PlayerConfig::_salvarConfig() {
-  ctx_.trace(kInfo, "_salvarConfig");
+  ctx_.trace(kTraceInfo, "_salvarConfig");
   if (!ctx_.mayWrite()) return false;
   const std::string text = xmlFileForm(Global_Config);
   if (!files_.salvarArquivo(layout::kConfig, text)) {
-    ctx_.trace(kInfo, "_salvarConfig: not written");
+    ctx_.trace(kTraceInfo, "_salvarConfig: not written");
     return false;
   }
   files_.scheduleBackup(kBackupName, text);
