@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "shell/ShellContext.h"
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
-#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {

@@ -1,8 +1,8 @@
 #include "store/CacheFiles.h"
 
+#include "shell/ShellContext.h"
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
-#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {

@@ -1,9 +1,9 @@
 #include "store/CachedPlaylists.h"
 
+#include "shell/ShellContext.h"
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
-#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {

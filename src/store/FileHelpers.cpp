@@ -10,9 +10,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "shell/ShellContext.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
-#include "shell/ShellContext.h"
 
 namespace krw {
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #include "store/PlayerConfig.h"
 
+#include "shell/ShellContext.h"
 #include "store/LocalStoreLayout.h"
 #include "store/XmlText.h"
-#include "shell/ShellContext.h"
 
 namespace krw {
 namespace {
