@@ -6,6 +6,7 @@
 
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimClock.h"
+#include "platform/sim/VirtualTime.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ double virtualSecondsPerWallSecond(double fps, double virtualSeconds) {
 
   const auto start = std::chrono::steady_clock::now();
   const int64_t end = static_cast<int64_t>(virtualSeconds * 1e6);
-  for (;;) {
-    loop.runDue();
-    auto next = loop.nextDeadlineUs();
-    if (!next || *next > end) break;
-    clock.advanceTo(*next);
-  }
+  krw::runVirtualUntil(clock, loop, end);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("  (%ld timer calls, %llu frames)\n", fired, static_cast<unsigned long long>(frames.frames()));
   return virtualSeconds / wall;

@@ -3,6 +3,7 @@
 
 #include "platform/loop/EventLoop.h"
 #include "platform/sim/SimClock.h"
+#include "platform/sim/VirtualTime.h"
 
 namespace krw {
 
@@ -13,17 +14,7 @@ struct LoopRig {
 
   double now() const { return static_cast<double>(clock.monoUs()) / 1e6; }
 
-  void runFor(double seconds) {
-    const int64_t end = clock.monoUs() + static_cast<int64_t>(seconds * 1e6);
-    for (;;) {
-      loop.runDue();
-      auto next = loop.nextDeadlineUs();
-      if (!next || *next > end) break;
-      clock.advanceTo(*next);
-    }
-    clock.advanceTo(end);
-    loop.runDue();
-  }
+  void runFor(double seconds) { runVirtualFor(clock, loop, seconds); }
 };
 
 }  // namespace krw

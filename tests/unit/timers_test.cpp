@@ -2,6 +2,7 @@
 
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimClock.h"
+#include "platform/sim/VirtualTime.h"
 
 namespace krw {
 namespace {
@@ -13,17 +14,7 @@ struct TimerRig {
   FrameClock frames{loop, 5};
   Timers timers{loop, frames};
 
-  void runFor(double seconds) {
-    const int64_t end = clock.monoUs() + static_cast<int64_t>(seconds * 1e6);
-    for (;;) {
-      loop.runDue();
-      auto next = loop.nextDeadlineUs();
-      if (!next || *next > end) break;
-      clock.advanceTo(*next);
-    }
-    clock.advanceTo(end);
-    loop.runDue();
-  }
+  void runFor(double seconds) { runVirtualFor(clock, loop, seconds); }
 };
 
 struct TimerCase {

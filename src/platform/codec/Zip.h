@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace krw {
+
+struct ZipEntry {
+  std::string name;  // as stored, "/" separated; a folder's name ends in "/"
+  uint64_t size = 0;  // uncompressed bytes
+  bool isDir = false;
+};
+
+// What to do with entries whose name would lead out of the target folder.
+enum class UnsafeEntries {
+  RefuseArchive,  // write nothing at all
+  Skip,           // write every other entry
+};
+
+struct ZipExtraction {
+  bool ok = false;
+  std::string error;
+  std::vector<std::string> unsafeNames;  // entries refused for their name, in archive order
+  size_t filesWritten = 0;
+};
+
+// A zip archive opened for reading (libzip). A damaged archive gives an archive that is not ok,
+// with the reason; every operation on it is then harmless.
+class ZipArchive {
+ public:
+  static ZipArchive fromBytes(std::string bytes);
+  static ZipArchive fromFile(const std::string& path);
+
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  bool ok() const;
+  const std::string& error() const;
+  const std::vector<ZipEntry>& entries() const;
+
+  // Writes every entry below folder (an absolute path), creating folders as needed and replacing
+  // files of the same name. Before anything is written, all names are checked
+  // (FileSystem::isSafeRelativePath) and the unpacked size must fit in the free space with
+  // reserveBytes to spare, so a small archive that unpacks to a huge one cannot fill the disk.
+  // A read or write error stops the extraction: entries already written stay, the one being
+  // written is removed.
+  ZipExtraction extractAll(const std::string& folder, UnsafeEntries unsafe = UnsafeEntries::RefuseArchive,
+                           uint64_t reserveBytes = 0) const;
+
+ private:
+  struct Impl;
+  explicit ZipArchive(std::unique_ptr<Impl> impl);
+  bool writeEntry(size_t index, const std::string& target, std::string& error) const;
+  std::string checkRoom(const std::string& folder, uint64_t reserveBytes) const;
+
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace krw

@@ -1,0 +1,209 @@
+#include "platform/display/ImageDecoder.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/display/Geometry.h"
+#include "platform/display/ImageStream.h"
+#include "platform/display/PixbufConvert.h"
+
+namespace krw {
+namespace {
+
+// Beyond these a picture would need hundreds of megabytes; it is refused before any pixel
+// memory is taken.
+constexpr int64_t kMaxPixels = 40'000'000;
+constexpr int kMaxSide = 16384;
+constexpr uintmax_t kMaxFileBytes = 256 << 20;
+
+struct Loader {
+  GdkPixbufLoader* loader = nullptr;
+  const char* type = nullptr;
+  int maxWidth = 0;
+  int maxHeight = 0;
+  bool tooLarge = false;
+  ImageError error = ImageError::None;
+  std::string message;
+
+  ~Loader() {
+    if (loader) g_object_unref(loader);
+  }
+  bool ok() const { return error == ImageError::None; }
+};
+
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* run = static_cast<Loader*>(data);
+  if (width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels) {
+    run->tooLarge = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);  // makes the decoder stop with an error
+    return;
+  }
+  if (run->maxWidth > 0 && run->maxHeight > 0 && (width > run->maxWidth || height > run->maxHeight)) {
+    const PixelRect fit = fitInside(width, height, run->maxWidth, run->maxHeight);
+    gdk_pixbuf_loader_set_size(loader, fit.width, fit.height);
+  }
+}
+
+// Feeds the bytes to the decoder of their kind; the result stays in run.loader. The kind is
+// taken from the first bytes, never from a name, and only among the kinds a player shows, so
+// no other decoder ever sees downloaded bytes.
+void load(Loader& run, std::string_view bytes) {
+  const char* type = run.type = imageType(bytes);
+  if (!type) {
+    run.error = ImageError::UnknownType;
+    run.message = "unknown image type";
+    return;
+  }
+  GError* err = nullptr;
+  run.loader = gdk_pixbuf_loader_new_with_type(type, &err);
+  if (!run.loader) {
+    run.error = ImageError::UnknownType;
+    run.message = err ? err->message : "no decoder for this image type";
+    g_clear_error(&err);
+    return;
+  }
+  g_signal_connect(run.loader, "size-prepared", G_CALLBACK(onSizePrepared), &run);
+  bool ok = gdk_pixbuf_loader_write(run.loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+  // The loader must be closed in every case; only the first error is kept.
+  ok = gdk_pixbuf_loader_close(run.loader, ok ? &err : nullptr) && ok;
+  if (run.tooLarge) {
+    run.error = ImageError::TooLarge;
+    run.message = "image too large";
+  } else if (!ok) {
+    run.error = ImageError::Corrupt;
+    run.message = err ? err->message : "image could not be decoded";
+  } else if (!imageStreamComplete(type, bytes)) {
+    run.error = ImageError::Corrupt;
+    run.message = "image data ends early";
+  }
+  g_clear_error(&err);
+}
+
+std::string readFile(const std::string& path, ImageError& error, std::string& message) {
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(path, ec);
+  const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+  if (!regular || ec) {
+    error = ImageError::Unreadable;
+    message = "cannot read " + path;
+    return {};
+  }
+  if (size > kMaxFileBytes) {
+    error = ImageError::TooLarge;
+    message = "image file too large";
+    return {};
+  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+    error = ImageError::Unreadable;
+    message = "cannot read " + path;
+    return {};
+  }
+  return bytes;
+}
+
+using AnimationHandle = std::shared_ptr<GdkPixbufAnimation>;
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // the frame iterator only takes the old time type
+GTimeVal atMs(int64_t ms) {
+  return GTimeVal{static_cast<glong>(ms / 1000), static_cast<glong>((ms % 1000) * 1000)};
+}
+
+// Start of each frame and its delay, as the decoder times them (it adjusts odd delays).
+void frameTimes(GdkPixbufAnimation* anim, size_t count, std::vector<int64_t>& starts, std::vector<int>& delays) {
+  GTimeVal t = atMs(0);
+  GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &t);
+  int64_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
+    if (delay <= 0) break;
+    starts.push_back(at);
+    delays.push_back(delay);
+    at += delay;
+    t = atMs(at);
+    gdk_pixbuf_animation_iter_advance(iter, &t);
+  }
+  g_object_unref(iter);
+}
+
+BitmapPtr composeFrame(GdkPixbufAnimation* anim, int64_t startMs) {
+  GTimeVal t = atMs(0);
+  GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &t);
+  t = atMs(startMs);
+  gdk_pixbuf_animation_iter_advance(iter, &t);
+  BitmapPtr frame = bitmapFromPixbuf(gdk_pixbuf_animation_iter_get_pixbuf(iter));
+  g_object_unref(iter);
+  return frame;
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+AnimationPtr framesOf(const AnimationHandle& anim, size_t count) {
+  std::vector<int64_t> starts;
+  std::vector<int> delays;
+  frameTimes(anim.get(), count, starts, delays);
+  return Animation::make(gdk_pixbuf_animation_get_width(anim.get()), gdk_pixbuf_animation_get_height(anim.get()),
+                         std::move(delays), [anim, starts](size_t i) { return composeFrame(anim.get(), starts[i]); });
+}
+
+}  // namespace
+
+DecodedImage decodeImage(std::string_view bytes, int maxWidth, int maxHeight) {
+  Loader run;
+  run.maxWidth = maxWidth;
+  run.maxHeight = maxHeight;
+  load(run, bytes);
+  DecodedImage out;
+  if (run.ok()) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(run.loader);
+    out.bitmap = bitmapFromPixbuf(pixbuf, maxWidth, maxHeight);
+    if (!out.bitmap) {
+      run.error = ImageError::Corrupt;
+      run.message = "image has no pixels";
+    }
+  }
+  out.error = run.error;
+  out.message = std::move(run.message);
+  return out;
+}
+
+DecodedImage decodeImageFile(const std::string& path, int maxWidth, int maxHeight) {
+  DecodedImage out;
+  const std::string bytes = readFile(path, out.error, out.message);
+  return out.error == ImageError::None ? decodeImage(bytes, maxWidth, maxHeight) : out;
+}
+
+DecodedAnimation decodeAnimation(std::string_view bytes) {
+  Loader run;
+  load(run, bytes);
+  DecodedAnimation out;
+  if (run.ok()) {
+    GdkPixbufAnimation* raw = gdk_pixbuf_loader_get_animation(run.loader);
+    const size_t frames = std::string_view(run.type) == "gif" ? gifFrameCount(bytes) : 0;
+    if (raw && !gdk_pixbuf_animation_is_static_image(raw) && frames > 1) {
+      out.animation = framesOf(AnimationHandle(GDK_PIXBUF_ANIMATION(g_object_ref(raw)), g_object_unref), frames);
+    } else {
+      out.animation = Animation::still(bitmapFromPixbuf(gdk_pixbuf_loader_get_pixbuf(run.loader)));
+    }
+    if (!out.animation) {
+      run.error = ImageError::Corrupt;
+      run.message = "animation has no frames";
+    }
+  }
+  out.error = run.error;
+  out.message = std::move(run.message);
+  return out;
+}
+
+DecodedAnimation decodeAnimationFile(const std::string& path) {
+  DecodedAnimation out;
+  const std::string bytes = readFile(path, out.error, out.message);
+  return out.error == ImageError::None ? decodeAnimation(bytes) : out;
+}
+
+}  // namespace krw

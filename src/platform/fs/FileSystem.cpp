@@ -1,0 +1,322 @@
+#include "platform/fs/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace krw {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Keeps a temporary's name within NAME_MAX however long the target's name is.
+constexpr size_t kTempStemMax = 100;
+constexpr char kTempUnique[] = ".XXXXXX";
+
+FsStatus okStatus() { return {true, ""}; }
+
+FsStatus failure(const char* what, const std::string& path, const std::string& reason) {
+  return {false, std::string(what) + " " + path + ": " + reason};
+}
+
+FsStatus errnoFailure(const char* what, const std::string& path) { return failure(what, path, std::strerror(errno)); }
+
+// "" when path can be used, else why not.
+std::string badPath(const std::string& path) {
+  if (path.empty()) return "empty path";
+  if (path.front() != '/') return "not an absolute path: " + path;
+  return "";
+}
+
+template <class T>
+FsResult<T> failed(FsStatus status) {
+  return {std::nullopt, std::move(status.error)};
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closing reports late write errors (full disk on some file systems).
+  bool close() {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+FsStatus makeParents(const std::string& path) {
+  const stdfs::path parent = stdfs::path(path).parent_path();
+  std::error_code ec;
+  if (stdfs::is_directory(parent, ec)) return okStatus();
+  return FileSystem::makeDirs(parent.string());
+}
+
+FsStatus writeWithFlags(const std::string& path, std::string_view bytes, int flags, const char* what) {
+  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  if (auto made = makeParents(path); !made) return made;
+  Fd fd(::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.valid()) return errnoFailure("open", path);
+  if (!writeAll(fd.get(), bytes)) return errnoFailure(what, path);
+  if (!fd.close()) return errnoFailure("close", path);
+  return okStatus();
+}
+
+// Makes a completed rename survive a power cut.
+void syncFolder(const stdfs::path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
+}
+
+}  // namespace
+
+bool FileSystem::isSafeRelativePath(std::string_view relative) {
+  if (relative.empty() || relative.front() == '/') return false;
+  if (relative.find('\\') != std::string_view::npos || relative.find('\0') != std::string_view::npos) return false;
+  if (relative.size() >= 2 && relative[1] == ':' && std::isalpha(static_cast<unsigned char>(relative[0]))) return false;
+  for (size_t start = 0;;) {
+    const size_t end = relative.find('/', start);
+    if (relative.substr(start, end - start) == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+FsResult<std::string> FileSystem::readBytes(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return failed<std::string>(errnoFailure("open", path));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return failed<std::string>(errnoFailure("stat", path));
+  if (S_ISDIR(info.st_mode)) return failed<std::string>(failure("read", path, "is a folder"));
+  std::string data;
+  data.reserve(static_cast<size_t>(info.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed<std::string>(errnoFailure("read", path));
+    }
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return {std::move(data), ""};
+}
+
+FsResult<std::string> FileSystem::readText(const std::string& path) {
+  FsResult<std::string> result = readBytes(path);
+  if (result.value && result.value->starts_with("\xEF\xBB\xBF")) result.value->erase(0, 3);
+  return result;
+}
+
+FsStatus FileSystem::writeBytes(const std::string& path, std::string_view bytes) {
+  return writeWithFlags(path, bytes, O_TRUNC, "write");
+}
+
+FsStatus FileSystem::append(const std::string& path, std::string_view bytes) {
+  return writeWithFlags(path, bytes, O_APPEND, "append");
+}
+
+FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  if (auto made = makeParents(path); !made) return failed<std::string>(made);
+  const stdfs::path target(path);
+  std::string temp = target.parent_path().string();
+  temp += "/.";
+  temp += target.filename().string().substr(0, kTempStemMax);
+  temp += kTempUnique;
+  temp += kTempSuffix;
+  Fd fd(::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size())));
+  if (!fd.valid()) return failed<std::string>(errnoFailure("create temporary for", path));
+  const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  if (!written || !fd.close()) {
+    FsStatus status = errnoFailure("write temporary for", path);
+    ::unlink(temp.c_str());
+    return failed<std::string>(status);
+  }
+  return {std::move(temp), ""};
+}
+
+FsStatus FileSystem::commitTemp(const std::string& tempPath, const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+    FsStatus status = errnoFailure("replace", path);
+    ::unlink(tempPath.c_str());
+    return status;
+  }
+  syncFolder(stdfs::path(path).parent_path());
+  return okStatus();
+}
+
+FsStatus FileSystem::atomicReplace(const std::string& path, std::string_view bytes, mode_t mode) {
+  FsResult<std::string> temp = writeTemp(path, bytes, mode);
+  if (!temp) return {false, temp.error};
+  return commitTemp(*temp.value, path);
+}
+
+bool FileSystem::isTempLeftover(std::string_view fileName) { return fileName.ends_with(kTempSuffix); }
+
+size_t FileSystem::removeTempLeftovers(const std::string& folder) {
+  if (!badPath(folder).empty()) return 0;
+  std::vector<stdfs::path> leftovers;
+  std::error_code ec;
+  for (stdfs::recursive_directory_iterator it(folder, stdfs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    if (stdfs::is_regular_file(it->symlink_status(statusError)) && isTempLeftover(it->path().filename().string())) {
+      leftovers.push_back(it->path());
+    }
+  }
+  size_t removed = 0;
+  for (const stdfs::path& leftover : leftovers) {
+    if (stdfs::remove(leftover, ec)) ++removed;
+  }
+  return removed;
+}
+
+FsStatus FileSystem::remove(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  std::error_code ec;
+  stdfs::remove_all(path, ec);
+  if (ec) return failure("remove", path, ec.message());
+  return okStatus();
+}
+
+bool FileSystem::exists(const std::string& path) {
+  std::error_code ec;
+  return badPath(path).empty() && stdfs::exists(path, ec);
+}
+
+bool FileSystem::isDir(const std::string& path) {
+  std::error_code ec;
+  return badPath(path).empty() && stdfs::is_directory(path, ec);
+}
+
+FsResult<std::vector<std::string>> FileSystem::list(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (stdfs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (ec) return failed<std::vector<std::string>>(failure("list", path, ec.message()));
+  std::sort(names.begin(), names.end());
+  return {std::move(names), ""};
+}
+
+FsResult<uint64_t> FileSystem::fileSize(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  std::error_code ec;
+  const uintmax_t size = stdfs::file_size(path, ec);
+  if (ec) return failed<uint64_t>(failure("size of", path, ec.message()));
+  return {static_cast<uint64_t>(size), ""};
+}
+
+FsResult<uint64_t> FileSystem::folderSize(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  std::error_code ec;
+  if (!stdfs::is_directory(path, ec)) return failed<uint64_t>(failure("size of", path, "not a folder"));
+  uint64_t total = 0;
+  for (stdfs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    if (!stdfs::is_regular_file(it->symlink_status(entryError))) continue;
+    const uintmax_t size = it->file_size(entryError);
+    if (!entryError) total += size;
+  }
+  if (ec) return failed<uint64_t>(failure("size of", path, ec.message()));
+  return {total, ""};
+}
+
+FsResult<uint64_t> FileSystem::freeSpace(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  std::error_code ec;
+  const stdfs::space_info space = stdfs::space(path, ec);
+  if (ec) return failed<uint64_t>(failure("free space of", path, ec.message()));
+  return {static_cast<uint64_t>(space.available), ""};
+}
+
+FsStatus FileSystem::rename(const std::string& from, const std::string& to) {
+  if (auto bad = badPath(from); !bad.empty()) return {false, bad};
+  if (auto bad = badPath(to); !bad.empty()) return {false, bad};
+  if (auto made = makeParents(to); !made) return made;
+  std::error_code ec;
+  stdfs::rename(from, to, ec);
+  if (ec) return failure("rename", from + " to " + to, ec.message());
+  return okStatus();
+}
+
+FsStatus FileSystem::makeDirs(const std::string& path, mode_t mode) {
+  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  stdfs::path built;
+  for (const stdfs::path& part : stdfs::path(path).lexically_normal()) {
+    if (part.empty()) continue;  // the empty last part of a path ending in "/"
+    built /= part;
+    if (::mkdir(built.c_str(), mode) == 0) {
+      if (::chmod(built.c_str(), mode) != 0) return errnoFailure("set mode of", built.string());
+    } else if (errno != EEXIST) {
+      return errnoFailure("create folder", built.string());
+    }
+  }
+  std::error_code ec;
+  if (!stdfs::is_directory(path, ec)) return failure("create folder", path, "a file is in the way");
+  return okStatus();
+}
+
+void FileSystem::readAsync(const std::string& path, std::function<void(FsResult<std::string>)> done) {
+  loop_.post([path, done = std::move(done)] {
+    FsResult<std::string> result = readBytes(path);
+    if (done) done(std::move(result));
+  });
+}
+
+void FileSystem::writeAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done) {
+  loop_.post([path, bytes = std::move(bytes), done = std::move(done)] {
+    FsStatus status = writeBytes(path, bytes);
+    if (done) done(std::move(status));
+  });
+}
+
+void FileSystem::appendAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done) {
+  loop_.post([path, bytes = std::move(bytes), done = std::move(done)] {
+    FsStatus status = append(path, bytes);
+    if (done) done(std::move(status));
+  });
+}
+
+void FileSystem::removeAsync(const std::string& path, std::function<void(FsStatus)> done) {
+  loop_.post([path, done = std::move(done)] {
+    FsStatus status = remove(path);
+    if (done) done(std::move(status));
+  });
+}
+
+}  // namespace krw

@@ -1,0 +1,89 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/loop/EventLoop.h"
+
+namespace krw {
+
+// Outcome of an operation that gives nothing back.
+struct FsStatus {
+  bool ok = false;
+  std::string error;  // "what path: reason" when not ok
+  explicit operator bool() const { return ok; }
+};
+
+// Outcome of an operation that gives a value back: the value, or nothing and the reason.
+template <class T>
+struct FsResult {
+  std::optional<T> value;
+  std::string error;
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// Files of the player, on the real file system in every backend (sim points it at a scratch
+// folder). Every path is absolute; a relative one is refused so nothing depends on the working
+// directory. Bytes and UTF-8 text are carried alike in strings. Nothing here throws: each failure
+// is a false or empty result with its reason.
+class FileSystem {
+ public:
+  // Temporary files of atomicReplace end in this; a leftover means a replace was interrupted.
+  static constexpr std::string_view kTempSuffix = ".krw-part";
+
+  explicit FileSystem(EventLoop& loop) : loop_(loop) {}
+
+  // True when a relative path from outside (an archive entry, a cache name) stays below the
+  // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive letter.
+  static bool isSafeRelativePath(std::string_view relative);
+
+  static FsResult<std::string> readBytes(const std::string& path);
+  // The file as UTF-8 text: a leading byte-order mark is an encoding signature, not text.
+  static FsResult<std::string> readText(const std::string& path);
+
+  // Replace the content (text or bytes alike), creating missing parent folders.
+  static FsStatus writeBytes(const std::string& path, std::string_view bytes);
+  static FsStatus append(const std::string& path, std::string_view bytes);
+  // Replaces path so that a crash at any moment leaves the old file or the new one, never a mix:
+  // a temporary in the same folder is written and synced, then renamed over path.
+  static FsStatus atomicReplace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+  // The two halves of atomicReplace: the temporary's path, then the rename that publishes it.
+  static FsResult<std::string> writeTemp(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+  static FsStatus commitTemp(const std::string& tempPath, const std::string& path);
+  // Deletes every leftover temporary below folder; returns how many went.
+  static size_t removeTempLeftovers(const std::string& folder);
+  static bool isTempLeftover(std::string_view fileName);
+
+  // A file, or a folder with everything in it. A missing path is not an error.
+  static FsStatus remove(const std::string& path);
+  static bool exists(const std::string& path);
+  static bool isDir(const std::string& path);
+  // Names in a folder, sorted.
+  static FsResult<std::vector<std::string>> list(const std::string& path);
+  static FsResult<uint64_t> fileSize(const std::string& path);
+  // Bytes of the regular files below path; links are not followed.
+  static FsResult<uint64_t> folderSize(const std::string& path);
+  // Bytes available to the player on the file system holding path.
+  static FsResult<uint64_t> freeSpace(const std::string& path);
+  // Moves within one file system, replacing a file at to; creates to's missing parents.
+  static FsStatus rename(const std::string& from, const std::string& to);
+  // Creates path and its missing parents; each folder created gets exactly mode (umask aside).
+  static FsStatus makeDirs(const std::string& path, mode_t mode = 0755);
+
+  // The same work done in a task on the loop; done (may be empty) runs after it, in that task.
+  // Tasks run in order, so writes queued one after the other land in that order.
+  void readAsync(const std::string& path, std::function<void(FsResult<std::string>)> done);
+  void writeAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done = {});
+  void appendAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done = {});
+  void removeAsync(const std::string& path, std::function<void(FsStatus)> done = {});
+
+ private:
+  EventLoop& loop_;
+};
+
+}  // namespace krw
