@@ -194,8 +194,9 @@ void CacheAccess::salvarCacheAccess_ASYNC(size_t startIndex, int amountPerRunNor
 
 void CacheAccess::salvarCacheAccess_COMMIT() {
   if (ctx_.mayWrite()) {
+    // The body holds no line break to convert: the escaping writes control characters as references.
     files_.salvarArquivoAsync(layout::kAccessTable,
-                              xmlDeclarationLine() + withPlatformLineEnds(Global_salvarCacheAccess_xml + "</arquivos>"));
+                              xmlDeclarationLine() + Global_salvarCacheAccess_xml + "</arquivos>");
     ctx_.timers.delayedCall(kNextSaveDelay, [this] { ctx_.queueIdleTask([this] { salvarCacheAccess(); }); });
   }
   Global_salvarCacheAccess_xml.clear();

@@ -1,15 +1,8 @@
 #include "store/FileHelpers.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "platform/fs/FileSystem.h"
 #include "shell/ShellContext.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
@@ -20,18 +13,10 @@ namespace fs = std::filesystem;
 namespace {
 constexpr double kBackupDelaySeconds = 7.5;
 constexpr int kAsyncSaveFrames = 2;
+constexpr mode_t kRootMode = 0700;  // the root holds the configuration with the device code
+constexpr mode_t kFileMode = 0600;
 
 std::string flagText(bool b) { return b ? "true" : "false"; }
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 }  // namespace
 
 void StoreFiles::setRoot(const fs::path& root) {
@@ -39,13 +24,8 @@ void StoreFiles::setRoot(const fs::path& root) {
   root_ = fs::weakly_canonical(root, ec);
   if (ec) root_ = root.lexically_normal();
   rootPrepared_ = false;
-  const fs::path incomplete = root_ / kIncompleteFolder;
-  if (!fs::is_directory(incomplete, ec)) return;
-  for (const auto& entry : fs::directory_iterator(incomplete, ec)) {
-    std::error_code rm;
-    fs::remove_all(entry.path(), rm);
-    if (rm) trace(kTraceError, "StoreFiles: cannot remove the leftover " + entry.path().string() + ": " + rm.message());
-  }
+  const size_t removed = FileSystem::removeTempLeftovers(root_.string());
+  if (removed > 0) trace(kTraceDebug, "StoreFiles: removed " + std::to_string(removed) + " interrupted writes");
 }
 
 std::optional<fs::path> StoreFiles::resolve(std::string_view path) const {
@@ -66,12 +46,12 @@ std::optional<std::string> StoreFiles::pathBelow(const std::string& folder, std:
 
 void StoreFiles::prepareRoot() {
   if (rootPrepared_) return;
-  // The root holds the configuration with the device code: its owner alone may enter it.
+  // An existing root is narrowed too: it may come from a run that created it more widely.
+  auto made = FileSystem::makeDirs(root_.string(), kRootMode);
   std::error_code ec;
-  fs::create_directories(root_, ec);
-  if (!ec) fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (ec) {
-    trace(kTraceError, "StoreFiles: cannot prepare the storage root: " + ec.message());
+  if (made) fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!made || ec) {
+    trace(kTraceError, "StoreFiles: cannot prepare the storage root: " + (made ? ec.message() : made.error));
     return;
   }
   rootPrepared_ = true;
@@ -79,32 +59,9 @@ void StoreFiles::prepareRoot() {
 
 bool StoreFiles::writeWhole(const fs::path& target, std::string_view bytes) {
   prepareRoot();
-  std::error_code ec;
-  const fs::path incomplete = root_ / kIncompleteFolder;
-  fs::create_directories(incomplete, ec);
-  if (!ec) fs::create_directories(target.parent_path(), ec);
-  if (ec) {
-    trace(kTraceError, "StoreFiles: cannot create the folders of " + target.string() + ": " + ec.message());
-    return false;
-  }
-  const fs::path temp = incomplete / ("w" + std::to_string(++writeSeq_));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    trace(kTraceError, "StoreFiles: cannot open " + temp.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  const int writeErrno = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) {
-    fs::rename(temp, target, ec);
-    if (!ec) return true;
-    trace(kTraceError, "StoreFiles: cannot move into place " + target.string() + ": " + ec.message());
-  } else {
-    trace(kTraceError, "StoreFiles: cannot write " + target.string() + ": " + std::strerror(writeErrno));
-  }
-  fs::remove(temp, ec);
-  return false;
+  const auto written = FileSystem::atomicReplace(target.string(), bytes, kFileMode);
+  if (!written) trace(kTraceError, "StoreFiles: " + written.error);
+  return written.ok;
 }
 
 bool StoreFiles::writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const {
@@ -152,25 +109,15 @@ std::string StoreFiles::lerArquivo(const std::string& path) {
   trace(kTraceInfo, "lerArquivo " + path);
   const auto full = resolve(path);
   if (!full) return "";
-  std::ifstream in(*full, std::ios::binary);
-  if (!in) {
-    trace(kTraceError, "lerArquivo: cannot open " + path);
-    return "";
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    trace(kTraceError, "lerArquivo: cannot read " + path);
-    return "";
-  }
-  return text.str();
+  auto text = FileSystem::readText(full->string());
+  if (!text) trace(kTraceError, "lerArquivo: " + text.error);
+  return text.value.value_or("");
 }
 
 bool StoreFiles::existeArquivo(const std::string& path) {
   trace(kTraceInfo, "existeArquivo " + path);
   const auto full = resolve(path);
-  std::error_code ec;
-  return full && fs::exists(*full, ec);
+  return full && FileSystem::exists(full->string());
 }
 
 bool StoreFiles::existeArquivoBackup(const std::string& name) { return existeArquivo("backup/" + name); }
@@ -183,8 +130,7 @@ std::optional<pugi::xml_document> StoreFiles::pegarArquivoBackup(const std::stri
 std::optional<std::string> StoreFiles::arquivoNativePath(const std::string& path) {
   trace(kTraceInfo, "arquivoNativePath " + path);
   const auto full = resolve(path);
-  std::error_code ec;
-  if (!full || !fs::exists(*full, ec)) return std::nullopt;
+  if (!full || !FileSystem::exists(full->string())) return std::nullopt;
   return full->string();
 }
 
@@ -195,10 +141,7 @@ bool StoreFiles::isUsableXml(const std::string& path) {
 std::optional<std::uintmax_t> StoreFiles::fileSize(const std::string& path) {
   const auto full = resolve(path);
   if (!full) return std::nullopt;
-  std::error_code ec;
-  const auto size = fs::file_size(*full, ec);
-  if (ec) return std::nullopt;
-  return size;
+  return FileSystem::fileSize(full->string()).value;
 }
 
 bool StoreFiles::writeNow(const std::string& path, std::string_view bytes) {
@@ -214,12 +157,9 @@ bool StoreFiles::removeNow(const std::string& path) {
     trace(kTraceError, "StoreFiles: not deleting the folder " + path);
     return false;
   }
-  fs::remove(*full, ec);
-  if (ec) {
-    trace(kTraceError, "StoreFiles: cannot delete " + path + ": " + ec.message());
-    return false;
-  }
-  return true;
+  const auto removed = FileSystem::remove(full->string());
+  if (!removed) trace(kTraceError, "StoreFiles: " + removed.error);
+  return removed.ok;
 }
 
 std::vector<std::string> StoreFiles::listFiles(const std::string& folder) {
@@ -230,7 +170,7 @@ std::vector<std::string> StoreFiles::listFiles(const std::string& folder) {
   fs::recursive_directory_iterator it(*full, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code st;
-    if (!it->is_regular_file(st) || it->is_symlink(st)) continue;
+    if (!fs::is_regular_file(it->symlink_status(st))) continue;
     files.push_back(fs::relative(it->path(), root_, st).generic_string());
   }
   if (ec) trace(kTraceError, "StoreFiles: cannot list " + folder + ": " + ec.message());

@@ -17,9 +17,9 @@ namespace krw {
 // segments; anything else is refused and traced. No operation lets an I/O error escape: a failure
 // is traced and answered with false or "".
 //
-// Every write goes to a file of its own in the folder of incomplete writes and is moved into
-// place only once complete, so a write cut short by an exit or a full disk never leaves a partial
-// file under the final name; what such an interruption leaves behind is removed at the next start.
+// Every write goes to a temporary file beside its target and is moved into place only once
+// complete, so a write cut short by an exit or a full disk never leaves a partial file under the
+// final name; what such an interruption leaves behind is removed at the next start.
 class StoreFiles {
  public:
   explicit StoreFiles(StoreContext& ctx) : ctx_(ctx) {}
@@ -61,8 +61,6 @@ class StoreFiles {
   // The plain files of a folder tree, as paths relative to the root; links are not followed.
   std::vector<std::string> listFiles(const std::string& folder);
 
-  static constexpr const char* kIncompleteFolder = ".incomplete";
-
  private:
   bool writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const;
   bool writeWhole(const std::filesystem::path& target, std::string_view bytes);
@@ -72,7 +70,6 @@ class StoreFiles {
   StoreContext& ctx_;
   std::filesystem::path root_;
   bool rootPrepared_ = false;
-  std::uint64_t writeSeq_ = 0;
 };
 
 }  // namespace krw

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/fs/FileSystem.h"
+
 namespace krw {
 
 bool isSafeSegment(std::string_view name) {
   if (name.empty() || name == ".") return false;
-  if (name.find("..") != std::string_view::npos) return false;
+  if (name.find("..") != std::string_view::npos || FileSystem::isTempLeftover(name)) return false;
   return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
 }
 

@@ -9,7 +9,8 @@ namespace krw {
 // from stored tables) become parts of paths below the storage root. They are accepted only in
 // these forms, so that no such name can point a read, write or delete anywhere else.
 
-// One path segment: not empty, not ".", no "/", "\", "..", ":" or NUL.
+// One path segment: not empty, not ".", no "/", "\", "..", ":" or NUL, and not ending like the
+// temporary file of an unfinished write (which the next start would remove).
 bool isSafeSegment(std::string_view name);
 
 // Segments joined by "/", each a safe segment (so neither absolute nor ending in "/").

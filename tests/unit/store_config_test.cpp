@@ -5,6 +5,7 @@
 #include <string>
 
 #include "StoreRig.h"
+#include "platform/codec/Xml.h"
 #include "store/XmlText.h"
 
 namespace krw {
@@ -60,7 +61,7 @@ TEST(PlayerConfig, Loading) {
     StoreRig rig;
     for (const auto& [path, text] : c.files) rig.put(path, text);
     const auto result = rig.config.carregarConfig();
-    EXPECT_EQ(result ? printIndented(*result) : "", c.result.empty() ? "" : printIndented(*parseXmlElement(c.result)));
+    EXPECT_EQ(result ? printXml(*result) : "", c.result.empty() ? "" : printXml(*parseXmlElement(c.result)));
     rig.runFor(7.4);
     if (c.result == kBackup) {
       EXPECT_EQ(rig.text("config.xml"), c.files.count("config.xml") ? c.files.at("config.xml") : "") << "not before 7.5 s";
@@ -78,7 +79,7 @@ TEST(PlayerConfig, TheRecordInPlace) {
     EXPECT_EQ(rig.config.Status_Ativacao_TV(), "0") << "before the load: the start value";
     rig.config._init_gerarConfig();
     EXPECT_TRUE(rig.config.Global_Config_Carregado);
-    EXPECT_EQ(printIndented(rig.config.Global_Config), "<data>\n  <codigo>" + kKey + "</codigo>\n</data>");
+    EXPECT_EQ(printXml(rig.config.Global_Config), "<data>\n  <codigo>" + kKey + "</codigo>\n</data>");
     EXPECT_EQ(rig.config.Status_Ativacao_TV(), "") << "no ativacao element";
     rig.runFor(10);
     EXPECT_EQ(rig.text("config.xml"), "junk") << "the minimal record waits for the next save";

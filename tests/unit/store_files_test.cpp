@@ -9,6 +9,7 @@
 #include <string>
 
 #include "StoreRig.h"
+#include "platform/fs/FileSystem.h"
 #include "store/DownloadAcceptance.h"
 #include "store/LocalStoreLayout.h"
 #include "store/XmlText.h"
@@ -16,6 +17,14 @@
 namespace krw {
 namespace {
 namespace fs = std::filesystem;
+
+int leftovers(const fs::path& root) {
+  int n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    n += FileSystem::isTempLeftover(entry.path().filename().string()) ? 1 : 0;
+  }
+  return n;
+}
 
 TEST(StoreFiles, WriteGuards) {
   struct Case {
@@ -174,7 +183,7 @@ TEST(StoreFiles, AWriteThatFailsHalfWayLeavesTheOldFile) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(rig.text("cache/video/v.mp4"), "old");
-  EXPECT_TRUE(fs::is_empty(rig.root() / StoreFiles::kIncompleteFolder));
+  EXPECT_EQ(leftovers(rig.root()), 0);
 }
 
 // The process dies in the middle of a cache write: nothing appears under the final name, and
@@ -197,11 +206,11 @@ TEST(StoreFiles, AnExitInTheMiddleOfAWriteLeavesNoFileUnderTheFinalName) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the write was cut short";
   EXPECT_FALSE(rig.exists("cache/video/v.mp4"));
-  EXPECT_FALSE(fs::is_empty(rig.root() / StoreFiles::kIncompleteFolder));
+  EXPECT_EQ(leftovers(rig.root()), 1);
 
   StoreRig nextRun;
   nextRun.files.setRoot(rig.root());
-  EXPECT_TRUE(fs::is_empty(rig.root() / StoreFiles::kIncompleteFolder));
+  EXPECT_EQ(leftovers(rig.root()), 0);
   EXPECT_FALSE(nextRun.cacheFiles.is_resource_cached("video", "v.mp4", "R"));
 }
 

@@ -28,6 +28,7 @@ TEST(SafePath, SegmentsAndRelativePaths) {
       {"", false, false},          {"..", false, false},     {"C:x", false, false},
       {"a\0b"s, false, false},     {"a\\b", false, false},   {".", false, false},
       {"a//b", false, false},      {"a/", false, false},     {"/a", false, false},
+      {"v.mp4.krw-part", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
