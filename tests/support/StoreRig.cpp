@@ -1,24 +1,9 @@
 #include "StoreRig.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <system_error>
 
 namespace krw {
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "krw-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 StoreRig::StoreRig() {
   ctx.closing = [this] { return closing; };

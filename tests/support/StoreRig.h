@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LoopRig.h"
+#include "TempDir.h"
 #include "platform/loop/Timers.h"
 #include "store/ActivityHeartbeat.h"
 #include "store/CacheAccess.h"
@@ -14,19 +15,6 @@
 #include "store/PlayerConfig.h"
 
 namespace krw {
-
-// A folder of its own below the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The store's parts on virtual time over a storage root in a temporary folder, with the flags
 // the rest of the player would hold, the idle queue as a plain list and every trace line kept.
@@ -52,7 +40,7 @@ struct StoreRig : LoopRig {
 
   StoreRig();
 
-  std::filesystem::path root() const { return dir.path() / "root"; }
+  std::filesystem::path root() const { return std::filesystem::path(dir.path()) / "root"; }
   // Runs the first queued idle task, as an idle run would.
   bool runIdleTask();
 

@@ -39,11 +39,12 @@ TEST(SafePath, SegmentsAndRelativePaths) {
 
 TEST(SafePath, ResolveStaysBelowItsFolderThroughLinks) {
   TempDir dir;
-  const auto cache = dir.path() / "root" / "cache";
+  const std::filesystem::path base = dir.path();
+  const auto cache = base / "root" / "cache";
   std::filesystem::create_directories(cache / "imagem");
-  std::filesystem::create_directories(dir.path() / "outside");
-  std::filesystem::create_directory_symlink(dir.path() / "outside", cache / "escape");
-  std::filesystem::create_directory_symlink(dir.path() / "root", cache / "up");
+  std::filesystem::create_directories(base / "outside");
+  std::filesystem::create_directory_symlink(base / "outside", cache / "escape");
+  std::filesystem::create_directory_symlink(base / "root", cache / "up");
 
   EXPECT_EQ(resolveBelow(cache, "imagem/a.jpg"), std::filesystem::weakly_canonical(cache / "imagem/a.jpg"));
   EXPECT_TRUE(resolveBelow(cache / "", "imagem/a.jpg"));
@@ -56,7 +57,7 @@ TEST(SafePath, ResolveStaysBelowItsFolderThroughLinks) {
 // touch the files around the cache nor count the name as cached.
 TEST(SafePath, HostileNamesReachNothingOutsideTheCache) {
   StoreRig rig;
-  const auto outside = rig.dir.path() / "passwd";
+  const std::string outside = rig.dir / "passwd";
   rig.put("config.xml", "<data><codigo>keep</codigo></data>");
   rig.put("x", "keep");
   rig.put("cache/imagem/a.jpg", "jpeg");
