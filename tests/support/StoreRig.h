@@ -7,12 +7,7 @@
 #include "LoopRig.h"
 #include "TempDir.h"
 #include "platform/loop/Timers.h"
-#include "store/ActivityHeartbeat.h"
-#include "store/CacheAccess.h"
-#include "store/CacheFiles.h"
-#include "store/CachedPlaylists.h"
-#include "store/FileHelpers.h"
-#include "store/PlayerConfig.h"
+#include "store/LocalStore.h"
 
 namespace krw {
 
@@ -30,17 +25,19 @@ struct StoreRig : LoopRig {
   std::deque<Task> idleQueue;
   std::vector<std::string> traceLines;
 
-  StoreContext ctx{clock, timers};
-  StoreFiles files{ctx};
-  CacheAccess access{ctx, files, [this](const std::string& key) { cacheFiles.deleteResourceInCache(key); }};
-  CacheFiles cacheFiles{ctx, files, access};
-  CachedPlaylists cachedPlaylists{ctx, files};
-  PlayerConfig config{ctx, files, cachedPlaylists};
-  ActivityHeartbeat activity{ctx, files, config.Global_Config_Carregado};
+  LocalStore store{StoreContext{clock, timers}, storageDirectoriesBelow(dir.path())};
+  StoreContext& ctx = store.ctx;
+  StoreFiles& files = store.files;
+  CacheAccess& access = store.cacheAccess;
+  CacheFiles& cacheFiles = store.cacheFiles;
+  CachedPlaylists& cachedPlaylists = store.cachedPlaylists;
+  PlayerConfig& config = store.config;
+  ActivityHeartbeat& activity = store.activity;
 
   StoreRig();
 
-  std::filesystem::path root() const { return std::filesystem::path(dir.path()) / "root"; }
+  // The root of a device from Android 10 on.
+  std::filesystem::path root() const { return std::filesystem::path(dir.path()) / "private"; }
   // Runs the first queued idle task, as an idle run would.
   bool runIdleTask();
 

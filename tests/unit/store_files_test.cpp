@@ -253,6 +253,11 @@ TEST(StoreFiles, StorageRootChoice) {
   const auto from10 = chooseStorageRoot(dirs, true, layout::kCorporateEditionFolder);
   EXPECT_EQ(from10.ANDROID_FOLDER_PATH, "");
   EXPECT_EQ(from10.root(), fs::path("/base/private/"));
+
+  StoreRig rig;
+  rig.store.chooseStorageRoot(false, false);
+  EXPECT_EQ(rig.files.root(), fs::weakly_canonical(fs::path(rig.dir.path()) / "shared/Sorvinel"));
+  EXPECT_EQ(rig.store.applicationDirectoryNativePath(), (fs::path(rig.dir.path()) / "private").string());
 }
 
 }  // namespace
