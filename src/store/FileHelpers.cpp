@@ -23,6 +23,7 @@ void StoreFiles::setRoot(const fs::path& root) {
   std::error_code ec;
   root_ = fs::weakly_canonical(root, ec);
   if (ec) root_ = root.lexically_normal();
+  if (!root_.has_filename() && root_.has_parent_path()) root_ = root_.parent_path();  // no trailing "/"
   rootPrepared_ = false;
   const size_t removed = FileSystem::removeTempLeftovers(root_.string());
   if (removed > 0) trace(kTraceDebug, "StoreFiles: removed " + std::to_string(removed) + " interrupted writes");
