@@ -142,6 +142,7 @@ void Shell::bootPeriodicTasks() {
   auto& upkeep = app_.upkeep;
   upkeep.Global_podeGetOnlineCommand_TimeOut =
       p.timers.timeoutMs(30000, [&upkeep] { upkeep.Global_podeGetOnlineCommand = true; });
+  upkeep.check_if_is_have_connection_internet();
   app_.engine.Global_trace_segundos_timeline_playing_delayedCall =
       p.timers.repeatCall(30, [this] { app_.engine.trace_segundos_timeline_playing(); });
   app_.engine.check_if_isAmazon();

@@ -7,6 +7,7 @@
 
 #include "platform/device/AppExtension.h"
 #include "platform/loop/Timers.h"
+#include "platform/net/Http.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -109,6 +110,7 @@ class Upkeep {
 
   // ---- services the start-up script uses
   void traceApp();
+  void check_if_is_have_connection_internet();
   void _checkTimeIsUpdated();
   void GarbageCollection(bool queueAgain = true);
   void NetworkInterfaceUI();
@@ -123,6 +125,8 @@ class Upkeep {
   void globalErrorHandler(const std::string& error);
 
  private:
+  void connectionAnswer(const HttpResponse& reply);
+
   PlayerApp& app_;
 };
 
