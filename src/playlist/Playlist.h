@@ -66,8 +66,19 @@ class Playlist {
   // ---- timer handles
   Delay Global_interval_updateStatusUpdated;
 
+  // ---- the playlist start-up, as the start-up flow hands over to it
+  void checkUpdateOrInit();
+  void updateOrInit();
+  void init();
+  void carregarXMLPrincipal();
+  void clear_Global_FalhasLoaders_Interval_delayedCall();
+
+  // ---- the pairing texts on the boot screen
+  void carregarTextoAtivacao();
+  void descarregarTextoAtivacao();
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw
