@@ -38,8 +38,13 @@ void Shell::bootScript() {
   bootTables();
   bootTracing();
   bootCrashReports();
+  bootDownloadQueues();
   bootStorageAndMediaPlayerDetection();
+  bootFirstItemTrigger();
+  bootDisplayLayers();
+  bootFailureWatch();
   bootPeriodicTasks();
+  bootForcedTimelineStart();
   bootClockAndSystemFacts();
   bootWebViewCapabilities();
   bootDisplay();
@@ -199,7 +204,12 @@ void Shell::bootDisplay() {
   }
 }
 
-void Shell::bootListeners() { app_.platform.app.setKeepAwake(true); }
+void Shell::bootListeners() {
+  auto& extension = app_.platform.app;
+  extension.setKeepAwake(true);
+  extension.setStateListener([this](const AppStateEvent& event) { stateEventHandler(event); });
+  extension.setErrorListener([this](const std::string& text) { Application_service_ErrorEvent(text); });
+}
 
 void Shell::bootStoragePermission() {
   auto& permissions = app_.platform.permissions;

@@ -124,6 +124,21 @@ class Upkeep {
   void fecharApp();
   void globalErrorHandler(const std::string& error);
 
+  // ---- auto-start: on boot and on wake-up
+  void updateAutoStartStatus(int status);
+  void updateStartOnBoot(int status);
+  void updateStartOnWakeUp(int status);
+
+  // ---- download-queue handlers
+  void Download_Queue_main_completeHandler();
+  void Download_Queue_imagem_completeHandler();
+  void Download_Queue_gif_completeHandler();
+  void Download_Queue_video_completeHandler();
+  void Download_Queue_video_childOpenHandler();
+  void Download_Queue_video_childCompleteHandler();
+  void Download_Queue_video_errorHandler();
+  void Download_Queue_errorHandler(const std::string& queue, const std::string& error);
+
  private:
   void connectionAnswer(const HttpResponse& reply);
 
