@@ -8,6 +8,7 @@ class EventLoop;
 class FrameClock;
 class Timers;
 class Stage;
+class Tweens;
 class FileSystem;
 class HttpClient;
 class KeyGenerator;
@@ -31,6 +32,7 @@ struct Platform {
   FrameClock& frames;
   Timers& timers;
   Stage& stage;
+  Tweens& tweens;
   FileSystem& fs;
   HttpClient& http;
   KeyGenerator& keys;

@@ -219,9 +219,10 @@ void readSections(const json& j, DeviceProfile& p) {
 
 }  // namespace
 
-std::optional<DeviceProfile> parseDeviceProfile(const std::string& text, std::string* error) {
+std::optional<DeviceProfile> parseDeviceProfile(const std::string& text, std::string* error,
+                                                const DeviceProfile& base) {
   try {
-    DeviceProfile profile;
+    DeviceProfile profile = base;
     readSections(json::parse(text), profile);
     return profile;
   } catch (const std::exception& e) {
@@ -230,7 +231,8 @@ std::optional<DeviceProfile> parseDeviceProfile(const std::string& text, std::st
   }
 }
 
-std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::string* error) {
+std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::string* error,
+                                               const DeviceProfile& base) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot read the device profile " + path;
@@ -238,7 +240,7 @@ std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::str
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return parseDeviceProfile(text.str(), error);
+  return parseDeviceProfile(text.str(), error, base);
 }
 
 }  // namespace krw

@@ -69,7 +69,10 @@ struct DeviceProfile {
 };
 
 // nullopt and a message in *error when the text is not a valid profile; nothing is half-applied.
-std::optional<DeviceProfile> parseDeviceProfile(const std::string& json, std::string* error = nullptr);
-std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::string* error = nullptr);
+// Keys left out keep the values of base (a real backend passes the facts of its machine).
+std::optional<DeviceProfile> parseDeviceProfile(const std::string& json, std::string* error = nullptr,
+                                                const DeviceProfile& base = {});
+std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::string* error = nullptr,
+                                               const DeviceProfile& base = {});
 
 }  // namespace krw

@@ -18,7 +18,7 @@ struct HttpRequest {
   BodyKind bodyKind = BodyKind::None;
   std::vector<std::pair<std::string, std::string>> form;  // Form (url-encoded) or multipart text fields
   std::string body;                                       // Prepared body
-  std::string contentType;                                // Prepared body's type
+  std::string contentType;                                // Prepared body's type, or the uploaded file's
   std::string filePath;                                   // MultipartFile: local file to upload
   std::string fileField = "Filedata";                     // MultipartFile: part name of the file
   std::string fileName;                                   // MultipartFile: name sent for the file
@@ -26,6 +26,7 @@ struct HttpRequest {
   bool noCache = false;        // ask every cache on the way not to answer from a stored copy
   bool followRedirects = true;
   double timeoutSeconds = 60;  // whole transfer
+  std::string saveToPath;      // when set, the body is written into this file as it arrives, not kept in body
 };
 
 struct HttpResponse {
@@ -37,9 +38,12 @@ struct HttpResponse {
   std::string finalUrl;
   std::map<std::string, std::string> headers;  // names lower-case
   std::optional<int64_t> announcedSize;        // Content-Length of the final reply, when given
-  std::string body;
+  std::string body;                            // empty when the request saved to a file
+  int64_t bytesReceived = 0;                   // body bytes received, in memory or in the file
 
   bool ok() const { return error == Error::None; }
+  // A reply whose connection ended before the announced size arrived.
+  bool truncated() const { return ok() && announcedSize && bytesReceived < *announcedSize; }
 };
 
 // Byte progress while a transfer runs: received so far and the announced total (when known).

@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/device/CrashReports.h"
+
+namespace krw {
+
+// Crash records of fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). The handler writes
+// the record to a file and lets the signal end the process as it would have; the next start
+// reads that file as its pending report. The record file:
+//   timestampMs <decimal>
+//   name <signal name>
+//   reason <signal description>
+//   <empty line>
+//   <report text: signal, code, address, time and backtrace>
+class LinuxCrashReports : public CrashReports {
+ public:
+  LinuxCrashReports(std::string recordPath, bool supported, std::string version);
+
+  bool supported() const override { return supported_; }
+  std::string version() const override { return version_; }
+  std::optional<CrashReport> pendingReport() const override { return supported_ ? pending_ : std::nullopt; }
+  void purgePending() override;
+  // Process-wide: the last installation decides where a crash is recorded.
+  void installHandler() override;
+
+ private:
+  std::string path_;
+  bool supported_;
+  std::string version_;
+  std::optional<CrashReport> pending_;
+};
+
+// The record file's text as a report; nothing when it is not one.
+std::optional<CrashReport> parseCrashRecord(const std::string& text);
+
+}  // namespace krw

@@ -1,0 +1,274 @@
+// The launcher and the crash handler with real processes: a /bin/sh script plays the player.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "TempFolder.h"
+#include "platform/linux/AlarmFile.h"
+#include "platform/linux/LauncherProtocol.h"
+#include "platform/linux/LinuxCrashReports.h"
+#include "platform/linux/LinuxFiles.h"
+
+extern char** environ;
+
+namespace krw {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string launcherBinary() {
+  if (const char* bin = std::getenv("KRW_LAUNCHER_BIN")) return bin;
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "kerrowan-launcher").string();
+}
+
+int64_t wallNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Each run of the fake player appends "<reason> <KRW_LAUNCHER> <wall ms>" to "launches" and
+// follows the line of "plan" with its run number: "sleep", "exit N", either after "alarm",
+// which first sets relaunch alarm 1 one second ahead in the alarms file, as the player does.
+const char* const kFakePlayer = R"(#!/bin/sh
+dir=$(dirname "$0")
+store=$2
+now=$(date +%s%3N)
+echo "$KRW_LAUNCH_REASON $KRW_LAUNCHER $now" >> "$dir/launches"
+n=$(wc -l < "$dir/launches")
+set -- $(sed -n "${n}p" "$dir/plan")
+if [ "$1" = alarm ]; then
+  mkdir -p "$store/launcher"
+  printf '{"alarms":[{"id":1,"wallMs":%s,"data":"relaunch"}]}' $((now + 1000)) > "$store/launcher/alarms.json"
+  shift
+fi
+case "$1" in
+  sleep) echo $$ > "$dir/pid"; exec sleep 30 ;;
+  exit) exit "$2" ;;
+esac
+exit 99
+)";
+
+struct Launch {
+  std::string reason;
+  std::string underLauncher;
+  int64_t wallMs = 0;
+};
+
+// A launcher supervising the fake player in a fresh folder.
+struct LauncherRig {
+  TempFolder dir;
+  pid_t launcher = -1;
+  std::optional<int> status;  // the launcher's exit status once it has ended
+
+  LauncherRig() {
+    dir.write("player.sh", kFakePlayer);
+    fs::permissions(dir / "player.sh", fs::perms::owner_all);
+  }
+  ~LauncherRig() {
+    if (launcher > 0 && !status) {
+      kill(launcher, SIGKILL);
+      waitpid(launcher, nullptr, 0);
+    }
+    if (auto pid = playerPid()) kill(*pid, SIGKILL);
+  }
+
+  std::string storage() const { return dir / "store"; }
+
+  void start(const std::string& plan, bool boot = false) {
+    dir.write("plan", plan);
+    std::vector<std::string> args{launcherBinary(), "--player", dir / "player.sh"};
+    if (boot) args.push_back("--boot");
+    for (const char* a : {"--", "--storage"}) args.emplace_back(a);
+    args.push_back(storage());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string log = dir / "launcher.log";
+    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(posix_spawn(&launcher, argv[0], &files, nullptr, argv.data(), environ), 0) << argv[0];
+    posix_spawn_file_actions_destroy(&files);
+  }
+
+  std::vector<Launch> launches() const {
+    std::vector<Launch> out;
+    std::istringstream in(readTextFile(dir / "launches").value_or(""));
+    Launch l;
+    while (in >> l.reason >> l.underLauncher >> l.wallMs) out.push_back(l);
+    return out;
+  }
+  std::optional<pid_t> playerPid() const {
+    const auto text = readTextFile(dir / "pid");
+    if (!text || text->empty()) return std::nullopt;
+    return static_cast<pid_t>(std::stol(*text));
+  }
+  bool waitLaunches(size_t n) {
+    return waitUntil([&] { return launches().size() >= n; }, 5s);
+  }
+  bool waitExit() {
+    return waitUntil(
+        [&] {
+          int s = 0;
+          if (waitpid(launcher, &s, WNOHANG) != launcher) return false;
+          status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+          return true;
+        },
+        5s);
+  }
+  std::string log() const { return readTextFile(dir / "launcher.log").value_or(""); }
+};
+
+std::vector<std::string> reasons(const std::vector<Launch>& launches) {
+  std::vector<std::string> out;
+  for (const auto& l : launches) out.push_back(l.reason);
+  return out;
+}
+
+TEST(Launcher, RestartsOnRequestAndEndsWithThePlayerWhenNoAlarmIsLeft) {
+  struct Case {
+    const char* plan;
+    bool boot;
+    std::vector<std::string> wantReasons;
+    int wantStatus;
+  };
+  const Case cases[] = {
+      {"exit 0\n", false, {"user"}, 0},
+      {"exit 3\n", false, {"user"}, 3},
+      {"exit 75\nexit 75\nexit 0\n", false, {"user", "restart", "restart"}, 0},
+      {"exit 0\n", true, {"boot"}, 0},
+  };
+  for (const auto& c : cases) {
+    LauncherRig rig;
+    rig.start(c.plan, c.boot);
+    ASSERT_TRUE(rig.waitExit()) << c.plan << rig.log();
+    EXPECT_EQ(reasons(rig.launches()), c.wantReasons) << c.plan;
+    EXPECT_EQ(rig.status, c.wantStatus) << c.plan << rig.log();
+    for (const auto& l : rig.launches()) EXPECT_EQ(l.underLauncher, "1");
+  }
+}
+
+TEST(Launcher, RelaunchesAPlayerKilledWithSigkillAtItsNextAlarm) {
+  LauncherRig rig;
+  rig.start("alarm sleep\nexit 0\n");
+  ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
+  ASSERT_EQ(kill(*rig.playerPid(), SIGKILL), 0);
+  ASSERT_TRUE(rig.waitLaunches(2)) << rig.log();
+  const auto launches = rig.launches();
+  EXPECT_EQ(launches[1].reason, "alarm");
+  EXPECT_GE(launches[1].wallMs, launches[0].wallMs + 1000) << "not before the alarm falls due";
+  EXPECT_TRUE(AlarmFile(alarmsFilePath(rig.storage())).load().empty()) << "the alarm that fired is gone";
+  ASSERT_TRUE(rig.waitExit()) << rig.log();
+  EXPECT_EQ(rig.status, 0);
+  EXPECT_EQ(rig.launches().size(), 2u);
+}
+
+TEST(Launcher, WaitsForAnAlarmLeftBehindByANormalExit) {
+  LauncherRig rig;
+  rig.start("alarm exit 0\nexit 0\n");
+  ASSERT_TRUE(rig.waitLaunches(2)) << rig.log();
+  const auto launches = rig.launches();
+  EXPECT_EQ(reasons(launches), (std::vector<std::string>{"user", "alarm"}));
+  EXPECT_GE(launches[1].wallMs, launches[0].wallMs + 1000) << "not before the alarm falls due";
+  ASSERT_TRUE(rig.waitExit()) << rig.log();
+  EXPECT_EQ(rig.status, 0);
+}
+
+TEST(Launcher, SigtermStopsThePlayerAndTheLauncher) {
+  LauncherRig rig;
+  rig.start("sleep\n");
+  ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
+  const pid_t player = *rig.playerPid();
+  ASSERT_EQ(kill(rig.launcher, SIGTERM), 0);
+  ASSERT_TRUE(rig.waitExit()) << rig.log();
+  EXPECT_EQ(rig.status, 0);
+  EXPECT_NE(kill(player, 0), 0) << "the player is gone too";
+  EXPECT_EQ(rig.launches().size(), 1u);
+}
+
+// Crashes a child that installed the handler, then reads the record as the next start does.
+std::optional<CrashReport> crashAndRestart(const std::string& storage, const std::function<void()>& crash,
+                                           int wantSignal) {
+  const std::string path = crashRecordPath(storage);
+  const pid_t child = fork();
+  if (child == 0) {
+    LinuxCrashReports(path, true, "1.0").installHandler();
+    crash();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == wantSignal) << "the signal still ends the process";
+  return LinuxCrashReports(path, true, "1.0").pendingReport();
+}
+
+TEST(CrashHandler, AFatalSignalLeavesARecordForTheNextStart) {
+  struct Case {
+    int signal;
+    const char* name;
+    const char* reason;
+    std::function<void()> crash;
+  };
+  const Case cases[] = {
+      {SIGSEGV, "SIGSEGV", "Segmentation fault",
+       [] {
+         volatile uintptr_t address = 8;
+         *reinterpret_cast<volatile int*>(address) = 1;
+       }},
+      {SIGABRT, "SIGABRT", "Aborted", [] { std::abort(); }},
+      {SIGBUS, "SIGBUS", "Bus error", [] { std::raise(SIGBUS); }},
+  };
+  for (const auto& c : cases) {
+    TempFolder storage;
+    const int64_t before = wallNowMs();
+    const auto report = crashAndRestart(storage.str(), c.crash, c.signal);
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_EQ(report->name, c.name);
+    EXPECT_EQ(report->reason, c.reason);
+    EXPECT_GE(report->timestampMs, before);
+    EXPECT_LE(report->timestampMs, wallNowMs());
+    EXPECT_NE(report->report.find("backtrace:\n"), std::string::npos) << report->report;
+    EXPECT_NE(report->report.find(std::string("(") + c.name + ")"), std::string::npos) << report->report;
+  }
+}
+
+TEST(CrashHandler, TheRecordOfAFaultNamesItsAddressAndIsGoneOncePurged) {
+  TempFolder storage;
+  const auto report = crashAndRestart(
+      storage.str(),
+      [] {
+        volatile uintptr_t address = 24;
+        *reinterpret_cast<volatile int*>(address) = 1;
+      },
+      SIGSEGV);
+  ASSERT_TRUE(report);
+  EXPECT_NE(report->report.find("address 0x18"), std::string::npos) << report->report;
+  LinuxCrashReports next(crashRecordPath(storage.str()), true, "1.0");
+  next.purgePending();
+  EXPECT_FALSE(LinuxCrashReports(crashRecordPath(storage.str()), true, "1.0").pendingReport());
+}
+
+}  // namespace
+}  // namespace krw

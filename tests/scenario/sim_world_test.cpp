@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "SimWorld.h"
+#include "platform/net/HttpClient.h"
+
+namespace krw::test {
+namespace {
+
+// An hour of player life with a 1 s heartbeat and a 12 fps frame clock: every tick arrives,
+// on virtual time (the suite's own duration shows the speed; the figures are in bench/).
+TEST(SimWorld, AnHourOfVirtualTimeRunsEveryTickAndFrame) {
+  SimWorld world;
+  int beats = 0;
+  auto heartbeat = world.platform().timers.repeatCall(1, [&] { ++beats; });
+  const uint64_t framesBefore = world.platform().frames.frames();
+  world.runFor(3600);
+  EXPECT_EQ(beats, 3600);
+  EXPECT_NEAR(static_cast<double>(world.platform().frames.frames() - framesBefore), 3600 * 12, 2);
+}
+
+TEST(SimWorld, RequestsReachTheInProcessServerAndAnswerOnTheLoop) {
+  SimWorld world;
+  world.server.reply("xml", server::ContentServer::text(200, "<xml/>"));
+  HttpRequest request;
+  request.method = HttpRequest::Method::Post;
+  request.bodyKind = HttpRequest::BodyKind::Form;
+  request.url = "http://control.kerrowan.example/player1_0/xml/abc";
+  request.form = {{"a", "1"}};
+  std::optional<HttpResponse> reply;
+  world.platform().http.send(request, [&](HttpResponse r) { reply = std::move(r); });
+  EXPECT_FALSE(reply) << "completions never arrive inside send()";
+  ASSERT_TRUE(world.runUntil([&] { return reply.has_value(); }, 5));
+  EXPECT_EQ(reply->status, 200);
+  ASSERT_EQ(world.server.receivedAt("xml").size(), 1u);
+  EXPECT_EQ(world.server.receivedAt("xml")[0].deviceCode, "abc");
+  EXPECT_EQ(world.server.receivedAt("xml")[0].field("a"), "1");
+}
+
+}  // namespace
+}  // namespace krw::test

@@ -1,0 +1,86 @@
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "content-server/ContentServer.h"
+#include "platform/loop/EventLoop.h"
+#include "platform/net/SimHttpTransport.h"
+#include "platform/sim/SimClock.h"
+
+namespace krw {
+
+// A folder of its own for one test, removed afterwards.
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    static int counter = 0;
+    path = std::filesystem::temp_directory_path() /
+           ("krw-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    const auto file = path / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+  }
+  static std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+// The content server mounted behind the sim transport, on virtual time.
+struct SimNetRig {
+  SimClock clock;
+  EventLoop loop{clock};
+  ScratchDir content;
+  server::ContentServer server{content.path};
+  SimHttpTransport http{loop, [this](const HttpRequest& r) { return server.handle(r); }};
+
+  static constexpr const char* kBase = "http://content.test";
+
+  double now() const { return static_cast<double>(clock.monoUs()) / 1e6; }
+
+  void runFor(double seconds) {
+    const int64_t end = clock.monoUs() + static_cast<int64_t>(seconds * 1e6);
+    for (;;) {
+      loop.runDue();
+      auto next = loop.nextDeadlineUs();
+      if (!next || *next > end) break;
+      clock.advanceTo(*next);
+    }
+    clock.advanceTo(end);
+    loop.runDue();
+  }
+
+  // Runs until the request completes (or the limit passes in virtual time).
+  std::optional<HttpResponse> fetch(HttpRequest request, double limitSeconds = 600) {
+    std::optional<HttpResponse> result;
+    http.send(std::move(request), [&result](HttpResponse r) { result = std::move(r); });
+    const int64_t end = clock.monoUs() + static_cast<int64_t>(limitSeconds * 1e6);
+    while (!result) {
+      loop.runDue();
+      auto next = loop.nextDeadlineUs();
+      if (result || !next || *next > end) break;
+      clock.advanceTo(*next);
+    }
+    return result;
+  }
+
+  static HttpRequest get(const std::string& path) {
+    HttpRequest r;
+    r.url = kBase + path;
+    return r;
+  }
+};
+
+}  // namespace krw

@@ -1,0 +1,78 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/Http.h"
+#include "platform/net/UrlCoding.h"
+
+namespace krw::server {
+
+struct UploadedFile {
+  std::string field;
+  std::string fileName;
+  std::string contentType;
+  std::string bytes;
+};
+
+// One request as the server saw it, whether it came over HTTP or in-process.
+struct ReceivedRequest {
+  std::string method;      // "GET", "POST"
+  std::string path;        // "/player1_0/xml/abc123"
+  FormFields query;        // from the URL
+  std::string versionTag;  // "1_0" for a control endpoint
+  std::string endpoint;    // "xml", ...; "ping" for "/ping.html"; "" for anything else
+  std::string deviceCode;  // what follows the endpoint name
+  FormFields fields;       // url-encoded form fields or multipart text fields
+  std::string body;        // the raw body
+  std::string contentType;
+  std::map<std::string, std::string> headers;  // names lower-case
+  std::optional<UploadedFile> file;
+
+  std::string field(const std::string& name) const;  // "" when absent
+  std::string queryValue(const std::string& name) const;
+};
+
+using EndpointHandler = std::function<HttpResponse(const ReceivedRequest&)>;
+
+// The protocol's server side, as far as routing goes: control endpoints
+// "/player" + version tag + "/" + endpoint + "/" + device code and "/ping.html" answer what
+// their route says (404 without one), "/files/<path>" serves the content folder, and test
+// routes shape a reply: "/test/redirect?to=URL", "/test/truncated?announce=N&send=M" (a
+// connection that ends early) and "/test/echo" (what the server understood, as JSON).
+// Every request is recorded. Safe to call from the HTTP server's worker threads.
+class ContentServer {
+ public:
+  explicit ContentServer(std::filesystem::path contentDir = {});
+
+  void setContentDir(std::filesystem::path dir);
+  void route(const std::string& endpoint, EndpointHandler handler);
+  void reply(const std::string& endpoint, HttpResponse canned);
+  void unroute(const std::string& endpoint);
+
+  HttpResponse handle(const HttpRequest& request);  // in-process, behind the sim transport
+  HttpResponse handle(ReceivedRequest request);
+
+  std::vector<ReceivedRequest> received() const;
+  std::vector<ReceivedRequest> receivedAt(const std::string& endpoint) const;
+  void clearReceived();
+
+  static HttpResponse text(int status, std::string body, std::string contentType = "text/plain");
+
+ private:
+  static void parsePath(ReceivedRequest& request);
+  HttpResponse dispatch(const ReceivedRequest& request) const;
+  HttpResponse serveFile(const std::string& relative) const;
+  static HttpResponse echo(const ReceivedRequest& request);
+
+  mutable std::mutex mutex_;
+  std::filesystem::path contentDir_;
+  std::map<std::string, EndpointHandler> routes_;
+  std::vector<ReceivedRequest> received_;
+};
+
+}  // namespace krw::server

@@ -1,0 +1,70 @@
+// kerrowan-launcher: supervises the player so that restarts and relaunch alarms work on Linux.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Supervisor.h"
+#include "platform/linux/LauncherProtocol.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: kerrowan-launcher [--player PATH] [--boot] -- [player arguments]\n"
+    "  Starts the player (default: kerrowan next to this program), starts it again at once when it\n"
+    "  asks for a restart, and relaunches it when one of its relaunch alarms falls due while it is\n"
+    "  not running. --boot: started by the session at log-in.\n";
+
+std::string ownExecutable() {
+  std::error_code ec;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? "" : path.string();
+}
+
+// The player's own --storage, else the default it would use itself.
+std::string storageOf(const std::vector<std::string>& args) {
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--storage") return args[i + 1];
+  return krw::defaultStorageBase(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+bool parse(int argc, char** argv, krw::SupervisorOptions& o) {
+  int i = 1;
+  for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--boot") == 0) o.boot = true;
+    else if (std::strcmp(argv[i], "--player") == 0 && i + 1 < argc) o.player = argv[++i];
+    else return false;
+  }
+  for (++i; i < argc; ++i) o.args.emplace_back(argv[i]);
+  o.self = ownExecutable();
+  if (o.player.empty() && !o.self.empty())
+    o.player = (std::filesystem::path(o.self).parent_path() / "kerrowan").string();
+  o.storageBase = storageOf(o.args);
+  return !o.player.empty() && !o.storageBase.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Signals are taken synchronously (sigwaitinfo), so they are blocked before anything else.
+  sigset_t watched, original;
+  sigemptyset(&watched);
+  for (int sig : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&watched, sig);
+  sigprocmask(SIG_BLOCK, &watched, &original);
+  signal(SIGCHLD, SIG_DFL);  // an inherited "ignore" would reap the player behind our back
+
+  krw::SupervisorOptions options;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!parse(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  return krw::Supervisor(options, original, watched).run();
+}
