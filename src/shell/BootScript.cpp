@@ -198,7 +198,7 @@ void Shell::bootDisplay() {
   }
 }
 
-void Shell::bootListeners() { app_.platform.stage.setIdleMode(Stage::IdleMode::KeepAwake); }
+void Shell::bootListeners() { app_.platform.app.setKeepAwake(true); }
 
 void Shell::bootStoragePermission() {
   auto& permissions = app_.platform.permissions;

@@ -131,6 +131,20 @@ TEST_F(SimHttp, CancelledRequestNeverCompletes) {
   EXPECT_EQ(rig.http.inFlight(), 0u);
 }
 
+TEST_F(SimHttp, CancelFromTheProgressHandlerEndsTheRequest) {
+  rig.http.setBandwidth(5);
+  bool done = false;
+  int reports = 0;
+  HttpClient::RequestId id = 0;
+  id = rig.http.send(SimNetRig::get("/files/a.bin"), [&](HttpResponse) { done = true; }, [&](int64_t, std::optional<int64_t>) {
+    ++reports;
+    rig.http.cancel(id);
+  });
+  rig.runFor(10);
+  EXPECT_EQ(reports, 1);
+  EXPECT_FALSE(done);
+}
+
 TEST_F(SimHttp, RedirectsAreFollowedUnlessTurnedOff) {
   HttpRequest req = SimNetRig::get("/test/redirect?to=/files/a.bin");
   auto r = rig.fetch(req);

@@ -37,7 +37,7 @@ std::string contentTypeOf(const std::filesystem::path& path) {
       {".xml", "text/xml"},       {".html", "text/html"},       {".htm", "text/html"},      {".txt", "text/plain"},
       {".json", "application/json"}, {".js", "text/javascript"}, {".css", "text/css"},      {".jpg", "image/jpeg"},
       {".jpeg", "image/jpeg"},    {".png", "image/png"},        {".gif", "image/gif"},      {".mp4", "video/mp4"},
-      {".zip", "application/zip"}, {".swf", "application/x-shockwave-flash"}};
+      {".zip", "application/zip"}};
   auto it = types.find(lowerCase(path.extension().string()));
   return it == types.end() ? "application/octet-stream" : it->second;
 }
@@ -54,6 +54,16 @@ std::optional<std::string> readWhole(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
 }
 
 }  // namespace
@@ -203,9 +213,9 @@ HttpResponse ContentServer::echo(const ReceivedRequest& r) {
                         {"pragma", r.headers.count("pragma") ? r.headers.at("pragma") : ""}};
   if (r.contentType.rfind("multipart/", 0) != 0) out["body"] = r.body;  // a multipart body differs by boundary
   if (r.file) {
-    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"bytes", r.file->bytes}};
+    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"hex", hex(r.file->bytes)}};
   }
-  return text(200, out.dump(), "application/json");
+  return text(200, out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 HttpResponse ContentServer::serveFile(const std::string& relative) const {

@@ -171,7 +171,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       if (it == self->transfers.end()) return;
       Transfer& tr = *it->second;
       tr.progressPosted = false;
-      tr.progress(tr.response.bytesReceived, parseSize(tr.response.headers));
+      HttpProgress report = tr.progress;  // the handler may cancel, destroying tr
+      report(tr.response.bytesReceived, parseSize(tr.response.headers));
     });
   }
 

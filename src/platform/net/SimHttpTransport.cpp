@@ -223,7 +223,8 @@ void SimHttpTransport::transfer(RequestId id) {
     const auto bytes = static_cast<int64_t>(share * static_cast<double>(p.response.bytesReceived));
     if (bytes > p.delivered) {
       p.delivered = bytes;
-      p.progress(bytes, p.response.announcedSize);
+      HttpProgress report = p.progress;  // the handler may cancel, destroying p
+      report(bytes, p.response.announcedSize);
     }
   }
   auto it = pending_.find(id);  // the progress handler may have cancelled the request
@@ -252,7 +253,8 @@ void SimHttpTransport::complete(RequestId id) {
   if (!p.request.saveToPath.empty()) saveBody(p);
   if (p.progress && p.response.ok() && p.response.bytesReceived > p.delivered) {
     p.delivered = p.response.bytesReceived;
-    p.progress(p.delivered, p.response.announcedSize);
+    HttpProgress report = p.progress;
+    report(p.delivered, p.response.announcedSize);
     if (!pending_.count(id)) return;  // cancelled by its progress handler
   }
   auto node = pending_.extract(id);

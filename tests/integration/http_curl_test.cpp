@@ -1,0 +1,419 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "SimNetRig.h"
+#include "platform/loop/SystemClock.h"
+#include "platform/net/CurlHttpClient.h"
+
+namespace krw {
+namespace {
+
+using Error = HttpResponse::Error;
+using Fault = SimHttpTransport::Fault;
+
+// The content-server executable as a child process on an ephemeral loopback port.
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& bin, const std::string& contentDir) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a crashed test
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(bin.c_str(), bin.c_str(), "--port", "0", "--content", contentDir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    stdout_ = out[0];
+    const std::string line = readLine(10000);
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) == 0) port_ = std::stoi(line.substr(prefix.size()));
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_ >= 0) ::close(stdout_);
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string readLine(int waitMs) {
+    std::string line;
+    char c = 0;
+    pollfd p{stdout_, POLLIN, 0};
+    while (::poll(&p, 1, waitMs) > 0 && ::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  int port_ = 0;
+};
+
+// A loopback socket: listening (accepts connections, never answers) or closed (refuses).
+struct LoopbackSocket {
+  int fd = -1;
+  int port = 0;
+  explicit LoopbackSocket(bool listening) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    if (listening) {
+      ::listen(fd, 8);
+    } else {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~LoopbackSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The real client on the real clock, driven as a headless run loop would drive it.
+struct CurlRig {
+  SystemClock clock;
+  EventLoop loop{clock};
+  CurlHttpClient http{loop};
+
+  bool runUntil(const std::function<bool()>& done, double wallSeconds = 10) {
+    const int64_t end = clock.monoUs() + static_cast<int64_t>(wallSeconds * 1e6);
+    while (!done() && clock.monoUs() < end) {
+      loop.runDue();
+      if (done()) break;
+      int64_t waitMs = 50;
+      if (auto next = loop.nextDeadlineUs()) waitMs = std::clamp<int64_t>((*next - clock.monoUs()) / 1000, 0, 50);
+      http.pump(static_cast<int>(waitMs));
+    }
+    return done();
+  }
+
+  std::optional<HttpResponse> fetch(HttpRequest request, HttpProgress progress = {}) {
+    std::optional<HttpResponse> result;
+    http.send(std::move(request), [&result](HttpResponse r) { result = std::move(r); }, std::move(progress));
+    EXPECT_FALSE(result) << "completion from inside send()";
+    runUntil([&] { return result.has_value(); });
+    return result;
+  }
+};
+
+std::string pathOf(const std::string& url) {
+  const UrlParts parts = splitUrl(url);
+  return parts.path + (parts.query.empty() ? "" : "?" + parts.query);
+}
+
+class HttpCurl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    content_ = new ScratchDir;
+    content_->write("a.txt", "hello, player\n");
+    content_->write("big.bin", std::string(2 * 1024 * 1024, 'B'));
+    content_->write("hundred.bin", std::string(100, 'h'));
+    std::string upload(300, '\0');
+    for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>(i * 7);
+    content_->write("shot.jpg", upload);
+    const char* bin = std::getenv("KRW_SERVER_BIN");
+    server_ = new ServerProcess(bin ? bin : "kerrowan-content-server", content_->path.string());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete content_;
+  }
+  void SetUp() override {
+    ASSERT_GT(server_->port(), 0) << "content server did not start (KRW_SERVER_BIN)";
+    sim.server.setContentDir(content_->path);
+  }
+
+  static std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_->port()) + path; }
+  static std::string file(const std::string& name) { return (content_->path / name).string(); }
+
+  // The same request through libcurl to the executable and through the sim transport to the library.
+  std::pair<HttpResponse, HttpResponse> both(HttpRequest request) {
+    HttpRequest simRequest = request;
+    request.url = url(request.url);
+    simRequest.url = std::string(SimNetRig::kBase) + simRequest.url;
+    auto real = curl.fetch(request);
+    auto simulated = sim.fetch(simRequest);
+    EXPECT_TRUE(real && simulated);
+    return {real.value_or(HttpResponse{}), simulated.value_or(HttpResponse{})};
+  }
+
+  static void expectSame(const HttpResponse& real, const HttpResponse& simulated) {
+    EXPECT_EQ(real.error, simulated.error) << real.errorText;
+    EXPECT_EQ(real.status, simulated.status);
+    EXPECT_EQ(real.body, simulated.body);
+    EXPECT_EQ(real.announcedSize, simulated.announcedSize);
+    EXPECT_EQ(real.bytesReceived, simulated.bytesReceived);
+    EXPECT_EQ(real.truncated(), simulated.truncated());
+    EXPECT_EQ(pathOf(real.finalUrl), pathOf(simulated.finalUrl));
+    if (real.ok()) {
+      EXPECT_EQ(real.headers.at("content-type"), simulated.headers.at("content-type"));
+    }
+  }
+
+  static ScratchDir* content_;
+  static ServerProcess* server_;
+  CurlRig curl;
+  SimNetRig sim;
+};
+
+ScratchDir* HttpCurl::content_ = nullptr;
+ServerProcess* HttpCurl::server_ = nullptr;
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+nlohmann::json echoOf(const HttpResponse& r) {
+  auto echo = nlohmann::json::parse(r.body, nullptr, false);
+  if (echo.is_discarded()) ADD_FAILURE() << "no echo: status " << r.status << " " << r.errorText << " " << r.body;
+  return echo.is_discarded() ? nlohmann::json::object() : echo;
+}
+
+// Requests by path: both() puts each transport's host in front.
+HttpRequest get(const std::string& path) {
+  HttpRequest r;
+  r.url = path;
+  return r;
+}
+
+HttpRequest post(const std::string& path, HttpRequest::BodyKind kind) {
+  HttpRequest r;
+  r.method = HttpRequest::Method::Post;
+  r.url = path;
+  r.bodyKind = kind;
+  return r;
+}
+
+TEST_F(HttpCurl, RequestsGiveTheSameResultsOverLoopbackAndInProcess) {
+  struct Case {
+    const char* name;
+    std::function<HttpRequest()> make;
+    std::function<void(const HttpResponse&)> check;
+  };
+  const Case cases[] = {
+      {"GET of a file", [] { return get("/files/a.txt"); },
+       [](const HttpResponse& r) {
+         EXPECT_EQ(r.status, 200);
+         EXPECT_EQ(r.body, "hello, player\n");
+         EXPECT_EQ(r.announcedSize, 14);
+         EXPECT_EQ(r.headers.at("content-type"), "text/plain");
+       }},
+      {"missing file", [] { return get("/files/none.txt"); }, [](const HttpResponse& r) { EXPECT_EQ(r.status, 404); }},
+      {"endpoint without a route", [] { return get("/player1_0/xml/abc123"); },
+       [](const HttpResponse& r) { EXPECT_EQ(r.status, 404); }},
+      {"form POST",
+       [] {
+         HttpRequest r = post("/test/echo", HttpRequest::BodyKind::Form);
+         r.form = {{"status", "reproduzindo"}, {"odd", "a b&c=d+é"}, {"empty", ""}};
+         return r;
+       },
+       [](const HttpResponse& r) {
+         auto echo = echoOf(r);
+         EXPECT_EQ(echo["method"], "POST");
+         EXPECT_EQ(echo["contentType"], "application/x-www-form-urlencoded");
+         EXPECT_EQ(echo["fields"]["odd"], "a b&c=d+é");
+         EXPECT_EQ(echo["fields"]["empty"], "");
+       }},
+      {"multipart upload of a file with text fields",
+       [] {
+         HttpRequest r = post("/test/echo", HttpRequest::BodyKind::MultipartFile);
+         r.form = {{"deviceid", "abc"}};
+         r.filePath = file("shot.jpg");
+         r.fileName = "screenshot.jpg";
+         r.contentType = "image/jpeg";
+         return r;
+       },
+       [](const HttpResponse& r) {
+         auto echo = echoOf(r);
+         EXPECT_EQ(echo["contentType"], "multipart/form-data");
+         EXPECT_EQ(echo["fields"]["deviceid"], "abc");
+         EXPECT_EQ(echo["file"]["field"], "Filedata");
+         EXPECT_EQ(echo["file"]["name"], "screenshot.jpg");
+         EXPECT_EQ(echo["file"]["type"], "image/jpeg");
+         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hex(ScratchDir::read(file("shot.jpg"))));
+       }},
+      {"prepared body",
+       [] {
+         HttpRequest r = post("/test/echo", HttpRequest::BodyKind::Prepared);
+         r.body = "<log>1</log>";
+         r.contentType = "text/xml";
+         return r;
+       },
+       [](const HttpResponse& r) {
+         auto echo = echoOf(r);
+         EXPECT_EQ(echo["body"], "<log>1</log>");
+         EXPECT_EQ(echo["contentType"], "text/xml");
+       }},
+      {"no-cache",
+       [] {
+         HttpRequest r = get("/test/echo");
+         r.noCache = true;
+         return r;
+       },
+       [](const HttpResponse& r) {
+         auto echo = echoOf(r);
+         EXPECT_EQ(echo["cacheControl"], "no-cache");
+         EXPECT_EQ(echo["pragma"], "no-cache");
+       }},
+      {"redirect followed", [] { return get("/test/redirect?to=/files/a.txt"); },
+       [](const HttpResponse& r) {
+         EXPECT_EQ(r.status, 200);
+         EXPECT_EQ(pathOf(r.finalUrl), "/files/a.txt");
+       }},
+      {"redirect of a POST continues as GET",
+       [] {
+         HttpRequest r = post("/test/redirect?to=/test/echo", HttpRequest::BodyKind::Form);
+         r.form = {{"a", "1"}};
+         return r;
+       },
+       [](const HttpResponse& r) { EXPECT_EQ(echoOf(r)["method"], "GET"); }},
+      {"redirect not followed",
+       [] {
+         HttpRequest r = get("/test/redirect?to=/files/a.txt");
+         r.followRedirects = false;
+         return r;
+       },
+       [](const HttpResponse& r) {
+         EXPECT_EQ(r.status, 302);
+         EXPECT_EQ(r.headers.at("location"), "/files/a.txt");
+       }},
+      {"connection ends before the announced size", [] { return get("/test/truncated?announce=100&send=40"); },
+       [](const HttpResponse& r) {
+         EXPECT_TRUE(r.ok());
+         EXPECT_TRUE(r.truncated());
+         EXPECT_EQ(r.bytesReceived, 40);
+       }},
+      {"upload of a missing file",
+       [] {
+         HttpRequest r = post("/test/echo", HttpRequest::BodyKind::MultipartFile);
+         r.filePath = file("no-such.jpg");
+         return r;
+       },
+       [](const HttpResponse& r) { EXPECT_EQ(r.error, Error::Transport); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [real, simulated] = both(c.make());
+    c.check(real);
+    expectSame(real, simulated);
+  }
+}
+
+TEST_F(HttpCurl, InjectedFaultsMatchTheRealOnes) {
+  LoopbackSocket closed(false), silent(true);
+  struct Case {
+    const char* name;
+    std::string realUrl;
+    Fault fault;
+    Error error;
+  };
+  const Case cases[] = {
+      {"refused", "http://127.0.0.1:" + std::to_string(closed.port) + "/files/hundred.bin", Fault::refused(), Error::Refused},
+      {"timeout", "http://127.0.0.1:" + std::to_string(silent.port) + "/files/hundred.bin", Fault::timeout(), Error::Timeout},
+      {"truncated", url("/test/truncated?announce=100&send=40"), Fault::truncated(40), Error::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest real;
+    real.url = c.realUrl;
+    real.timeoutSeconds = 0.5;
+    HttpRequest simulated = SimNetRig::get("/files/hundred.bin");
+    simulated.timeoutSeconds = 0.5;
+    sim.http.clearFaults();
+    sim.http.addFault("", c.fault);
+    auto r = curl.fetch(real);
+    auto s = sim.fetch(simulated);
+    ASSERT_TRUE(r && s);
+    EXPECT_EQ(r->error, c.error) << r->errorText;
+    EXPECT_EQ(r->error, s->error);
+    EXPECT_EQ(r->status, s->status);
+    EXPECT_EQ(r->announcedSize, s->announcedSize);
+    EXPECT_EQ(r->bytesReceived, s->bytesReceived);
+    EXPECT_EQ(r->truncated(), s->truncated());
+  }
+}
+
+TEST_F(HttpCurl, LargeDownloadReportsProgressAndCanGoToAFile) {
+  ScratchDir out;
+  HttpRequest r;
+  r.url = url("/files/big.bin");
+  r.saveToPath = (out.path / "big.tmp").string();
+  std::vector<int64_t> seen;
+  auto got = curl.fetch(r, [&](int64_t received, std::optional<int64_t> total) {
+    EXPECT_EQ(total, 2 * 1024 * 1024);
+    seen.push_back(received);
+  });
+  ASSERT_TRUE(got && got->ok());
+  EXPECT_TRUE(got->body.empty());
+  EXPECT_EQ(got->bytesReceived, 2 * 1024 * 1024);
+  EXPECT_EQ(ScratchDir::read(r.saveToPath), ScratchDir::read(file("big.bin")));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), 2 * 1024 * 1024);
+}
+
+TEST_F(HttpCurl, ParallelRequestsAllComplete) {
+  int done = 0;
+  for (int i = 0; i < 6; ++i) {
+    HttpRequest r;
+    r.url = url(i % 2 ? "/files/a.txt" : "/files/hundred.bin");
+    curl.http.send(r, [&](HttpResponse res) { done += res.status == 200; });
+  }
+  EXPECT_TRUE(curl.runUntil([&] { return done == 6; }));
+  EXPECT_EQ(curl.http.activeTransfers(), 0u);
+}
+
+TEST_F(HttpCurl, CancelledRequestNeverCompletes) {
+  LoopbackSocket silent(true);
+  HttpRequest r;
+  r.url = "http://127.0.0.1:" + std::to_string(silent.port) + "/";
+  r.timeoutSeconds = 0.3;
+  bool called = false;
+  auto id = curl.http.send(r, [&](HttpResponse) { called = true; });
+  curl.runUntil([] { return false; }, 0.1);
+  curl.http.cancel(id);
+  curl.runUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(curl.http.activeTransfers(), 0u);
+  EXPECT_TRUE(curl.http.watchedSockets().empty());
+}
+
+TEST_F(HttpCurl, OnlyHttpAndHttpsAreFetched) {
+  for (const std::string& target : {std::string("file:///etc/hostname"), url("/test/redirect?to=file:///etc/hostname")}) {
+    SCOPED_TRACE(target);
+    HttpRequest r;
+    r.url = target;
+    auto got = curl.fetch(r);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, Error::Transport);
+    EXPECT_TRUE(got->body.empty());
+  }
+}
+
+}  // namespace
+}  // namespace krw
