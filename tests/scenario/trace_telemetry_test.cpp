@@ -82,7 +82,7 @@ TEST(Telemetry, NextFreeNumberOfTheDay) {
 }
 
 TEST(Telemetry, KeepsItsFileAfterMidnightAndAppendsEveryLine) {
-  TelemetryRun run({{"telemetry.txt", kCode}});
+  TelemetryRun run(std::vector<std::pair<std::string, std::string>>{{"telemetry.txt", kCode}});
   run.world.runFor(24 * 3600);
   run.app->shell.myTrace(kTraceDebug, "next day", 7, true);
   run.world.runFor(1);
@@ -115,7 +115,7 @@ TEST(Telemetry, WaitsUntilThePermissionsAreSettled) {
 }
 
 TEST(Telemetry, ClosedFileTakesNoMoreLines) {
-  TelemetryRun run({{"telemetry.txt", kCode}});
+  TelemetryRun run(std::vector<std::pair<std::string, std::string>>{{"telemetry.txt", kCode}});
   run.app->shell._close_GlobalTelemetry();
   run.app->shell.myTrace(kTraceInfo, "after close");
   run.world.runFor(1);
@@ -148,7 +148,7 @@ TEST(Trace, OffCostsNothingAndOnWritesTheLineForm) {
 }
 
 TEST(Trace, SecretsNeverReachTheOutput) {
-  TelemetryRun run({{"telemetry.txt", kCode}});
+  TelemetryRun run(std::vector<std::pair<std::string, std::string>>{{"telemetry.txt", kCode}});
   auto& shell = run.app->shell;
   const std::string key = shell.gerarEncryptionKey();
   ASSERT_EQ(key.size(), 32u);
