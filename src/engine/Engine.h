@@ -94,6 +94,8 @@ class Engine {
   // ---- services the start-up script uses
   void check_if_isAmazon();
   void trace_segundos_timeline_playing();
+  void traceTimeline();
+  void TimelineStarted();
 
  private:
   PlayerApp& app_;

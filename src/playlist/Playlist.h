@@ -13,7 +13,9 @@ namespace krw {
 class PlayerApp;
 
 // Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
-struct SubPlaylistState {};
+struct SubPlaylistState {
+  std::string access_time;  // ms since the epoch as text: one hour after the last use
+};
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {};
 
@@ -66,8 +68,11 @@ class Playlist {
   // ---- timer handles
   Delay Global_interval_updateStatusUpdated;
 
+  void _clean_subxml(const std::string& key);
+  void reajustarPosicaoTextoAtivacao();
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw

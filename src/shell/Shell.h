@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@
 namespace krw {
 
 class PlayerApp;
+class ContainerNode;
+
+// The byte counters of one download queue, advanced by the media cache.
+struct DownloadBytes {
+  double bytesLoaded = 0;
+  double bytesTotal = 0;
+};
 
 // Boot-screen records.
 struct BootLogo {
@@ -122,6 +130,9 @@ class Shell {
   bool Global_delayed_start_the_engines = false;
   int Global_LoadingProgress = 0;
   int Download_Queue_video_i_internal_count_in_queue = 0;
+  std::map<std::string, DownloadBytes> Download_Progress{{"main", {}}, {"video", {}}, {"imagem", {}}, {"gif", {}}};
+  // The full-screen layers, keyed "0", "1", "2", "3", "00" and "10".
+  std::map<std::string, std::shared_ptr<ContainerNode>> Global_Containers;
 
   // ---- trace and telemetry
   int Global_DebugLevel = 4;
@@ -184,6 +195,13 @@ class Shell {
   void onPermissionBack(PermissionStatus status);
   void _clear_Global_permissionFile();
   void start_the_engines();
+  void _init_();
+
+  // ---- boot screen
+  void mostrarTextoGlobal(const std::string& text = "", bool show = false);
+  void setPosicaoLogoInicial(const std::string& position = "centro");
+  void reajustarPosicaoTextoGlobal();
+  void _setBGColor_and_Opacity(uint32_t color, double opacity = 1);
 
  private:
   void writeTrace(int level, const std::string& values);

@@ -53,8 +53,10 @@ class Web {
   // ---- timer handles
   Delay Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
 
+  void updateOrientation_webview();
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw
