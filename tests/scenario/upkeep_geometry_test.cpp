@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "UpkeepWorld.h"
+#include "platform/display/Node.h"
+#include "platform/display/Stage.h"
+#include "platform/web/WebView.h"
+
+namespace krw::test {
+namespace {
+
+constexpr Viewport kUntouched{1, 2, 3, 4};
+
+// A device whose display metrics give no size, so that the stage's size counts, with the web
+// view active at a viewport of its own.
+UpkeepWorld::Options stageSized() {
+  UpkeepWorld::Options options;
+  options.profile.display.widthPx = 0;
+  options.profile.display.heightPx = 0;
+  return options;
+}
+
+void activateWebView(UpkeepWorld& w) {
+  w.world.platform().webView.init(kUntouched, {}, 1, 0);
+  w.app->web.Global_webview_ativado = true;
+}
+
+Viewport viewportOf(UpkeepWorld& w) { return w.world.backend->webView.viewport(); }
+
+TEST(ScreenGeometry, StartSizeComesFromTheDisplayMetrics) {
+  UpkeepWorld w;
+  EXPECT_EQ(w.upkeep().get_screen_width(), 1920);
+  EXPECT_EQ(w.upkeep().get_screen_height(), 1080);
+  EXPECT_EQ(w.upkeep().get_hardwareScreenSize_width(), 1920);
+  EXPECT_EQ(w.upkeep().get_hardwareScreenSize_height(), 1080);
+  EXPECT_FALSE(w.upkeep().Global_TVVertical) << "false until measured at 25 %";
+}
+
+TEST(ScreenGeometry, UnchangedSizeLaysOutTheBootScreenOrResizesTheVideoButLeavesTheViews) {
+  UpkeepWorld w;
+  activateWebView(w);
+  auto& stage = w.world.platform().stage;
+  w.app->shell.Global_Logo.posicao = "baixo";
+  stage.resize(1920, 1080);
+  EXPECT_EQ(w.tracesWith("reajustarPosicaoTextoGlobal"), 1u);
+  EXPECT_EQ(w.tracesWith("reajustarPosicaoTextoAtivacao"), 1u);
+  EXPECT_EQ(w.tracesWith("setPosicaoLogoInicial baixo"), 1u) << "the stored position is set again";
+  EXPECT_EQ(w.tracesWith("_mediaplayer_resize"), 0u);
+  EXPECT_EQ(viewportOf(w), kUntouched);
+
+  // The background is repainted only while its layer exists.
+  w.app->shell.Global_Containers["00"] = std::make_shared<ContainerNode>();
+  stage.resize(1920, 1080);
+  EXPECT_EQ(w.tracesWith("_setBGColor_and_Opacity"), 1u);
+
+  w.app->engine.Global_Timeline_Iniciou = true;
+  stage.resize(1920, 1080);
+  EXPECT_EQ(w.tracesWith("_mediaplayer_resize"), 1u);
+  EXPECT_EQ(w.tracesWith("reajustarPosicaoTextoGlobal"), 2u) << "no boot-screen layout after playback began";
+  EXPECT_EQ(viewportOf(w), kUntouched);
+  EXPECT_FALSE(w.upkeep().Global_TVVertical);
+}
+
+TEST(ScreenGeometry, ANewSizeIsStoredAndResetsTheViewportAndTheVerticalFlag) {
+  UpkeepWorld w(stageSized());
+  activateWebView(w);
+  w.world.platform().stage.resize(1080, 1920);
+  EXPECT_EQ(w.upkeep().get_screen_width(), 1080);
+  EXPECT_EQ(w.upkeep().get_screen_height(), 1920);
+  EXPECT_TRUE(w.upkeep().Global_TVVertical);
+  EXPECT_EQ(viewportOf(w), (Viewport{0, 0, 1080, 1920}));
+
+  // Without the views flag only the size is stored.
+  w.world.platform().stage.resize(1280, 720);
+  w.upkeep().Global_resizeHandler_inQueue = true;  // drops the events of this resize
+  w.world.platform().stage.resize(800, 600);
+  w.upkeep().Global_resizeHandler_inQueue = false;
+  EXPECT_EQ(w.upkeep().get_screen_width(), 1280) << "an event while an update is pending is dropped";
+  w.upkeep()._check_and_update_fullscreen_size(false);
+  EXPECT_EQ(w.upkeep().get_screen_width(), 800);
+  EXPECT_EQ(viewportOf(w), (Viewport{0, 0, 1280, 720}));
+  EXPECT_FALSE(w.upkeep().Global_TVVertical);
+}
+
+struct Turn {
+  std::string orientation;
+  std::string engine;
+};
+
+struct OrientationCase {
+  const char* name;
+  std::vector<Turn> turns;
+  Stage::Orientation stage;
+  bool forced;
+  bool vertical;  // getTVVerticalStatus on this landscape screen
+};
+
+TEST(ScreenGeometry, OrientationTable) {
+  using O = Stage::Orientation;
+  const OrientationCase cases[] = {
+      {"air rotated_left turns the stage", {{"rotated_left", "air"}}, O::RotatedLeft, false, true},
+      {"air upside_down", {{"upside_down", "air"}}, O::UpsideDown, false, false},
+      {"air default from start changes nothing", {{"default", "air"}}, O::Default, false, false},
+      {"air back to default", {{"rotated_right", "air"}, {"default", "air"}}, O::Default, false, false},
+      {"app after air rotated puts the stage back", {{"rotated_right", "air"}, {"rotated_right", "app"}}, O::Default,
+       true, true},
+      {"app then air again turns the stage", {{"rotated_right", "air"}, {"rotated_right", "app"}, {"rotated_right", "air"}},
+       O::RotatedRight, false, true},
+      {"app from start never turns", {{"rotated_right", "app"}}, O::Default, true, true},
+      {"app upside_down is not vertical", {{"upside_down", "app"}}, O::Default, false, false},
+      {"empty texts leave the stage", {{"rotated_left", "air"}, {"", ""}}, O::RotatedLeft, false, true},
+      {"unknown engine leaves the stage", {{"rotated_right", "other"}}, O::Default, false, false},
+  };
+  for (const auto& c : cases) {
+    UpkeepWorld w(stageSized());
+    for (const auto& t : c.turns) w.upkeep().changeOrientation(t.orientation, t.engine);
+    EXPECT_EQ(w.world.platform().stage.orientation(), c.stage) << c.name;
+    EXPECT_EQ(w.upkeep().Global_TVVerticalForcible, c.forced) << c.name;
+    EXPECT_EQ(w.upkeep().getTVVerticalStatus(), c.vertical) << c.name;
+    EXPECT_EQ(w.upkeep().Global_orientation, c.turns.back().orientation) << c.name;
+    EXPECT_EQ(w.upkeep().Global_orientation_engine, c.turns.back().engine) << c.name;
+  }
+}
+
+TEST(ScreenGeometry, AStageTurnIsFollowedByTheSizeAndTheViewport15SecondsLater) {
+  UpkeepWorld w(stageSized());
+  activateWebView(w);
+  w.upkeep().changeOrientation("rotated_left", "air");
+  EXPECT_EQ(w.world.platform().stage.aspectRatio(), Stage::AspectRatio::Portrait);
+  EXPECT_EQ(w.upkeep().get_screen_width(), 1080) << "the turn's resize event stores the new size";
+  EXPECT_EQ(w.upkeep().get_screen_height(), 1920);
+
+  w.world.platform().webView.setViewport(kUntouched);
+  w.runFor(14.9);
+  EXPECT_EQ(viewportOf(w), kUntouched);
+  w.runFor(0.2);
+  EXPECT_EQ(viewportOf(w), (Viewport{0, 0, 1080, 1920}));
+
+  // The same pair again changes nothing.
+  w.world.platform().webView.setViewport(kUntouched);
+  w.upkeep().changeOrientation("rotated_left", "air");
+  w.runFor(16);
+  EXPECT_EQ(viewportOf(w), kUntouched);
+}
+
+}  // namespace
+}  // namespace krw::test
