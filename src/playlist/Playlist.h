@@ -45,7 +45,6 @@ class Playlist {
   std::string Global_XMLPrincipal_Hash;
   std::string Global_XMLPrincipal_UIDList;
   std::string Global_updateXMLFrequencyMode = "auto";
-  bool Global_Config_Carregado = false;
   bool Global_temPermissaoParaAtualizarApp = false;
 
   // ---- sub-playlists, keyed by their hash
@@ -58,7 +57,6 @@ class Playlist {
   std::map<std::string, int> Global_numItemsInSubXML;
 
   // ---- pairing
-  std::string Global_StatusAtivacaoTV = "0";
   PairingTexts Global_TextoAtivacao;
   bool _requestCodigoCurtaParaEssaTV_Called = false;
   int _requestCodigoCurtaParaEssaTV_Status = 1;

@@ -159,7 +159,7 @@ void Shell::bootPeriodicTasks() {
   upkeep.Global_IDLE_Timer = p.clock.monoUs() / 1000 + kIdleDeadlineMs;
   upkeep.GarbageCollection();
   upkeep.Memory_SubXML_ClearByAccess();
-  app_.store.activity.start();
+  app_.store.startActivityHeartbeat();
 }
 
 void Shell::bootClockAndSystemFacts() {

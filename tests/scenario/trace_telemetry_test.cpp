@@ -29,17 +29,19 @@ std::string readFile(const std::string& path) {
   return all.str();
 }
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 // A run whose storage root holds the given files before start.
 struct TelemetryRun {
-  explicit TelemetryRun(const std::vector<std::pair<std::string, std::string>>& files, PlayerSettings settings = {}) {
+  explicit TelemetryRun(const Files& files, PlayerSettings settings = {}) {
     for (const auto& [name, text] : files) writeFile(root() + "/" + name, text);
     app = std::make_unique<PlayerApp>(world.platform(), settings);
     app->shell.traceConsole = [this](const std::string& line) { console.push_back(line); };
     world.runFor(1);
   }
   std::string root() const { return world.storageBase() + "/private"; }
-  std::string day() const { return localDayText(world.platform().clock.wallMs()); }
-  std::string telemetryFile(int n) const { return root() + "/telemetry/" + day() + "_" + std::to_string(n) + ".txt"; }
+  std::string day() { return localDayText(world.platform().clock.wallMs()); }
+  std::string telemetryFile(int n) { return root() + "/telemetry/" + day() + "_" + std::to_string(n) + ".txt"; }
 
   SimWorld world;
   std::unique_ptr<PlayerApp> app;
@@ -49,7 +51,7 @@ struct TelemetryRun {
 TEST(Telemetry, SwitchFileCases) {
   struct Case {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> files;
+    Files files;
     bool on;
   } cases[] = {
       {"no switch file", {}, false},
@@ -75,18 +77,20 @@ TEST(Telemetry, SwitchFileCases) {
 TEST(Telemetry, NextFreeNumberOfTheDay) {
   SimWorld probe;
   const std::string day = localDayText(probe.platform().clock.wallMs());
-  TelemetryRun run({{"telemetry.txt", kCode}, {"telemetry/" + day + "_1.txt", "old"}, {"telemetry/" + day + "_2.txt", "old"}});
+  TelemetryRun run(Files{{"telemetry.txt", kCode}, {"telemetry/" + day + "_1.txt", "old"}, {"telemetry/" + day + "_2.txt", "old"}});
   EXPECT_EQ(run.app->shell.Global_telemetryInFile_File, "telemetry/" + day + "_3.txt");
   EXPECT_EQ(readFile(run.telemetryFile(1)), "old");
   EXPECT_TRUE(std::filesystem::exists(run.telemetryFile(3)));
 }
 
 TEST(Telemetry, KeepsItsFileAfterMidnightAndAppendsEveryLine) {
-  TelemetryRun run(std::vector<std::pair<std::string, std::string>>{{"telemetry.txt", kCode}});
-  run.world.runFor(24 * 3600);
+  TelemetryRun run(Files{{"telemetry.txt", kCode}});
+  const std::string file = run.telemetryFile(1);
+  run.world.backend->clock.jumpWallMs(24 * 3600 * 1000);
   run.app->shell.myTrace(kTraceDebug, "next day", 7, true);
   run.world.runFor(1);
-  const std::string text = readFile(run.telemetryFile(1));
+  EXPECT_NE(run.telemetryFile(1), file);
+  const std::string text = readFile(file);
   EXPECT_NE(text.find(" > DEBUG: next day 7 true\n"), std::string::npos) << text;
   EXPECT_EQ(run.console.back().substr(run.console.back().find(" > ")), " > DEBUG: next day 7 true");
 }
@@ -94,9 +98,9 @@ TEST(Telemetry, KeepsItsFileAfterMidnightAndAppendsEveryLine) {
 TEST(Telemetry, TheCodeIsASetting) {
   PlayerSettings settings;
   settings.telemetrySwitchCode = "site-code-1";
-  TelemetryRun builtIn({{"telemetry.txt", kCode}}, settings);
+  TelemetryRun builtIn(Files{{"telemetry.txt", kCode}}, settings);
   EXPECT_FALSE(builtIn.app->shell.Global_telemetryInFileEnabled);
-  TelemetryRun own({{"telemetry.txt", "site-code-1"}}, settings);
+  TelemetryRun own(Files{{"telemetry.txt", "site-code-1"}}, settings);
   EXPECT_TRUE(own.app->shell.Global_telemetryInFileEnabled);
 }
 
@@ -115,7 +119,7 @@ TEST(Telemetry, WaitsUntilThePermissionsAreSettled) {
 }
 
 TEST(Telemetry, ClosedFileTakesNoMoreLines) {
-  TelemetryRun run(std::vector<std::pair<std::string, std::string>>{{"telemetry.txt", kCode}});
+  TelemetryRun run(Files{{"telemetry.txt", kCode}});
   run.app->shell._close_GlobalTelemetry();
   run.app->shell.myTrace(kTraceInfo, "after close");
   run.world.runFor(1);
@@ -148,7 +152,7 @@ TEST(Trace, OffCostsNothingAndOnWritesTheLineForm) {
 }
 
 TEST(Trace, SecretsNeverReachTheOutput) {
-  TelemetryRun run(std::vector<std::pair<std::string, std::string>>{{"telemetry.txt", kCode}});
+  TelemetryRun run(Files{{"telemetry.txt", kCode}});
   auto& shell = run.app->shell;
   const std::string key = shell.gerarEncryptionKey();
   ASSERT_EQ(key.size(), 32u);
