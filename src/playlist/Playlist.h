@@ -69,6 +69,17 @@ class Playlist {
   void _clean_subxml(const std::string& key);
   void reajustarPosicaoTextoAtivacao();
 
+  // ---- the playlist start-up, as the start-up flow hands over to it
+  void checkUpdateOrInit();
+  void updateOrInit();
+  void init();
+  void carregarXMLPrincipal();
+  void clear_Global_FalhasLoaders_Interval_delayedCall();
+
+  // ---- the pairing texts on the boot screen
+  void carregarTextoAtivacao();
+  void descarregarTextoAtivacao();
+
  private:
   PlayerApp& app_;
 };

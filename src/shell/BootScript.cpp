@@ -38,8 +38,13 @@ void Shell::bootScript() {
   bootTables();
   bootTracing();
   bootCrashReports();
+  bootDownloadQueues();
   bootStorageAndMediaPlayerDetection();
+  bootFirstItemTrigger();
+  bootDisplayLayers();
+  bootFailureWatch();
   bootPeriodicTasks();
+  bootForcedTimelineStart();
   bootClockAndSystemFacts();
   bootWebViewCapabilities();
   bootDisplay();
@@ -204,7 +209,10 @@ void Shell::bootDisplay() {
 
 void Shell::bootListeners() {
   app_.upkeep.listenForScreenChanges();
-  app_.platform.app.setKeepAwake(true);
+  auto& extension = app_.platform.app;
+  extension.setKeepAwake(true);
+  extension.setStateListener([this](const AppStateEvent& event) { stateEventHandler(event); });
+  extension.setErrorListener([this](const std::string& text) { Application_service_ErrorEvent(text); });
 }
 
 void Shell::bootStoragePermission() {

@@ -6,32 +6,6 @@
 
 namespace krw {
 
-void Shell::_init_() {
-  // Acts once per run, and only once the start-up permissions are settled; the rest of the
-  // hand-off belongs to the start-up flow.
-  if (!Global_temPermissoes || Global_alreadyCalled["_init_"]) return;
-  Global_alreadyCalled["_init_"] = true;
-  Global_EncryptionKey = gerarEncryptionKey();
-  myTrace(kTraceInfo, "_init_");
-}
-
-void Shell::mostrarTextoGlobal(const std::string& text, bool show) {
-  if (text.empty() || text == Global_TextoCarregando.texto) return;
-  Global_TextoCarregando.texto = text;
-  myTrace(kTraceInfo, "mostrarTextoGlobal", text, show);
-}
-
-void Shell::setPosicaoLogoInicial(const std::string& position) {
-  Global_Logo.posicao_em_fila = position;
-  myTrace(kTraceInfo, "setPosicaoLogoInicial", position);
-}
-
-void Shell::reajustarPosicaoTextoGlobal() { myTrace(kTraceInfo, "reajustarPosicaoTextoGlobal"); }
-
-void Shell::_setBGColor_and_Opacity(uint32_t color, double opacity) {
-  myTrace(kTraceInfo, "_setBGColor_and_Opacity", color, opacity);
-}
-
 void Playlist::reajustarPosicaoTextoAtivacao() { app_.shell.myTrace(kTraceInfo, "reajustarPosicaoTextoAtivacao"); }
 
 void Playlist::_clean_subxml(const std::string& key) {
@@ -45,13 +19,6 @@ void Playlist::_clean_subxml(const std::string& key) {
 }
 
 void Engine::traceTimeline() { Global_TimePlayingTimeline += 1; }
-
-void Engine::TimelineStarted() {
-  Global_TimelineIniciada = true;
-  auto& upkeep = app_.upkeep;
-  killAndClear(upkeep.Global_imInIDLE_delayedCall);
-  upkeep.Global_imInIDLE_delayedCall = app_.platform.timers.repeatCall(9.5, [&upkeep] { upkeep.imInIDLE(); });
-}
 
 void Web::updateOrientation_webview() {
   if (!Global_webview || !Global_webview_ativado || !Global_webview->initialised()) return;

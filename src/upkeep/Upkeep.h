@@ -14,8 +14,6 @@
 namespace krw {
 
 class PlayerApp;
-class LoaderQueue;
-class Loader;
 
 // Device facts sent with the playlist requests.
 struct SystemInfo {
@@ -148,15 +146,7 @@ class Upkeep {
   void Memory_SubXML_ClearByAccess();
   void internal_Memory_SubXML_ClearByAccess();
 
-  // ---- download-queue handlers and small helpers
-  void Download_Queue_main_completeHandler(LoaderQueue& queue);
-  void Download_Queue_imagem_completeHandler(LoaderQueue& queue);
-  void Download_Queue_gif_completeHandler(LoaderQueue& queue);
-  void Download_Queue_errorHandler(LoaderQueue& queue, Loader& loader);
-  void Download_Queue_video_completeHandler(LoaderQueue& queue);
-  void Download_Queue_video_errorHandler(LoaderQueue& queue, Loader& loader);
-  void Download_Queue_video_childOpenHandler(LoaderQueue& queue, Loader& loader);
-  void Download_Queue_video_childCompleteHandler(LoaderQueue& queue, Loader& loader);
+  // ---- small helpers
   void restartAppWatchdog();
   void rebootPc();
 
@@ -184,6 +174,21 @@ class Upkeep {
   void fecharApp();
   void globalErrorHandler(const std::string& error);
 
+  // ---- auto-start: on boot and on wake-up
+  void updateAutoStartStatus(int status);
+  void updateStartOnBoot(int status);
+  void updateStartOnWakeUp(int status);
+
+  // ---- download-queue handlers
+  void Download_Queue_main_completeHandler();
+  void Download_Queue_imagem_completeHandler();
+  void Download_Queue_gif_completeHandler();
+  void Download_Queue_video_completeHandler();
+  void Download_Queue_video_childOpenHandler();
+  void Download_Queue_video_childCompleteHandler();
+  void Download_Queue_video_errorHandler();
+  void Download_Queue_errorHandler(const std::string& queue, const std::string& error);
+
  private:
   bool restartAlreadyFiredThisMinute(const std::string& minuteKey);
   void pingAnswered(const HttpResponse& reply);
@@ -192,7 +197,6 @@ class Upkeep {
                    int attempt);
   void retryPlayLog(const std::string& msg, const std::string& timestamp, const FormFields& extra, bool retry,
                     int attempt);
-  void resetDownloadProgress(const std::string& queue);
   std::string playLogPath() const;
   std::string playLogUploadPath() const;
 

@@ -166,46 +166,51 @@ TEST(Connectivity, FailuresAreCountedAcrossForeignAnswersAndOnlyAGoodAnswerReset
   EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 0);
 }
 
-TEST(Connectivity, FirstGoodAnswerStartsInitAndTheAlarmsByLaunchReason) {
-  struct Case {
-    LaunchReason reason;
-    double initAfter;
-    double alarmsAfter;
-  } cases[] = {{LaunchReason::User, 50, 0}, {LaunchReason::Boot, 25, 30}, {LaunchReason::Alarm, 25, 30}};
-  for (const auto& c : cases) {
+// With an implausible clock the start-up chain waits 32 s before it hands over to _init_ itself,
+// and the clock check starts no alarms, so what comes earlier comes from the connectivity check.
+constexpr int64_t kImplausibleClock = 1577836800000;  // 2020
+
+TEST(Connectivity, AfterALaunchBySystemTheFirstGoodAnswerStartsInitIn25sAndTheAlarmsIn30s) {
+  for (const auto reason : {LaunchReason::Boot, LaunchReason::Alarm}) {
     UpkeepWorld::Options options;
-    options.profile.launchReason = c.reason;
-    // A clock the check finds implausible, so that only the connectivity check starts the alarms.
-    options.wallStartMs = 1577836800000;
+    options.profile.launchReason = reason;
+    options.wallStartMs = kImplausibleClock;
     UpkeepWorld w(options);
-    const double answeredAt = 0.13;  // the first frame plus the round trip
-    const double now = w.world.now();
-    w.runFor(answeredAt + c.initAfter - now - 0.1);
+    const double answeredAt = 1.0 / 12 + 0.05;  // the first frame, then the round trip
+    w.runFor(answeredAt + 25 - 0.1 - w.world.now());
     EXPECT_FALSE(w.app->shell.Global_alreadyCalled["_init_"]);
-    EXPECT_EQ(w.upkeep().Global_AlarmConfigurados, c.alarmsAfter == 0);
     w.runFor(0.2);
     EXPECT_TRUE(w.app->shell.Global_alreadyCalled["_init_"]);
-    w.runFor(std::max(0.0, c.alarmsAfter - c.initAfter) + 0.1);
+    EXPECT_FALSE(w.upkeep().Global_AlarmConfigurados);
+    w.runFor(5);
     EXPECT_TRUE(w.upkeep().Global_AlarmConfigurados);
   }
 }
 
+TEST(Connectivity, AfterAStartByHandTheFirstGoodAnswerStartsTheAlarmsAtOnce) {
+  UpkeepWorld::Options options;
+  options.wallStartMs = kImplausibleClock;
+  UpkeepWorld w(options);
+  w.runFor(0.1);
+  EXPECT_TRUE(w.upkeep().Global_isOnline);
+  EXPECT_TRUE(w.upkeep().Global_AlarmConfigurados);
+}
+
 TEST(Connectivity, AnAnswerBeforeTheEnginesStartedNeverRunsInitFromHere) {
-  // The delayed device family starts its engines 26 s after the first answer has come.
+  // The delayed device family starts its engines 26 s after the first answer has come; its own
+  // chain then waits 32 s for the clock.
   UpkeepWorld::Options late;
-  late.boot = false;
-  late.wallStartMs = 1577836800000;  // an implausible clock: only this check starts the alarms
+  late.wallStartMs = kImplausibleClock;
   late.profile.device->manufacturer = "Proeletronic";
   late.profile.display.widthPx = 1080;
   late.profile.display.heightPx = 1920;
   UpkeepWorld d(late);
-  d.boot();
+  d.runFor(1);
   EXPECT_FALSE(d.app->shell.Global_engines_started);
-  d.runFor(120);
+  EXPECT_TRUE(d.upkeep().Global_AlarmConfigurados) << "the alarm set-up does not wait for the engines";
+  d.runFor(54);
   EXPECT_TRUE(d.app->shell.Global_engines_started);
-  EXPECT_TRUE(d.upkeep().Global_isOnline);
-  EXPECT_TRUE(d.upkeep().Global_AlarmConfigurados);
-  EXPECT_FALSE(d.app->shell.Global_alreadyCalled["_init_"]);
+  EXPECT_FALSE(d.app->shell.Global_alreadyCalled["_init_"]) << "no _init_ 50 s after the answer";
 }
 
 TEST(Connectivity, ABlockedNetworkIsShownOnlyWhileTheServerConnectionProblemIsShown) {

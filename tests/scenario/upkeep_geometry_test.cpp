@@ -2,6 +2,8 @@
 
 #include "UpkeepWorld.h"
 #include "platform/display/Node.h"
+#include "platform/display/RectNode.h"
+#include "platform/display/TextNode.h"
 #include "platform/display/Stage.h"
 #include "platform/web/WebView.h"
 
@@ -35,39 +37,56 @@ TEST(ScreenGeometry, StartSizeComesFromTheDisplayMetrics) {
   EXPECT_FALSE(w.upkeep().Global_TVVertical) << "false until measured at 25 %";
 }
 
+// The boot screen's status line and background fill, as the start-up flow built them.
+std::shared_ptr<TextNode> statusLine(UpkeepWorld& w) {
+  for (const auto& child : w.app->shell.Global_Containers.at("10")->children()) {
+    if (auto text = std::dynamic_pointer_cast<TextNode>(child)) return text;
+  }
+  return nullptr;
+}
+std::shared_ptr<RectNode> background(UpkeepWorld& w) {
+  const auto& children = w.app->shell.Global_Containers.at("00")->children();
+  return children.empty() ? nullptr : std::dynamic_pointer_cast<RectNode>(children.front());
+}
+
 TEST(ScreenGeometry, UnchangedSizeLaysOutTheBootScreenOrResizesTheVideoButLeavesTheViews) {
   UpkeepWorld w;
+  w.runFor(2);
   activateWebView(w);
   auto& stage = w.world.platform().stage;
-  w.app->shell.Global_Logo.posicao = "baixo";
+  const auto line = statusLine(w);
+  ASSERT_TRUE(line);
+  const double centredX = line->x();
+  line->setPosition(0, 0);
   stage.resize(1920, 1080);
-  EXPECT_EQ(w.tracesWith("reajustarPosicaoTextoGlobal"), 1u);
-  EXPECT_EQ(w.tracesWith("reajustarPosicaoTextoAtivacao"), 1u);
-  EXPECT_EQ(w.tracesWith("setPosicaoLogoInicial baixo"), 1u) << "the stored position is set again";
+  EXPECT_EQ(line->x(), centredX) << "the status line is centred again";
   EXPECT_EQ(w.tracesWith("_mediaplayer_resize"), 0u);
   EXPECT_EQ(viewportOf(w), kUntouched);
 
-  // The background is repainted only while its layer exists.
-  w.app->shell.Global_Containers["00"] = std::make_shared<ContainerNode>();
-  stage.resize(1920, 1080);
-  EXPECT_EQ(w.tracesWith("_setBGColor_and_Opacity"), 1u);
-
   w.app->engine.Global_Timeline_Iniciou = true;
+  line->setPosition(0, 0);
   stage.resize(1920, 1080);
   EXPECT_EQ(w.tracesWith("_mediaplayer_resize"), 1u);
-  EXPECT_EQ(w.tracesWith("reajustarPosicaoTextoGlobal"), 2u) << "no boot-screen layout after playback began";
+  EXPECT_EQ(line->x(), 0) << "no boot-screen layout once playback began";
   EXPECT_EQ(viewportOf(w), kUntouched);
   EXPECT_FALSE(w.upkeep().Global_TVVertical);
 }
 
-TEST(ScreenGeometry, ANewSizeIsStoredAndResetsTheViewportAndTheVerticalFlag) {
+TEST(ScreenGeometry, ANewSizeIsStoredAndResetsTheViewportTheVerticalFlagAndTheBootScreen) {
   UpkeepWorld w(stageSized());
+  w.runFor(2);
   activateWebView(w);
   w.world.platform().stage.resize(1080, 1920);
   EXPECT_EQ(w.upkeep().get_screen_width(), 1080);
   EXPECT_EQ(w.upkeep().get_screen_height(), 1920);
   EXPECT_TRUE(w.upkeep().Global_TVVertical);
   EXPECT_EQ(viewportOf(w), (Viewport{0, 0, 1080, 1920}));
+  ASSERT_TRUE(background(w));
+  EXPECT_EQ(background(w)->width(), 1080) << "the background is repainted at the new size";
+  EXPECT_EQ(background(w)->height(), 1920);
+  const auto line = statusLine(w);
+  ASSERT_TRUE(line);
+  EXPECT_NEAR(line->x() + line->width() / 2, 540, 1) << "the status line is centred on the new width";
 
   // Without the views flag only the size is stored.
   w.world.platform().stage.resize(1280, 720);

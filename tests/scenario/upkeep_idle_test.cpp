@@ -134,7 +134,7 @@ TEST(IdleQueue, SubPlaylistsUnusedForAnHourAreForgottenAndTheTaskQueuesItselfAtO
   EXPECT_EQ(w.tracesWith("_clean_subxml"), 1u) << "only the one unused for an hour";
 }
 
-// Real downloads through a queue with the handlers attached, against the content server.
+// Real downloads through the player's own queues, against the content server.
 struct QueueWorld {
   QueueWorld() {
     w.world.server.setContentDir(content.path());
@@ -145,6 +145,7 @@ struct QueueWorld {
     return Loader::video(w.world.platform().http, "http://files.kerrowan.example/files/" + name,
                          w.root() + "/cache/videos/" + name);
   }
+  LoaderQueue& queue(const std::string& key) { return *w.app->shell.Download_Queue.at(key); }
   int& videoCount() { return w.app->shell.Download_Queue_video_i_internal_count_in_queue; }
 
   UpkeepWorld w;
@@ -153,48 +154,41 @@ struct QueueWorld {
 
 TEST(DownloadQueueHandlers, TheVideoCountFollowsOpenDownloadsAndNeverFallsBelowZero) {
   QueueWorld q;
-  auto& upkeep = q.w.upkeep();
-  LoaderQueue queue(q.w.world.platform().loop, "video", 2);
-  queue.onComplete = [&](LoaderQueue& lq) { upkeep.Download_Queue_video_completeHandler(lq); };
-  queue.onError = [&](LoaderQueue& lq, Loader& l) { upkeep.Download_Queue_video_errorHandler(lq, l); };
-  queue.onChildOpen = [&](LoaderQueue& lq, Loader& l) { upkeep.Download_Queue_video_childOpenHandler(lq, l); };
-  queue.onChildComplete = [&](LoaderQueue& lq, Loader& l) { upkeep.Download_Queue_video_childCompleteHandler(lq, l); };
-  q.w.app->shell.Download_Progress["video"] = {500, 2000};
-
-  q.w.world.backend->http.addFault("/files/", Fault::slow(5), 2);
-  queue.append(q.video("a.mp4"));
-  queue.append(q.video("b.mp4"));
+  auto& progress = q.w.app->shell.Download_Progress;
+  progress["video"].bytesLoaded = 500;
+  progress["video"].bytesTotal = 2000;
+  q.w.world.backend->http.addFault("/files/", Fault::slow(5), 1);
+  q.queue("video").append(q.video("a.mp4"));
+  q.queue("video").append(q.video("b.mp4"));
   q.w.runFor(1);
-  EXPECT_EQ(q.videoCount(), 2);
+  EXPECT_EQ(q.videoCount(), 1) << "one video download at a time";
   q.w.runFor(10);
   EXPECT_EQ(q.videoCount(), 0);
-  EXPECT_EQ(q.w.app->shell.Download_Progress["video"].bytesTotal, 0);
+  EXPECT_EQ(progress["video"].bytesTotal, 0);
   EXPECT_EQ(q.w.tracesWith("GarbageCollection"), 3u) << "after each download and when the queue completes";
 
-  // A failure counts down whether or not the download had opened; the count stays at 0.
-  LoaderQueue other(q.w.world.platform().loop, "video", 1);
-  other.onError = queue.onError;
-  other.append(q.video("missing.mp4"));
+  // A failed download counts down; the count of open downloads stays at 0 or above.
+  q.queue("video").append(q.video("missing.mp4"));
   q.w.runFor(1);
   EXPECT_EQ(q.videoCount(), 0);
-  q.videoCount() = 1;
-  upkeep.Download_Queue_video_errorHandler(other, *other.entries().front());
-  upkeep.Download_Queue_video_errorHandler(other, *other.entries().front());
+  q.w.upkeep().Download_Queue_video_errorHandler();
   EXPECT_EQ(q.videoCount(), 0);
 }
 
 TEST(DownloadQueueHandlers, TheOtherQueuesResetTheirCountersWhenTheyComplete) {
   QueueWorld q;
-  auto& upkeep = q.w.upkeep();
   auto& progress = q.w.app->shell.Download_Progress;
-  for (const char* key : {"main", "video", "imagem", "gif"}) progress[key] = {10, 20};
-  LoaderQueue queue(q.w.world.platform().loop, "main", 2);
-  upkeep.Download_Queue_main_completeHandler(queue);
-  EXPECT_EQ(progress["main"].bytesLoaded, 0);
-  EXPECT_EQ(progress["imagem"].bytesLoaded, 10);
-  upkeep.Download_Queue_imagem_completeHandler(queue);
-  upkeep.Download_Queue_gif_completeHandler(queue);
+  for (const char* key : {"main", "video", "imagem", "gif"}) {
+    progress[key].bytesLoaded = 10;
+    progress[key].bytesTotal = 20;
+  }
+  q.queue("imagem").append(Loader::data(q.w.world.platform().http, "http://files.kerrowan.example/files/a.mp4"));
+  q.w.runFor(1);
   EXPECT_EQ(progress["imagem"].bytesTotal, 0);
+  EXPECT_EQ(progress["main"].bytesTotal, 20);
+  q.w.upkeep().Download_Queue_main_completeHandler();
+  q.w.upkeep().Download_Queue_gif_completeHandler();
+  EXPECT_EQ(progress["main"].bytesLoaded, 0);
   EXPECT_EQ(progress["gif"].bytesTotal, 0);
   EXPECT_EQ(progress["video"].bytesTotal, 20);
 }
