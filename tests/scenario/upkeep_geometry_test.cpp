@@ -49,6 +49,17 @@ std::shared_ptr<RectNode> background(UpkeepWorld& w) {
   return children.empty() ? nullptr : std::dynamic_pointer_cast<RectNode>(children.front());
 }
 
+TEST(ScreenGeometry, TheVerticalFlagIsSetFromTheSizeWhenTheStartShows25Percent) {
+  UpkeepWorld::Options options;
+  options.profile.display.widthPx = 1080;
+  options.profile.display.heightPx = 1920;
+  UpkeepWorld w(options);
+  EXPECT_FALSE(w.upkeep().Global_TVVertical);
+  ASSERT_TRUE(w.world.runUntil([&] { return w.app->shell.Global_LoadingProgress >= 25; }, 30));
+  EXPECT_TRUE(w.upkeep().Global_TVVertical);
+  EXPECT_TRUE(w.upkeep().getTVVerticalStatus());
+}
+
 TEST(ScreenGeometry, UnchangedSizeLaysOutTheBootScreenOrResizesTheVideoButLeavesTheViews) {
   UpkeepWorld w;
   w.runFor(2);

@@ -29,10 +29,17 @@ std::string fieldOf(const FormFields& fields, const std::string& name) {
   return "";
 }
 
+// A world whose play log carries only what the test sends.
+UpkeepWorld::Options quiet() {
+  UpkeepWorld::Options options;
+  options.startHandOff = false;
+  return options;
+}
+
 int hostIndexOfLog(UpkeepWorld& w) { return w.app->shell.hostGroups.Global_URLPaths["putplayeronlinelog"].index; }
 
 TEST(OnlineLog, AMessageIsOneUncachedFormPostWithItsFields) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   w.app->shell.Global_autoRestarted = true;
   const std::string status = fromObject_toJSON_B64({{"MSG", "#loadingapp"}, {"TL", "0"}});
@@ -56,6 +63,21 @@ TEST(OnlineLog, AMessageIsOneUncachedFormPostWithItsFields) {
   EXPECT_EQ(log[0].status, "carregando-app");
   EXPECT_EQ(log[1].status, "replaced") << "an extra field replaces the one of its name";
   EXPECT_EQ(fieldOf(log[1].fields, "ping"), "1");
+}
+
+TEST(OnlineLog, TheStartOfTheLoadingIsReported) {
+  for (const bool autoRestarted : {false, true}) {
+    UpkeepWorld::Options options;
+    options.deviceCode = false;  // as in a real start: the key comes with the start hand-off
+    options.boot = false;
+    UpkeepWorld w(options);
+    if (autoRestarted) w.writeFile("autorestart", "1");
+    w.boot();
+    ASSERT_TRUE(w.world.runUntil([&] { return !w.playLog().empty(); }, 30));
+    const std::string expected = autoRestarted ? "#reloadingapp" : "#loadingapp";
+    EXPECT_EQ(base64Decode(w.playLog()[0].msg), R"({"MSG":")" + expected + R"(","TL":"0"})");
+    EXPECT_EQ(w.playLog()[0].autorestarted, autoRestarted ? "1" : "0");
+  }
 }
 
 // What became of one message made at the start under a condition, 150 s later (before an upload
@@ -95,7 +117,7 @@ TEST(OnlineLog, DeliveryAndFailureTable) {
       {"no device code, retry off", false, noCode, "item-1", 0, 0, false, 0},
   };
   for (const auto& c : cases) {
-    UpkeepWorld::Options options;
+    UpkeepWorld::Options options = quiet();
     options.boot = false;
     UpkeepWorld w(options);
     if (c.beforeBoot) c.arrange(w);
@@ -116,7 +138,7 @@ TEST(OnlineLog, DeliveryAndFailureTable) {
 }
 
 TEST(OnlineLog, WithoutADeviceCodeTheMessageWaitsForIt) {
-  UpkeepWorld::Options options;
+  UpkeepWorld::Options options = quiet();
   options.deviceCode = false;
   UpkeepWorld w(options);
   w.upkeep().SetMsgPutPlayerOnlineLog("item-1");
@@ -128,7 +150,7 @@ TEST(OnlineLog, WithoutADeviceCodeTheMessageWaitsForIt) {
 }
 
 TEST(OnlineLog, ARetryKeepsItsFirstTimestampButTakesTheStatusOfItsMoment) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   w.world.backend->http.addFault("putonlinelog", Fault::refused(), 1);
   const std::string madeAt = localDateText(w.world.platform().clock.wallMs());
@@ -145,7 +167,7 @@ TEST(OnlineLog, ARetryKeepsItsFirstTimestampButTakesTheStatusOfItsMoment) {
 }
 
 TEST(OnlineLog, AMessageWhoseRetryFallsWhileClosingIsLost) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   w.world.backend->http.addFault("putonlinelog", Fault::refused());
   w.upkeep().SetMsgPutPlayerOnlineLog("item-1");
@@ -157,7 +179,7 @@ TEST(OnlineLog, AMessageWhoseRetryFallsWhileClosingIsLost) {
 }
 
 TEST(ProofOfPlay, CountsSendsTwoFramesLaterAndWritesTheResumePoint) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   w.app->playlist.Global_XMLPrincipal_UIDList = "L1";
   w.app->engine.Global_XMLPrincipal_addDinamicItem_savedIndex = 3;
@@ -178,7 +200,7 @@ TEST(ProofOfPlay, CountsSendsTwoFramesLaterAndWritesTheResumePoint) {
 }
 
 TEST(ProofOfPlay, AnItemWithoutTextIsCountedButNotReported) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   w.putSlot(0, "h-silent", "");
   w.upkeep().SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(0);
@@ -191,7 +213,7 @@ TEST(ProofOfPlay, AnItemWithoutTextIsCountedButNotReported) {
 }
 
 TEST(ProofOfPlay, OfflineItBecomesOneLineWithTheDateOfThePlay) {
-  UpkeepWorld::Options options;
+  UpkeepWorld::Options options = quiet();
   options.boot = false;
   UpkeepWorld w(options);
   w.world.backend->http.addFault("", Fault::refused());
@@ -207,7 +229,7 @@ TEST(ProofOfPlay, OfflineItBecomesOneLineWithTheDateOfThePlay) {
 
 TEST(PingLog, OneSendWithPingNeverRetriedNeverInTheFile) {
   for (const bool offline : {false, true}) {
-    UpkeepWorld::Options options;
+    UpkeepWorld::Options options = quiet();
     options.boot = false;
     UpkeepWorld w(options);
     if (offline) w.world.backend->http.addFault("/ping.html", Fault::refused());
@@ -231,7 +253,7 @@ TEST(PingLog, OneSendWithPingNeverRetriedNeverInTheFile) {
 }
 
 TEST(LogFile, ATextWithLineBreaksAndSeparatorsStaysOneMessage) {
-  UpkeepWorld::Options options;
+  UpkeepWorld::Options options = quiet();
   options.boot = false;
   UpkeepWorld w(options);
   const auto offline = w.world.backend->http.addFault("", Fault::refused());
@@ -263,7 +285,7 @@ TEST(LogFile, NoUploadForAMissingOrEmptyFileOrWithoutCodeOrOffline) {
       {"offline", "t#m;\n", true, false},
   };
   for (const auto& c : cases) {
-    UpkeepWorld::Options options;
+    UpkeepWorld::Options options = quiet();
     options.boot = false;
     options.deviceCode = c.code;
     UpkeepWorld w(options);
@@ -278,7 +300,7 @@ TEST(LogFile, NoUploadForAMissingOrEmptyFileOrWithoutCodeOrOffline) {
 }
 
 TEST(LogFile, TheUploadIsAMultipartFileOfTheWholeLog) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.writeFile(kLogFile, "t1#one;\nt2#two;\n");
   w.runFor(61);
   const auto sent = w.sentTo("putonlinelog");
@@ -293,7 +315,7 @@ TEST(LogFile, TheUploadIsAMultipartFileOfTheWholeLog) {
 }
 
 TEST(LogFile, AFailedUploadKeepsEveryLineAndMovesToTheNextHost) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.writeFile(kLogFile, "t1#one;\n");
   w.world.server.reply("putonlinelog", ContentServer::text(503, "busy"));
   w.runFor(61);
@@ -314,7 +336,7 @@ TEST(LogFile, AFailedUploadKeepsEveryLineAndMovesToTheNextHost) {
 }
 
 TEST(LogFile, OneUploadAtATimeAndLinesAddedDuringItStay) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.writeFile(kLogFile, "t1#one;\n");
   w.world.backend->http.addFault("putonlinelog", Fault::slow(30), 1);
   w.runFor(61);
@@ -333,7 +355,7 @@ TEST(LogFile, OneUploadAtATimeAndLinesAddedDuringItStay) {
 }
 
 TEST(LogFile, LinesAreLostWhileClosingOrBeforeThePermissions) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.app->shell.Global_temPermissoes = false;
   w.upkeep().salvarLogPlayerOnlineCommand("t#before;");
   w.app->shell.Global_temPermissoes = true;
@@ -361,7 +383,7 @@ void playFor(UpkeepWorld& w, double seconds, std::vector<std::string>& played) {
 }
 
 TEST(ProofOfPlay, AnHourOfPlaysReachesTheServerOncePerPlayInOrder) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   std::vector<std::string> played;
   playFor(w, 3600, played);
@@ -374,7 +396,7 @@ TEST(ProofOfPlay, AnHourOfPlaysReachesTheServerOncePerPlayInOrder) {
 }
 
 TEST(ProofOfPlay, TwentyMinutesOfflineEveryMessageArrivesExactlyOnce) {
-  UpkeepWorld w;
+  UpkeepWorld w(quiet());
   w.runFor(1);
   std::vector<std::string> played;
   playFor(w, 300, played);

@@ -27,6 +27,7 @@ void UpkeepWorld::boot() {
   app = std::make_unique<PlayerApp>(world.platform());
   app->shell.traceConsole = [this](const std::string& line) { traces.push_back(line); };
   world.runFor(0.1);
+  if (!options_.startHandOff) app->shell.Global_alreadyCalled["_init_"] = true;
   app->shell.Global_myTrace_Enabled = true;
   if (options_.deviceCode) app->shell.Global_EncryptionKey = app->shell.gerarEncryptionKey();
 }

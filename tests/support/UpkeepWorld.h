@@ -20,6 +20,9 @@ class UpkeepWorld {
     std::optional<int64_t> wallStartMs;  // the device clock at start; 2026-01-01 00:00 UTC by default
     bool deviceCode = true;              // the device key exists from the start
     bool boot = true;
+    // false keeps the start hand-off _init_ from running, so that no playlist load starts and
+    // only the test's own messages reach the play log.
+    bool startHandOff = true;
   };
 
   UpkeepWorld() : UpkeepWorld(Options{}) {}
