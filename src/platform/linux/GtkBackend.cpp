@@ -15,8 +15,6 @@ namespace krw {
 
 namespace {
 
-int screenSide(int value, int fallback) { return value > 0 ? value : fallback; }
-
 // Registered only to ask the session not to go idle; the run is our own GLib loop.
 Glib::RefPtr<Gtk::Application> makeApplication(const std::string& id) {
   auto app = Gtk::Application::create(Gio::Application::id_is_valid(id) ? id : "", Gio::APPLICATION_NON_UNIQUE);
@@ -146,41 +144,10 @@ std::unique_ptr<GtkBackend> GtkBackend::create(const LinuxDeviceSetup& setup, co
 }
 
 GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profile)
-    : loop(clock),
-      frames(loop, 12),
-      timers(loop, frames),
-      stage(frames, screenSide(profile.display.widthPx, 1920), screenSide(profile.display.heightPx, 1080)),
-      tweens(loop, frames),
-      fs(loop),
+    : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
       http(loop),
-      keys(setup.storageBase + "/.keys"),
-      random(Random::fromSystem()),
       device(loop, profile, setup),
-      mediaPlayer(loop, mediaFiles),
-      runtimeVideo(loop, mediaFiles),
-      webView(loop),
-      templates(loop),
-      platform_{clock,
-                loop,
-                frames,
-                timers,
-                stage,
-                tweens,
-                fs,
-                http,
-                keys,
-                random,
-                device.app(),
-                device.permissions(),
-                device.appState(),
-                device.restart(),
-                device.crashReports(),
-                device.packageInfo(),
-                mediaPlayer,
-                runtimeVideo,
-                webView,
-                templates,
-                setup.storageBase},
+      platform_(platformWith(clock, http, device, setup.storageBase)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
   std::cerr << "gtk: video and web pages are the scripted stand-ins in this build\n";
   device.restart().setExitHook([this](int status) { quit(status); });

@@ -3,23 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/Platform.h"
-#include "platform/codec/KeyGenerator.h"
-#include "platform/codec/Random.h"
+#include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/display/Bitmap.h"
-#include "platform/display/Stage.h"
-#include "platform/display/Tweens.h"
-#include "platform/fs/FileSystem.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
-#include "platform/loop/Timers.h"
 #include "platform/net/CurlHttpClient.h"
-#include "platform/sim/SimMediaFiles.h"
-#include "platform/sim/SimMediaPlayer.h"
-#include "platform/sim/SimRuntimeVideo.h"
-#include "platform/sim/SimTemplateHost.h"
-#include "platform/sim/SimWebView.h"
 
 namespace Gtk {
 class Overlay;
@@ -31,7 +20,7 @@ namespace krw {
 // The player on a Linux box with a screen: one full-screen GTK window showing the display tree,
 // the real clock, HTTP, files and device services, all on GLib's main loop in this one thread.
 // Video and web pages are still the scripted stand-ins.
-class GtkBackend {
+class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
  public:
   // Null and a message in *error when no display can be opened.
   static std::unique_ptr<GtkBackend> create(const LinuxDeviceSetup& setup, const DeviceProfile& profile,
@@ -53,22 +42,8 @@ class GtkBackend {
   // How many times the window has drawn the stage.
   uint64_t drawCount() const;
 
-  SystemClock clock;
-  EventLoop loop;
-  FrameClock frames;
-  Timers timers;
-  Stage stage;
-  Tweens tweens;
-  FileSystem fs;
   CurlHttpClient http;
-  KeyGenerator keys;
-  Random random;
   LinuxDevice device;
-  SimMediaFiles mediaFiles;
-  SimMediaPlayer mediaPlayer;
-  SimRuntimeVideo runtimeVideo;
-  SimWebView webView;
-  SimTemplateHost templates;
 
  private:
   struct Ui;
