@@ -32,7 +32,7 @@ void Upkeep::listenForScreenChanges() {
 
 void Upkeep::resizeHandler() {
   // One update at a time: an event raised while the update runs is dropped.
-  if (Global_resizeHandler_inQueue) return;
+  if (!Global_resizeHandler_canRun || Global_resizeHandler_inQueue) return;
   Global_resizeHandler_inQueue = true;
   _check_and_update_fullscreen_size();
   Global_resizeHandler_inQueue = false;
