@@ -94,6 +94,7 @@ class Engine {
   // ---- services the start-up script uses
   void check_if_isAmazon();
   void trace_segundos_timeline_playing();
+  void traceTimeline();
 
   // ---- the walker and the timeline start, as far as the start-up flow calls them
   void addDinamicItem();

@@ -48,7 +48,9 @@ void Engine::createTimeline() {
 
 void Engine::TimelineStarted() {
   Global_TimelineIniciada = true;
-  app_.shell.myTrace(kTraceInfo, "TimelineStarted: the idle tick comes with the idle queue");
+  auto& upkeep = app_.upkeep;
+  killAndClear(upkeep.Global_imInIDLE_delayedCall);
+  upkeep.Global_imInIDLE_delayedCall = app_.platform.timers.repeatCall(9.5, [&upkeep] { upkeep.imInIDLE(); });
 }
 
 }  // namespace krw

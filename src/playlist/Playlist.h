@@ -13,7 +13,10 @@ namespace krw {
 class PlayerApp;
 
 // Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
-struct SubPlaylistState {};
+struct SubPlaylistState {
+  bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
+  std::string access_time;  // ms since the epoch as text: one hour after the last use
+};
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {};
 
@@ -43,7 +46,6 @@ class Playlist {
   std::string Global_XMLPrincipal_Hash;
   std::string Global_XMLPrincipal_UIDList;
   std::string Global_updateXMLFrequencyMode = "auto";
-  bool Global_Config_Carregado = false;
   bool Global_temPermissaoParaAtualizarApp = false;
 
   // ---- sub-playlists, keyed by their hash
@@ -56,7 +58,6 @@ class Playlist {
   std::map<std::string, int> Global_numItemsInSubXML;
 
   // ---- pairing
-  std::string Global_StatusAtivacaoTV = "0";
   PairingTexts Global_TextoAtivacao;
   bool _requestCodigoCurtaParaEssaTV_Called = false;
   int _requestCodigoCurtaParaEssaTV_Status = 1;
@@ -65,6 +66,13 @@ class Playlist {
 
   // ---- timer handles
   Delay Global_interval_updateStatusUpdated;
+
+  // Asks for (mode other than 0) or withdraws (0) a full re-parse of one sub-playlist at its next
+  // load; an empty key or one without state does nothing.
+  void _set_refazer_cache_subxml(const std::string& key = "", int mode = 0);
+
+  void _clean_subxml(const std::string& key);
+  void reajustarPosicaoTextoAtivacao();
 
   // ---- the playlist start-up, as the start-up flow hands over to it
   void checkUpdateOrInit();

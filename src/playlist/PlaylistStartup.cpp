@@ -1,5 +1,6 @@
 #include "platform/device/PackageInfo.h"
 #include "shell/PlayerApp.h"
+#include "upkeep/PlayLogLine.h"
 
 namespace krw {
 
@@ -22,12 +23,14 @@ void Playlist::init() {
     timers.delayedCall(kNoDeviceCodeRetrySeconds, [this] { init(); });
     return;
   }
-  // The first command poll and the "#loadingapp" play-log line belong to remote management.
-  shell.myTrace(kTraceInfo, "init", shell.Global_autoRestarted ? "#reloadingapp" : "#loadingapp");
+  // The first command poll belongs to remote management.
+  const char* loading = shell.Global_autoRestarted ? "#reloadingapp" : "#loadingapp";
+  app_.upkeep.SetMsgPutPlayerOnlineLog(fromObject_toJSON_B64({{"MSG", loading}, {"TL", "0"}}));
   if (app_.platform.package.supported())
     shell.Global_PackageManager_installerOrigin = app_.platform.package.installerPackageName();
   const double step = shell.Global_autoRestarted ? kPercentStepAfterAutoRestart : kPercentStep;
   shell.mostrarTextoCarregando_comPercentagem(kFirstPercent);
+  app_.upkeep.updateTVVerticalStatus();
   timers.delayedCall(step, [&shell] { shell.mostrarTextoCarregando_comPercentagem(kFirstPercent + 1); });
   timers.delayedCall(2 * step, [&shell] { shell.mostrarTextoCarregando_comPercentagem(kFirstPercent + 2); });
   timers.delayedCall(2 * step + kLoadAfterLastPercentSeconds, [this] { carregarXMLPrincipal(); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -369,8 +370,10 @@ TEST(Boot, WithoutCrashReportsUncaughtErrorsAreTraced) {
   world.platform().loop.post([] { throw std::runtime_error("boom"); });
   world.runFor(0.1);
   EXPECT_FALSE(world.backend->device.crashReports().handlerInstalled());
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(" > ERROR: Exception: boom"), std::string::npos) << lines.back();
+  const auto traced = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(" > ERROR: Exception: boom") != std::string::npos;
+  });
+  EXPECT_NE(traced, lines.end());
 }
 
 TEST(Boot, DebugBuildTracesFromTheStartAndPaintsTheBackgroundRed) {
