@@ -57,10 +57,10 @@ TEST(StartupQueues, FourQueuesWithTheirConnectionLimits) {
       {"main", {"mainQueue", 2}}, {"video", {"videoQueue", 1}}, {"imagem", {"imagemQueue", 2}}, {"gif", {"gifQueue", 1}}};
   auto& shell = run.app->shell;
   ASSERT_EQ(shell.Download_Queue.size(), 4u);
-  for (const auto& [key, spec] : expected) {
+  for (const auto& [key, queue] : expected) {
     ASSERT_TRUE(shell.Download_Queue[key]) << key;
-    EXPECT_EQ(shell.Download_Queue[key]->name(), spec.first);
-    EXPECT_EQ(shell.Download_Queue[key]->maxConnections(), spec.second);
+    EXPECT_EQ(shell.Download_Queue[key]->name(), queue.first);
+    EXPECT_EQ(shell.Download_Queue[key]->maxConnections(), queue.second);
     EXPECT_EQ(shell.Download_Progress[key].bytesLoaded, 0);
     EXPECT_EQ(shell.Download_Progress[key].bytesTotal, 0);
   }
