@@ -59,7 +59,7 @@ void Upkeep::start_desvincularTV() {
   app_.platform.timers.delayedCall(kUnpairDelaySeconds, [this] {
     auto& files = app_.store.files;
     // The closing flag is set, so the guarded file helpers would refuse: delete directly.
-    files._apagarRecursivo(layout::kCacheFolder, false);
+    files._apagarRecursivo("cache", false);
     for (const std::string name : {layout::kConfig, layout::kMainPlaylistCache}) {
       files.removeNow(name);
       files.removeNow(layout::kBackupFolder + name);
