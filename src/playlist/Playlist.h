@@ -7,6 +7,9 @@
 #include <pugixml.hpp>
 
 #include "platform/loop/Timers.h"
+#include "playlist/ControlRequest.h"
+#include "playlist/MainPlaylist.h"
+#include "playlist/SettingsHandoff.h"
 
 namespace krw {
 
@@ -30,9 +33,13 @@ struct PairingTexts {
 // their state, and the pairing state.
 class Playlist {
  public:
-  explicit Playlist(PlayerApp& app) : app_(app) {}
+  explicit Playlist(PlayerApp& app);
   Playlist(const Playlist&) = delete;
   Playlist& operator=(const Playlist&) = delete;
+
+  // ---- the main playlist in use
+  pugi::xml_document Global_XMLPrincipal;
+  int Global_numItemsInXMLPrincipal = 0;
 
   // ---- main playlist load
   bool Global_XMLPrincipalCarregado = false;
@@ -78,15 +85,70 @@ class Playlist {
   void checkUpdateOrInit();
   void updateOrInit();
   void init();
-  void carregarXMLPrincipal();
   void clear_Global_FalhasLoaders_Interval_delayedCall();
 
-  // ---- the pairing texts on the boot screen
+  // ---- the first load of the main playlist and its loading percentage
+  void carregarXMLPrincipal();
+  void Global_XMLPrincipal_EmProgressoDeCarregamento_aumentarProgressoDeCarregamentoProgressivamente(int step, int cap = 0,
+                                                                                                 int interval = 5);
+
+  // ---- the update decision; in this edition it never installs anything
+  void _update(bool chamadoComTimelineEmAndamento = false);
+
+  // ---- the pairing code and the pairing screen
+  void _requestCodigoCurtaParaEssaTV();
+  std::string pegarCodigoTV() const { return Global_Codigo_Gerado; }
+  void mostrarTextoAguardandoCodigoSerGerado();
   void carregarTextoAtivacao();
+  void reajustarPosicaoTextoAtivacao();
+  void mostrarTextoAtivacao();
+  void ocultarTextoAtivacao();
   void descarregarTextoAtivacao();
 
+  // ---- the periodic poll and the caching walk that the first load hands over to
+  void setIntervalcarregarXMLPrincipalInterval(int period = -1);
+  int get_default_updateXMLFrequencyTime() const { return Global_updateXMLFrequencyMode == "auto" ? 120 : 60; }
+  void fazerCacheXML();
+
  private:
+  // The variants of taking the cached copy: after a failed request, or after invalid replies.
+  enum class CachedCopyCause { Failure, InvalidReplies };
+
+  // ---- first load
+  void sendFirstLoadRequest();
+  void firstLoadFailed();
+  void firstLoadReplied(ControlReply reply);
+  void firstLoadPaired();
+  void firstLoadPairedWithoutItems(const MainPlaylist& list);
+  void firstLoadAgainIn(double seconds);
+  void takeCachedCopy(CachedCopyCause cause);
+  void cachedCopyWithoutItems(const MainPlaylist& list, CachedCopyCause cause);
+  void cachedCopyWithItems(const MainPlaylist& list, CachedCopyCause cause);
+  void checkEntertainmentPackage(const EntertainmentPackageRef& package);
+  void waitForEntertainmentPackage(Task continuation);
+  void startCachingWalk();
+  void emptyListMessage(const MainPlaylist& list, bool withDots);
+
+  // ---- pairing states of the first load
+  void firstLoadUnpaired();
+  void firstLoadCheckActivation();
+  void unpairedRequestFailed();
+
+  // ---- settings hand-off
+  void copyEntertainmentPackage(const MainPlaylist& list);
+  void handOverSettings(const MainPlaylist& reply, const HandoffPlace& place);
+  void applyCachedSettings(const MainPlaylist& list);
+  void applySettings(const pugi::xml_node& values, const pugi::xml_node& listConfig);
+
+  // ---- pairing code
+  void codeReplied(ControlReply reply);
+  void placePairingTexts();
+
   PlayerApp& app_;
+  bool commandPollArmed_ = false;  // the first init of the run armed the first command poll
+  ControlRequest mainPlaylistRequest_;
+  ControlRequest codeRequest_;
+  Delay packageWait_;  // the first load waiting for the end of the package check
 };
 
 }  // namespace krw

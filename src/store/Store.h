@@ -42,6 +42,11 @@ class Store : public LocalStore {
   std::string Global_entretenimentos_VersionInstalled = "0";  // no package installed
   int Global_entretenimentos_checkUpdate_tentativas = 0;
   EntertainmentStatus Global_appStatus;
+
+  // ---- the package check and the asset downloads the playlist load starts
+  void entretenimentos_checkUpdate(const std::string& version = "", const std::string& locator = "",
+                                   const std::string& required = "0");
+  void carregarAssets();
 };
 
 }  // namespace krw

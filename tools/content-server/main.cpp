@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content-server/HttpServer.h"
+#include "content-server/Pairing.h"
 
 // kerrowan-content-server --port N [--content DIR]
 int main(int argc, char** argv) {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     }
   }
   krw::server::ContentServer server(content);
+  // Screens pair through "/admin/pair?code=XXXXX" and then play the content folder's "playlist.xml".
+  krw::server::Pairing pairing(content);
+  pairing.mount(server);
   krw::server::HttpServer http(server);
   const int bound = http.bind("127.0.0.1", port);
   if (bound < 0) {

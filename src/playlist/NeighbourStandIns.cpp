@@ -1,0 +1,168 @@
+// Operations the playlist synchronisation calls that are not built yet — of remote management,
+// the local content store and the web view, and this subsystem's own poll and caching walk — in
+// the form the callers rely on: each stores what it is given, or ends at once, and traces.
+// Each one goes when its owner's version lands.
+#include "playlist/NeighbourStandIns.h"
+
+#include <cmath>
+
+#include "platform/device/RestartService.h"
+#include "shell/PlayerApp.h"
+#include "shell/SharedHelpers.h"
+#include "store/LocalStoreLayout.h"
+
+namespace krw {
+
+namespace {
+constexpr double kUnpairDelaySeconds = 5;
+constexpr double kRestartDelaySeconds = 2;
+constexpr int kScreensaverDefault = 30;
+constexpr int kScreensaverMin = 6;
+constexpr int kScreensaverMax = 86399;
+}  // namespace
+
+std::string fromObject_toJSON_B64(const Json& record) { return base64_encode(record.dump()); }
+
+// ---- remote management
+
+void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
+
+void Upkeep::SetMsgPutPlayerOnlineLog(const std::string& msg, const std::string& timestamp, const FormFields&, bool) {
+  if (app_.shell.Global_appIraFechar || msg.empty()) return;
+  app_.shell.myTrace(kTraceInfo, "SetMsgPutPlayerOnlineLog", msg, timestamp);
+}
+
+void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
+  app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
+}
+
+void Upkeep::disposeAll_and_restartApp() {
+  app_.platform.timers.delayedCall(kRestartDelaySeconds, [this] {
+    auto& restart = app_.platform.restart;
+    if (restart.available() && restart.canRestartNow()) {
+      restart.restart();
+    } else {
+      fecharApp();
+    }
+  });
+}
+
+// Once per run: the closing flag stops every write and request, then the cache, the
+// configuration and the cached list go, and the player restarts as a new installation.
+void Upkeep::start_desvincularTV() {
+  if (Global_started_desvincularTV) return;
+  Global_started_desvincularTV = true;
+  auto& shell = app_.shell;
+  shell.set_AppVaiReiniciar(true, false);
+  if (!app_.engine.Global_TimelineIniciada)
+    shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("DESATIVANDO_TV") + "...");
+  app_.platform.timers.delayedCall(kUnpairDelaySeconds, [this] {
+    auto& files = app_.store.files;
+    // The closing flag is set, so the guarded file helpers would refuse: delete directly.
+    files._apagarRecursivo("cache", false);
+    for (const std::string name : {layout::kConfig, layout::kMainPlaylistCache}) {
+      files.removeNow(name);
+      files.removeNow(layout::kBackupFolder + name);
+    }
+    disposeAll_and_restartApp();
+  });
+}
+
+void Upkeep::updateAutoMonitorStatus(int status) { Global_autoMonitor_status = status; }
+
+void Upkeep::updateAudioStatus(int status) { app_.players.Global_audioHabilitado_status = status; }
+
+void Upkeep::updateVideoPlayerDecoder(const std::string& decoder) {
+  auto& players = app_.players;
+  if (decoder == players.Global_videoPlayerDecoder) return;
+  if (app_.engine.Global_TimelineIniciada) {
+    Global_restartAppInTransition = true;
+    return;
+  }
+  players.Global_videoPlayerDecoder = decoder;
+  if (decoder == Global_videoPlayerDecoder_RUNTIME) players.Global_MediaPlayerVideoDisponivel = false;
+}
+
+void Upkeep::updateScreenIndex(int, const std::string&) {}  // desktop window placement only
+
+void Upkeep::updateContentScaleMode(const std::string& mode) { app_.players.Global_ContentScaleMode = mode; }
+
+void Upkeep::updateOnListUpdateBehavior(const std::string& behaviour) {
+  app_.engine.Global_onListUpdateBehavior = behaviour == "reset" ? "reset" : "continue";
+}
+
+void Upkeep::updateVideoRecriarOnPlay(const std::string& value) {
+  auto& players = app_.players;
+  if (value != "1" || players.Global_MediaPlayer_recriarOnPlay) return;
+  if (app_.engine.Global_TimelineIniciada) {
+    Global_restartAppInTransition = true;
+    return;
+  }
+  players.Global_MediaPlayer_recriarOnPlay = true;
+}
+
+void Upkeep::updateFileIntegrityChecker(int value) { app_.store.Global_FileIntegrityChecker = value; }
+
+void Upkeep::updateAppWorkingMode(int mode) {
+  app_.shell.Global_appWorkingMode_status =
+      mode >= Global_appWorkingMode_status_NORMAL && mode <= Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE ? mode : 0;
+}
+
+void Upkeep::updateScreensaverSetter(int seconds) {
+  const int mode = app_.shell.Global_appWorkingMode_status;
+  const bool screensaver =
+      mode == Global_appWorkingMode_status_SCREENSAVER || mode == Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE;
+  if (!screensaver) seconds = 0;
+  if (seconds > 0 && (seconds < kScreensaverMin || seconds > kScreensaverMax)) seconds = kScreensaverDefault;
+  app_.engine.ScreenSaverTime = seconds;
+}
+
+void Upkeep::_recriar_timer_AutoReiniciar(double number, bool save) {
+  if (save) Global_autoReiniciar_tempo = std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<int>(number) : 0;
+  app_.shell.myTrace(kTraceInfo, "_recriar_timer_AutoReiniciar", number);
+}
+
+void Upkeep::updateAutoRestart_At_After(const std::string& value) {
+  if (value.empty() || value == Global_AutoRestart_At_After_CurrentValue) return;
+  Global_AutoRestart_At_After_CurrentValue = value;
+}
+
+// ---- local content store
+
+void Store::entretenimentos_checkUpdate(const std::string& version, const std::string& locator, const std::string& required) {
+  ctx.trace(kTraceInfo, "entretenimentos_checkUpdate " + version + " " + locator + " " + required);
+  Global_appStatus.baixando_entretenimentos = false;
+  Global_appStatus.entretenimentos_em_verificacao = false;
+}
+
+void Store::carregarAssets() { ctx.trace(kTraceInfo, "carregarAssets"); }
+
+// ---- web view
+
+void Web::_re_set_webview_backgroundColor(unsigned colour) {
+  auto& upkeep = app_.upkeep;
+  if (upkeep.Global_restartAppInTransition) return;
+  if (Global_webview_backgroundColor == 0) {
+    Global_webview_backgroundColor = colour;
+  } else if (colour != 0 && colour != Global_webview_backgroundColor) {
+    upkeep.Global_restartAppInTransition = true;  // the colour is taken only when the view is set up
+  }
+}
+
+// ---- this subsystem's poll and caching walk
+
+void Playlist::setIntervalcarregarXMLPrincipalInterval(int period) {
+  if (period == Global_currentInterval_carregarXMLPrincipalInterval) return;
+  Global_currentInterval_carregarXMLPrincipalInterval = period < 0 ? get_default_updateXMLFrequencyTime() : period;
+  app_.shell.myTrace(kTraceInfo, "setIntervalcarregarXMLPrincipalInterval", Global_currentInterval_carregarXMLPrincipalInterval);
+}
+
+void Playlist::fazerCacheXML() {
+  if (app_.shell.Global_appIraFechar) return;
+  app_.shell.myTrace(kTraceInfo, "fazerCacheXML", Global_numItemsInXMLPrincipal);
+  if (Global_numItemsInXMLPrincipal == 0) return;
+  app_.shell.mostrarTextoCarregando_comPercentagem(82);
+  Global_XMLPrincipalCarregado = true;
+}
+
+}  // namespace krw
