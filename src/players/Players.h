@@ -1,10 +1,13 @@
 #pragma once
+#include <map>
+#include <memory>
 #include <string>
 
 #include "shell/SettingConstants.h"
 
 namespace krw {
 
+class Loader;
 class PlayerApp;
 
 // What stands in the native media-player field: no view, the placeholder mark of the
@@ -50,8 +53,24 @@ class Players {
 
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
 
+  // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
+  void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
+                    const std::string& resource_path);
+
  private:
+  struct TemplateFile {
+    std::string subxml_name;
+    std::string cat;
+    std::string cachename;
+    std::string resource_path;
+  };
+  void downloadTemplate(const TemplateFile& file);
+  void templateDownloaded(const TemplateFile& file, const Loader& loader);
+  void templateAttemptFailed(const TemplateFile& file);
+  void templateReady(const std::string& subxml_name, const std::string& location);
+
   PlayerApp& app_;
+  std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 
 }  // namespace krw

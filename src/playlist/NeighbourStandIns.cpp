@@ -2,8 +2,6 @@
 // the local content store and the web view, and this subsystem's own poll and caching walk — in
 // the form the callers rely on: each stores what it is given, or ends at once, and traces.
 // Each one goes when its owner's version lands.
-#include "playlist/NeighbourStandIns.h"
-
 #include <cmath>
 
 #include "platform/device/RestartService.h"
@@ -15,36 +13,17 @@ namespace krw {
 
 namespace {
 constexpr double kUnpairDelaySeconds = 5;
-constexpr double kRestartDelaySeconds = 2;
 constexpr int kScreensaverDefault = 30;
 constexpr int kScreensaverMin = 6;
 constexpr int kScreensaverMax = 86399;
 }  // namespace
 
-std::string fromObject_toJSON_B64(const Json& record) { return base64_encode(record.dump()); }
-
 // ---- remote management
 
 void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
 
-void Upkeep::SetMsgPutPlayerOnlineLog(const std::string& msg, const std::string& timestamp, const FormFields&, bool) {
-  if (app_.shell.Global_appIraFechar || msg.empty()) return;
-  app_.shell.myTrace(kTraceInfo, "SetMsgPutPlayerOnlineLog", msg, timestamp);
-}
-
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
   app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
-
-void Upkeep::disposeAll_and_restartApp() {
-  app_.platform.timers.delayedCall(kRestartDelaySeconds, [this] {
-    auto& restart = app_.platform.restart;
-    if (restart.available() && restart.canRestartNow()) {
-      restart.restart();
-    } else {
-      fecharApp();
-    }
-  });
 }
 
 // Once per run: the closing flag stops every write and request, then the cache, the
@@ -147,22 +126,6 @@ void Web::_re_set_webview_backgroundColor(unsigned colour) {
   } else if (colour != 0 && colour != Global_webview_backgroundColor) {
     upkeep.Global_restartAppInTransition = true;  // the colour is taken only when the view is set up
   }
-}
-
-// ---- this subsystem's poll and caching walk
-
-void Playlist::setIntervalcarregarXMLPrincipalInterval(int period) {
-  if (period == Global_currentInterval_carregarXMLPrincipalInterval) return;
-  Global_currentInterval_carregarXMLPrincipalInterval = period < 0 ? get_default_updateXMLFrequencyTime() : period;
-  app_.shell.myTrace(kTraceInfo, "setIntervalcarregarXMLPrincipalInterval", Global_currentInterval_carregarXMLPrincipalInterval);
-}
-
-void Playlist::fazerCacheXML() {
-  if (app_.shell.Global_appIraFechar) return;
-  app_.shell.myTrace(kTraceInfo, "fazerCacheXML", Global_numItemsInXMLPrincipal);
-  if (Global_numItemsInXMLPrincipal == 0) return;
-  app_.shell.mostrarTextoCarregando_comPercentagem(82);
-  Global_XMLPrincipalCarregado = true;
 }
 
 }  // namespace krw

@@ -9,11 +9,14 @@ namespace {
 // is stopped on the way.
 constexpr ControlRequest::Limits kMainPlaylistLimits{5, 16 * 1024 * 1024};
 constexpr ControlRequest::Limits kPairingCodeLimits{0, 64 * 1024};
+// The poll waits out a slow server: only the transfer's own ceiling ends it.
+constexpr ControlRequest::Limits kPollLimits{0, kMainPlaylistLimits.maxBodyBytes};
 }  // namespace
 
 Playlist::Playlist(PlayerApp& app)
     : app_(app),
       mainPlaylistRequest_(app.platform.http, app.platform.timers, kMainPlaylistLimits),
-      codeRequest_(app.platform.http, app.platform.timers, kPairingCodeLimits) {}
+      codeRequest_(app.platform.http, app.platform.timers, kPairingCodeLimits),
+      pollRequest_(app.platform.http, app.platform.timers, kPollLimits) {}
 
 }  // namespace krw

@@ -61,6 +61,7 @@ void Playlist::handOverSettings(const MainPlaylist& reply, const HandoffPlace& p
   for (const char* name : kRemainingSettings) copy(name);
 
   applySettings(config.Global_Config.document_element(), reply.config());
+  if (place.entretenimentos) copyEntertainmentPackage(reply);
 
   if (place.codigo && reply.codigo() != config.value("codigo")) config.setValue("codigo", reply.codigo());
   if (place.codigo_curto) config.setValue("codigo_curto", reply.codigo_curto());

@@ -192,14 +192,8 @@ class Upkeep {
   // ---- what the playlist synchronisation calls: the command poll, the play log, device facts,
   // unpairing and restart
   void GetPlayerOnlineCommand();
-  void SetMsgPutPlayerOnlineLog(const std::string& msg, const std::string& timestamp = "", const FormFields& extra = {},
-                                bool retry = true);
   void SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
-  int get_hardwareScreenSize_width() const { return Global_FullScreen_width; }
-  int get_hardwareScreenSize_height() const { return Global_FullScreen_height; }
-  void updateTVVerticalStatus() { Global_TVVertical = Global_FullScreen_width < Global_FullScreen_height; }
   void start_desvincularTV();
-  void disposeAll_and_restartApp();
 
   // ---- the setting appliers of the main playlist's settings
   void updateAutoMonitorStatus(int status);
