@@ -8,6 +8,8 @@ namespace krw {
 namespace {
 constexpr double kAssetsAfterListSeconds = 1.5;
 constexpr int kWalkAfterFrames = 2;
+// The poll has no idle limit: a slow list still arrives, and the next ticks wait for it.
+constexpr double kTransferCeilingSeconds = 600;
 
 // In mode "auto" the period stretches when the tick counter reaches one of these values.
 struct Stretch {
@@ -53,6 +55,7 @@ void Playlist::carregarXMLPrincipalInterval() {
   request.bodyKind = HttpRequest::BodyKind::Form;
   request.form = pollForm(app_);
   request.noCache = true;
+  request.timeoutSeconds = kTransferCeilingSeconds;
   pollRequest_.send(std::move(request), [this](ControlReply reply) { pollReplied(std::move(reply)); });
 }
 

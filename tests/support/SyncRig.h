@@ -35,7 +35,8 @@ inline std::string pictureItem(const std::string& hash) {
 // storage is a copy of the old one, with the same server behind it.
 class SyncRig {
  public:
-  explicit SyncRig(const std::string& playlist = playlistXml("", {pictureItem("p1")})) {
+  explicit SyncRig(const std::string& playlist = playlistXml("", {pictureItem("p1")}), DeviceProfile profile = {})
+      : profile_(std::move(profile)) {
     setPlaylist(playlist);
     world = makeWorld();
     app = std::make_unique<PlayerApp>(world->platform(), settings());
@@ -108,8 +109,11 @@ class SyncRig {
   std::unique_ptr<PlayerApp> app;
 
  private:
+  DeviceProfile profile_;
+
   std::unique_ptr<SimWorld> makeWorld() {
-    auto w = std::make_unique<SimWorld>();
+    auto w = std::make_unique<SimWorld>(profile_);
+    w->server.setContentDir(content.path());
     w->server.reply("ping", server::ContentServer::text(200, "KRW ping"));
     pairing.mount(w->server);
     return w;
