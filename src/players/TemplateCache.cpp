@@ -75,7 +75,10 @@ void Players::templateAttemptFailed(const TemplateFile& file) {
   if (record.count_fails < kRetriesPerSeries) {
     ++record.count_fails;
     app_.platform.timers.delayedCall(kRetrySeconds, [this, address = file.resource_path] {
-      if (const auto it = templateLoaders_.find(address); it != templateLoaders_.end()) it->second->load();
+      const auto it = templateLoaders_.find(address);
+      if (it == templateLoaders_.end()) return;
+      it->second->unload();  // an answer that was not kept leaves the loader completed
+      it->second->load();
     });
     return;
   }
