@@ -64,12 +64,27 @@ ContentServerProcess::ContentServerProcess(const std::string& contentDir, const 
 }
 
 ContentServerProcess::~ContentServerProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  stop();
   if (stdout_ >= 0) ::close(stdout_);
   if (stdin_ >= 0) ::close(stdin_);
+}
+
+bool ContentServerProcess::stop() {
+  if (pid_ <= 0) return false;
+  ::kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return false;
+    }
+    ::usleep(10000);
+  }
+  pid_ = -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool ContentServerProcess::send(const std::string& line) {

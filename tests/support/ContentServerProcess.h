@@ -19,6 +19,8 @@ class ContentServerProcess {
   int port() const { return port_; }  // 0 when it did not start
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
+  // SIGTERM; true when it then ended by itself with status 0 within 5 s (else it is killed).
+  bool stop();
   // Types one line on the server's stdin.
   bool send(const std::string& line);
   // Reads the server's stdout up to the first line containing part, within waitMs; that line,

@@ -55,7 +55,7 @@ int captureScreens(const fs::path& dir, int everySeconds) {
   const timespec period{everySeconds, 0};
   do {
     const fs::path path = nextFree(dir, n);
-    if (saveScreen(root, path)) std::cout << "screenshot " << path.string() << std::endl;
+    if (saveScreen(root, path)) std::cout << "captured " << path.string() << std::endl;
   } while (sigtimedwait(&stop, nullptr, &period) < 0);
   return 0;
 }

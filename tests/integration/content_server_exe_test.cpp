@@ -1,0 +1,134 @@
+// The content-server executable as a person runs it: over real HTTP, with its stdin and stdout.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "ContentServerProcess.h"
+#include "TempFolder.h"
+#include "platform/codec/Base64.h"
+
+namespace krw {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// The exit status of the executable run with args, within 10 s; -1 when it did not end.
+int exitStatusOf(const std::vector<std::string>& args) {
+  const char* bin = std::getenv("KRW_SERVER_BIN");
+  std::vector<std::string> all = {bin ? bin : "kerrowan-content-server"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string postPath(const std::string& endpoint, const std::string& device) { return "/player1_0/" + endpoint + "/" + device; }
+
+struct ServerRig {
+  TempFolder dir;
+  std::unique_ptr<ContentServerProcess> server;
+  std::unique_ptr<httplib::Client> http;
+
+  explicit ServerRig(std::vector<std::string> extra = {}) {
+    dir.write("content/picture.png", "png bytes");
+    server = std::make_unique<ContentServerProcess>(dir / "content", extra);
+    http = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    http->set_read_timeout(5, 0);
+  }
+};
+
+TEST(ContentServerExe, PlayLogsScreenshotsAndErrorsLandInTheKeepFolder) {
+  TempFolder keep;
+  ServerRig rig({"--keep", keep.str()});
+  ASSERT_NE(rig.server->port(), 0);
+  const std::string status = base64Encode(R"({"MSG":"#startingplay","TL":"0"})");
+  auto r = rig.http->Post(postPath("putonlinelog", "dev7"), httplib::Params{{"msg", status}, {"timestamp", "T1"}, {"status", "tocando"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_NE(rig.server->waitForLine("play-log dev7 [T1]: #startingplay"), "");
+
+  r = rig.http->Post(postPath("putonlinelog", "dev7"), httplib::Params{{"msg", "demo: Picture 1"}, {"timestamp", "T2"}});
+  ASSERT_TRUE(r);
+  EXPECT_NE(rig.server->waitForLine("play-log dev7 [T2]: demo: Picture 1"), "");
+
+  httplib::MultipartFormDataItems shot = {{"screenshot", "\xFF\xD8 jpeg", "screenshot.jpg", "image/jpeg"},
+                                          {"Upload", "Submit Query", "", ""}};
+  r = rig.http->Post(postPath("putscreenshot", "dev7"), shot);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "ok");
+  EXPECT_NE(rig.server->waitForLine("screenshot dev7: "), "");
+
+  r = rig.http->Post(postPath("error", "dev7"), httplib::Params{{"msg", "item failed"}, {"uida", "3"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+
+  const std::string playLog = readFile(keep.path / "dev7/playlog.jsonl");
+  EXPECT_NE(playLog.find(R"("text":"#startingplay")"), std::string::npos) << playLog;
+  EXPECT_NE(playLog.find(R"("msg":"demo: Picture 1")"), std::string::npos) << playLog;
+  EXPECT_EQ(readFile(keep.path / "dev7/screenshot-0001.jpg"), "\xFF\xD8 jpeg");
+  EXPECT_NE(readFile(keep.path / "dev7/error-0001.json").find(R"("uida":"3")"), std::string::npos);
+}
+
+TEST(ContentServerExe, KeepsBelowTheContentFolderByDefaultWithoutServingIt) {
+  ServerRig rig;
+  ASSERT_NE(rig.server->port(), 0);
+  ASSERT_TRUE(rig.http->Post(postPath("putonlinelog", "dev1"), httplib::Params{{"msg", "private"}}));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(rig.dir.path / "content/received/dev1/playlog.jsonl"); }));
+  auto file = rig.http->Get("/files/picture.png");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  file = rig.http->Get("/files/received/dev1/playlog.jsonl");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 404);
+}
+
+TEST(ContentServerExe, RefusesBadArgumentsAndStopsOnTerm) {
+  TempFolder dir;
+  const std::vector<std::string> bad[] = {{}, {"--port", "1"}, {"--content", dir.str(), "--port", "x"},
+                                          {"--content", dir.str(), "--port", "70000"}, {"--content", dir.str(), "--bogus"},
+                                          {"--content"}};
+  for (const auto& args : bad) EXPECT_EQ(exitStatusOf(args), 2) << ::testing::PrintToString(args);
+
+  ContentServerProcess server(dir.str());
+  EXPECT_NE(server.port(), 0);
+  EXPECT_TRUE(server.stop());
+}
+
+}  // namespace
+}  // namespace krw
