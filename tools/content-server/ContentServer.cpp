@@ -100,6 +100,11 @@ void ContentServer::reply(const std::string& endpoint, HttpResponse canned) {
   route(endpoint, [canned = std::move(canned)](const ReceivedRequest&) { return canned; });
 }
 
+void ContentServer::routePath(const std::string& path, EndpointHandler handler) {
+  std::lock_guard lock(mutex_);
+  pathRoutes_[path] = std::move(handler);
+}
+
 void ContentServer::unroute(const std::string& endpoint) {
   std::lock_guard lock(mutex_);
   routes_.erase(endpoint);
@@ -192,6 +197,7 @@ HttpResponse ContentServer::handle(ReceivedRequest request) {
     std::lock_guard lock(mutex_);
     received_.push_back(request);
     if (auto it = routes_.find(request.endpoint); !request.endpoint.empty() && it != routes_.end()) handler = it->second;
+    if (auto it = pathRoutes_.find(request.path); request.endpoint.empty() && it != pathRoutes_.end()) handler = it->second;
   }
   if (handler) return handler(request);
   return dispatch(request);

@@ -64,6 +64,8 @@ class ContentServer {
   void route(const std::string& endpoint, EndpointHandler handler);
   void reply(const std::string& endpoint, HttpResponse canned);
   void unroute(const std::string& endpoint);
+  // A route for one exact path outside the control endpoints, such as an admin call.
+  void routePath(const std::string& path, EndpointHandler handler);
 
   HttpResponse handle(const HttpRequest& request);  // in-process, behind the sim transport
   HttpResponse handle(ReceivedRequest request);
@@ -87,6 +89,7 @@ class ContentServer {
   std::filesystem::path contentDir_;
   std::vector<std::filesystem::path> hidden_;  // canonical
   std::map<std::string, EndpointHandler> routes_;
+  std::map<std::string, EndpointHandler> pathRoutes_;
   std::vector<ReceivedRequest> received_;
   std::unique_ptr<PlayLog> playLog_;
 };

@@ -6,17 +6,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "content-server/HttpServer.h"
 #include "content-server/Inbox.h"
+#include "content-server/Pairing.h"
 
 namespace {
 
@@ -69,17 +73,41 @@ void say(const std::string& line) {
   std::cout << line << std::endl;
 }
 
+// The pairing-code endpoint of pairing, telling the person of each code it hands out for the
+// first time, and pairing it at once with autoPair.
+void announceCodes(krw::server::ContentServer& server, krw::server::Pairing& pairing, bool autoPair) {
+  auto issuing = std::make_shared<std::mutex>();
+  server.route("generatecode", [&pairing, autoPair, issuing](const krw::server::ReceivedRequest& r) {
+    std::lock_guard lock(*issuing);
+    const bool known = !pairing.codeOf(r.deviceCode).empty();
+    krw::HttpResponse answer = pairing.generateCode(r);
+    const std::string code = pairing.codeOf(r.deviceCode);
+    if (known || code.empty()) return answer;
+    if (autoPair && pairing.pair(code)) {
+      say("pairing code " + code + " (device " + r.deviceCode + "): paired at once");
+    } else {
+      say("pairing code " + code + " (device " + r.deviceCode + "): type \"pair " + code + "\" to pair it");
+    }
+    return answer;
+  });
+}
+
 // One command typed by the person at the terminal.
-void command(const std::string& line) {
+void command(krw::server::Pairing& pairing, const std::string& line) {
   std::istringstream words(line);
-  std::string verb, argument;
-  words >> verb >> argument;
+  std::string verb, code;
+  words >> verb >> code;
   if (verb.empty()) return;
-  say("commands: pair CODE");
+  if (verb != "pair" || code.empty()) {
+    say("commands: pair CODE");
+    return;
+  }
+  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  say(pairing.pair(code) ? "paired " + code : "no screen has asked for the code " + code);
 }
 
 // Reads commands from stdin until it ends or stop is set; polls so that it can be joined.
-void readCommands(const std::atomic<bool>& stop) {
+void readCommands(krw::server::Pairing& pairing, const std::atomic<bool>& stop) {
   std::string pending;
   char buffer[512];
   pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -88,7 +116,9 @@ void readCommands(const std::atomic<bool>& stop) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0) return;
     pending.append(buffer, static_cast<size_t>(n));
-    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) command(pending.substr(0, end));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      command(pairing, pending.substr(0, end));
+    }
   }
 }
 
@@ -110,6 +140,9 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
   ContentServer server(options.content);
+  Pairing pairing(options.content, std::random_device{}());
+  pairing.mount(server);
+  announceCodes(server, pairing, options.autoPair);
   Inbox inbox(options.keep, say);
   inbox.attachTo(server);
   server.hideFromFiles(options.keep);
@@ -133,7 +166,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  std::thread commands([&] { readCommands(stop); });
+  std::thread commands([&] { readCommands(pairing, stop); });
   served = http.run();
   done = true;
   if (!stop) ::kill(::getpid(), SIGTERM);  // the server ended by itself: release the signal thread
