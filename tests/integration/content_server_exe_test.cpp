@@ -4,12 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+
+#include <pugixml.hpp>
 
 #include "ContentServerProcess.h"
 #include "TempFolder.h"
@@ -60,6 +64,10 @@ int exitStatusOf(const std::vector<std::string>& args) {
 
 std::string postPath(const std::string& endpoint, const std::string& device) { return "/player1_0/" + endpoint + "/" + device; }
 
+const char* const kPlaylist = R"(<playlist><hash>h1</hash><config><transicoes>1</transicoes></config>
+<timeline><items><item><type>imagem</type><resource>{"host":"files.atena","path":"/files/picture.png"}</resource></item></items></timeline>
+</playlist>)";
+
 struct ServerRig {
   TempFolder dir;
   std::unique_ptr<ContentServerProcess> server;
@@ -67,11 +75,61 @@ struct ServerRig {
 
   explicit ServerRig(std::vector<std::string> extra = {}) {
     dir.write("content/picture.png", "png bytes");
+    dir.write("content/playlist.xml", kPlaylist);
     server = std::make_unique<ContentServerProcess>(dir / "content", extra);
     http = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     http->set_read_timeout(5, 0);
   }
+
+  // The text at an XPath of the XML answer to a request; "?" when there is no usable answer.
+  static std::string textAt(const httplib::Result& r, const char* xpath) {
+    pugi::xml_document doc;
+    if (!r || r->status != 200 || !doc.load_string(r->body.c_str())) return "?";
+    return doc.select_node(xpath).node().text().as_string();
+  }
+  std::string code(const std::string& device) { return textAt(http->Get(postPath("generatecode", device)), "/*/code"); }
+  std::string mainPlaylist(const std::string& device, const char* xpath) {
+    return textAt(http->Post(postPath("xml", device), httplib::Params{{"versao", "1.0"}}), xpath);
+  }
 };
+
+TEST(ContentServerExe, AutoPairPairsEachNewCodeAtOnce) {
+  ServerRig rig({"--auto-pair"});
+  ASSERT_NE(rig.server->port(), 0);
+  const std::string code = rig.code("devA");
+  ASSERT_EQ(code.size(), 5u) << code;
+  EXPECT_NE(rig.server->waitForLine("pairing code " + code + " (device devA): paired at once"), "");
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "1");
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/timeline/items/item/type"), "imagem");
+  EXPECT_EQ(rig.mainPlaylist("devB", "/*/config/ativacao"), "0");  // never asked for a code
+
+  EXPECT_EQ(rig.code("devA"), code);  // the same code again, and no second announcement
+  const std::string other = rig.code("devB");
+  EXPECT_NE(rig.server->waitForLine("pairing code " + other + " (device devB)"), "");
+  const auto& printed = rig.server->printed();
+  EXPECT_EQ(std::count_if(printed.begin(), printed.end(), [](const auto& l) { return l.find("(device devA)") != std::string::npos; }), 1);
+}
+
+TEST(ContentServerExe, WithoutAutoPairACodeIsPairedByTypingIt) {
+  ServerRig rig;
+  ASSERT_NE(rig.server->port(), 0);
+  const std::string code = rig.code("devA");
+  ASSERT_EQ(code.size(), 5u) << code;
+  EXPECT_NE(rig.server->waitForLine("pairing code " + code + " (device devA): type \"pair " + code + "\""), "");
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "0");
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/codigo_curto"), code);
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/timeline/items/item/type"), "");  // no items before pairing
+
+  ASSERT_TRUE(rig.server->send("pair ZZZZ1"));
+  EXPECT_NE(rig.server->waitForLine("no screen has asked for the code ZZZZ1"), "");
+  ASSERT_TRUE(rig.server->send("help"));
+  EXPECT_NE(rig.server->waitForLine("commands: pair CODE"), "");
+  std::string lower = code;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_TRUE(rig.server->send("pair " + lower));
+  EXPECT_NE(rig.server->waitForLine("paired " + code), "");
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "1");
+}
 
 TEST(ContentServerExe, PlayLogsScreenshotsAndErrorsLandInTheKeepFolder) {
   TempFolder keep;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "content-server/OneLine.h"
 #include "content-server/PlayLog.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/Json.h"
@@ -24,12 +25,6 @@ std::string numbered(const std::string& stem, int n, const std::string& extensio
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04d", n);
   return stem + "-" + digits + extension;
-}
-
-// One line for the terminal: control characters would let a player rewrite what is shown.
-std::string oneLine(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
-  return text;
 }
 
 // The file helpers take absolute paths only.

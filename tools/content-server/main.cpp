@@ -20,6 +20,7 @@
 
 #include "content-server/HttpServer.h"
 #include "content-server/Inbox.h"
+#include "content-server/OneLine.h"
 #include "content-server/Pairing.h"
 
 namespace {
@@ -83,10 +84,11 @@ void announceCodes(krw::server::ContentServer& server, krw::server::Pairing& pai
     krw::HttpResponse answer = pairing.generateCode(r);
     const std::string code = pairing.codeOf(r.deviceCode);
     if (known || code.empty()) return answer;
+    const std::string device = krw::server::oneLine(r.deviceCode);
     if (autoPair && pairing.pair(code)) {
-      say("pairing code " + code + " (device " + r.deviceCode + "): paired at once");
+      say("pairing code " + code + " (device " + device + "): paired at once");
     } else {
-      say("pairing code " + code + " (device " + r.deviceCode + "): type \"pair " + code + "\" to pair it");
+      say("pairing code " + code + " (device " + device + "): type \"pair " + code + "\" to pair it");
     }
     return answer;
   });
