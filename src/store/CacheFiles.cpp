@@ -1,0 +1,127 @@
+#include "store/CacheFiles.h"
+
+#include "shell/ShellContext.h"
+#include "store/LocalStoreLayout.h"
+#include "store/SafePath.h"
+
+namespace krw {
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string belowCache(const std::string& categoryOrPath, const std::string& name) {
+  return name.empty() ? categoryOrPath : categoryOrPath + "/" + name;
+}
+}  // namespace
+
+std::optional<std::string> CacheFiles::cacheFilePath(const std::string& category, const std::string& name) const {
+  if (!isSafeRelativePath(category) || !isSafeSegment(name)) {
+    ctx_.trace(kTraceError, "CacheFiles: refused cache name " + category + "/" + name);
+    return std::nullopt;
+  }
+  return files_.pathBelow(layout::kCacheFolder, category + "/" + name);
+}
+
+std::optional<std::string> CacheFiles::locationOf(const std::string& path) {
+  const auto native = files_.arquivoNativePath(path);
+  if (!native) return std::nullopt;
+  return "file:///" + *native;
+}
+
+std::string CacheFiles::resourceExistsInCache(const std::string& category, const std::string& name) {
+  ctx_.trace(kTraceInfo, "resourceExistsInCache " + category + " " + name);
+  if (category.empty() || name.empty()) return "";
+  const auto path = cacheFilePath(category, name);
+  if (!path) return "";
+  const auto size = files_.fileSize(*path);
+  if (!size) return "";
+  if (*size == 0) {
+    deleteResourceInCache(category, name);
+    return "";
+  }
+  access_.refresh(category + "/" + name);
+  return locationOf(*path).value_or("");
+}
+
+bool CacheFiles::set_cacheResources_LocalOnlineRef(const std::string& resource, const std::string& cat,
+                                                   const std::string& name) {
+  const std::string path = trimmed(layout::kCacheFolder + belowCache(cat, name));
+  const std::string value = trimmed(resource);
+  if (path.empty() || value.empty()) return false;
+  Global_cacheResources_LocalOnlineRef[path] = value;
+  return true;
+}
+
+std::optional<std::string> CacheFiles::get_cacheResources_LocalOnlineRef_byLocal(const std::string& categoryOrPath,
+                                                                                const std::string& name) const {
+  const auto it = Global_cacheResources_LocalOnlineRef.find(layout::kCacheFolder + belowCache(categoryOrPath, name));
+  if (it == Global_cacheResources_LocalOnlineRef.end()) return std::nullopt;
+  std::string resource = trimmed(it->second);
+  if (resource.empty()) return std::nullopt;
+  return resource;
+}
+
+std::string CacheFiles::saveResourceToCache(const std::string& cat, const std::string& name, std::string_view bytes,
+                                            bool force) {
+  ctx_.trace(kTraceInfo, "saveResourceToCache " + cat + " " + name + " force=" + (force ? "true" : "false"));
+  const auto path = cacheFilePath(cat, name);
+  if (!path) return "";
+  const auto size = files_.fileSize(*path);
+  if (!size || force || *size == 0) {
+    // An interrupted or refused write leaves what was there before, never a partial file.
+    if (!files_.writeNow(*path, bytes)) return "";
+    if (files_.fileSize(*path).value_or(0) == 0) {
+      deleteResourceInCache(cat, name);
+      return "";
+    }
+  }
+  return locationOf(*path).value_or("");
+}
+
+void CacheFiles::deleteResourceInCache(const std::string& categoria_ou_caminho, const std::string& nome,
+                                       const std::string& online_resource_path) {
+  ctx_.trace(kTraceInfo, "deleteResourceInCache " + categoria_ou_caminho + " " + nome);
+  if (categoria_ou_caminho.empty() && nome.empty()) return;
+  const std::string relative = belowCache(categoria_ou_caminho, nome);
+  const bool acceptable = nome.empty() ? isSafeRelativePath(relative)
+                                       : isSafeRelativePath(categoria_ou_caminho) && isSafeSegment(nome);
+  const auto path = acceptable ? files_.pathBelow(layout::kCacheFolder, relative) : std::nullopt;
+  if (!path) {
+    ctx_.trace(kTraceError, "deleteResourceInCache: refused " + relative);
+    return;
+  }
+  if (!files_.existeArquivo(*path)) return;
+  const auto resource = !online_resource_path.empty()
+                            ? std::optional<std::string>(online_resource_path)
+                            : get_cacheResources_LocalOnlineRef_byLocal(categoria_ou_caminho, nome);
+  if (!files_.removeNow(*path)) return;
+  if (!resource) return;
+  const auto record = Global_cacheResources_Status.find(*resource);
+  // A pass under way ends by its own rules; removing its partial file must not disturb it.
+  if (record == Global_cacheResources_Status.end() || record->second.passUnderWay()) return;
+  record->second.caching = false;
+  record->second.cached = false;
+  record->second.count_fails = 0;
+}
+
+void CacheFiles::webview_cache(const std::string& resource) {
+  if (Global_cacheResources_Status.count(resource)) return;
+  Global_cacheResources_Status[resource].cached = true;
+}
+
+bool CacheFiles::is_resource_cached(const std::string& cat, const std::string& name, const std::string& resource,
+                                    bool diskCheck) {
+  bool result = false;
+  if (!resource.empty()) result = Global_cacheResources_Status[resource].cached;
+  if (!diskCheck) return result;
+  result = !cat.empty() && !name.empty() && !resourceExistsInCache(cat, name).empty();
+  if (result && !resource.empty()) Global_cacheResources_Status[resource].cached = true;
+  return result;
+}
+
+}  // namespace krw

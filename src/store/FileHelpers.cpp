@@ -1,0 +1,191 @@
+#include "store/FileHelpers.h"
+
+#include <system_error>
+
+#include "platform/fs/FileSystem.h"
+#include "shell/ShellContext.h"
+#include "store/SafePath.h"
+#include "store/XmlText.h"
+
+namespace krw {
+namespace fs = std::filesystem;
+
+namespace {
+constexpr double kBackupDelaySeconds = 7.5;
+constexpr int kAsyncSaveFrames = 2;
+constexpr mode_t kRootMode = 0700;  // the root holds the configuration with the device code
+constexpr mode_t kFileMode = 0600;
+
+std::string flagText(bool b) { return b ? "true" : "false"; }
+}  // namespace
+
+void StoreFiles::setRoot(const fs::path& root) {
+  std::error_code ec;
+  root_ = fs::weakly_canonical(root, ec);
+  if (ec) root_ = root.lexically_normal();
+  if (!root_.has_filename() && root_.has_parent_path()) root_ = root_.parent_path();  // no trailing "/"
+  rootPrepared_ = false;
+  const size_t removed = FileSystem::removeTempLeftovers(root_.string());
+  if (removed > 0) trace(kTraceDebug, "StoreFiles: removed " + std::to_string(removed) + " interrupted writes");
+}
+
+std::optional<fs::path> StoreFiles::resolve(std::string_view path) const {
+  if (root_.empty()) {
+    trace(kTraceError, "StoreFiles: no storage root yet for " + std::string(path));
+    return std::nullopt;
+  }
+  auto full = resolveBelow(root_, path);
+  if (!full) trace(kTraceError, "StoreFiles: refused path " + std::string(path));
+  return full;
+}
+
+std::optional<std::string> StoreFiles::pathBelow(const std::string& folder, std::string_view relative) const {
+  if (!root_.empty() && resolveBelow(root_ / folder, relative)) return folder + std::string(relative);
+  trace(kTraceError, "StoreFiles: refused name " + std::string(relative) + " below " + folder);
+  return std::nullopt;
+}
+
+void StoreFiles::prepareRoot() {
+  if (rootPrepared_) return;
+  // An existing root is narrowed too: it may come from a run that created it more widely.
+  auto made = FileSystem::makeDirs(root_.string(), kRootMode);
+  std::error_code ec;
+  if (made) fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!made || ec) {
+    trace(kTraceError, "StoreFiles: cannot prepare the storage root: " + (made ? ec.message() : made.error));
+    return;
+  }
+  rootPrepared_ = true;
+}
+
+bool StoreFiles::writeWhole(const fs::path& target, std::string_view bytes) {
+  prepareRoot();
+  const auto written = FileSystem::atomicReplace(target.string(), bytes, kFileMode);
+  if (!written) trace(kTraceError, "StoreFiles: " + written.error);
+  return written.ok;
+}
+
+bool StoreFiles::writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const {
+  trace(kTraceInfo, std::string(op) + " " + path + " validateXML=" + flagText(validateXML));
+  trace(kTraceInfo, std::string(op) + " closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
+  if (!ctx_.mayWrite() || text.empty()) return false;
+  return !validateXML || parseXmlElement(text).has_value();
+}
+
+bool StoreFiles::salvarArquivo(const std::string& path, const std::string& text, bool validateXML) {
+  if (!writeGuards("salvarArquivo", path, text, validateXML)) return false;
+  const auto target = resolve(path);
+  return target && writeWhole(*target, text);
+}
+
+bool StoreFiles::salvarArquivoNativeAsync(const std::string& path, const std::string& text, bool validateXML) {
+  if (!writeGuards("salvarArquivoNativeAsync", path, text, validateXML)) return false;
+  const auto target = resolve(path);
+  if (!target) return false;
+  ctx_.timers.loop().post([this, target = *target, text] { writeWhole(target, text); });
+  return true;
+}
+
+bool StoreFiles::salvarArquivoBackup(const std::string& name, const std::string& text, bool validateXML) {
+  return salvarArquivoNativeAsync("backup/" + name, text, validateXML);
+}
+
+void StoreFiles::salvarArquivoAsync(const std::string& path, const std::string& text, bool validateXML) {
+  ctx_.timers.delayedCallFrames(kAsyncSaveFrames, [this, path, text, validateXML] { salvarArquivo(path, text, validateXML); });
+}
+
+void StoreFiles::scheduleBackup(const std::string& name, const std::string& text) {
+  ctx_.timers.delayedCall(kBackupDelaySeconds, [this, name, text] { salvarArquivoBackup(name, text); });
+}
+
+bool StoreFiles::apagarArquivo(const std::string& path) {
+  trace(kTraceInfo, "apagarArquivo " + path);
+  trace(kTraceInfo, "apagarArquivo closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
+  if (!ctx_.mayWrite() || !existeArquivo(path)) return false;
+  ctx_.timers.loop().post([this, path] { removeNow(path); });
+  return true;
+}
+
+std::string StoreFiles::lerArquivo(const std::string& path) {
+  trace(kTraceInfo, "lerArquivo " + path);
+  const auto full = resolve(path);
+  if (!full) return "";
+  auto text = FileSystem::readText(full->string());
+  if (!text) trace(kTraceError, "lerArquivo: " + text.error);
+  return text.value.value_or("");
+}
+
+bool StoreFiles::existeArquivo(const std::string& path) {
+  trace(kTraceInfo, "existeArquivo " + path);
+  const auto full = resolve(path);
+  return full && FileSystem::exists(full->string());
+}
+
+bool StoreFiles::existeArquivoBackup(const std::string& name) { return existeArquivo("backup/" + name); }
+
+std::optional<pugi::xml_document> StoreFiles::pegarArquivoBackup(const std::string& name) {
+  if (!existeArquivoBackup(name)) return std::nullopt;
+  return parseXmlElement(lerArquivo("backup/" + name));
+}
+
+std::optional<std::string> StoreFiles::arquivoNativePath(const std::string& path) {
+  trace(kTraceInfo, "arquivoNativePath " + path);
+  const auto full = resolve(path);
+  if (!full || !FileSystem::exists(full->string())) return std::nullopt;
+  return full->string();
+}
+
+bool StoreFiles::isUsableXml(const std::string& path) {
+  return existeArquivo(path) && parseXmlElement(lerArquivo(path)).has_value();
+}
+
+std::optional<std::uintmax_t> StoreFiles::fileSize(const std::string& path) {
+  const auto full = resolve(path);
+  if (!full) return std::nullopt;
+  return FileSystem::fileSize(full->string()).value;
+}
+
+bool StoreFiles::writeNow(const std::string& path, std::string_view bytes) {
+  const auto target = resolve(path);
+  return target && writeWhole(*target, bytes);
+}
+
+bool StoreFiles::removeNow(const std::string& path) {
+  const auto full = resolve(path);
+  if (!full) return false;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(*full, ec))) {
+    trace(kTraceError, "StoreFiles: not deleting the folder " + path);
+    return false;
+  }
+  const auto removed = FileSystem::remove(full->string());
+  if (!removed) trace(kTraceError, "StoreFiles: " + removed.error);
+  return removed.ok;
+}
+
+std::vector<std::string> StoreFiles::listFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  const auto full = resolve(folder);
+  std::error_code ec;
+  if (!full || !fs::is_directory(fs::symlink_status(*full, ec))) return files;
+  fs::recursive_directory_iterator it(*full, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code st;
+    if (!fs::is_regular_file(it->symlink_status(st))) continue;
+    files.push_back(fs::relative(it->path(), root_, st).generic_string());
+  }
+  if (ec) trace(kTraceError, "StoreFiles: cannot list " + folder + ": " + ec.message());
+  return files;
+}
+
+void StoreFiles::_apagarRecursivo(const std::string& folder, bool asynchronous) {
+  for (const auto& file : listFiles(folder)) {
+    if (asynchronous) {
+      ctx_.timers.loop().post([this, file] { removeNow(file); });
+    } else {
+      removeNow(file);
+    }
+  }
+}
+
+}  // namespace krw

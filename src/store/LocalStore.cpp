@@ -1,0 +1,20 @@
+#include "store/LocalStore.h"
+
+#include "shell/ShellContext.h"
+
+namespace krw {
+
+LocalStore::LocalStore(StoreContext context, StorageDirectories directories)
+    : ctx(std::move(context)), storageDirectories(std::move(directories)) {}
+
+void LocalStore::chooseStorageRoot(bool androidTenOrLater, bool corporateEdition) {
+  storageLayout = krw::chooseStorageRoot(
+      storageDirectories, androidTenOrLater,
+      corporateEdition ? layout::kCorporateEditionFolder : layout::kConsumerEditionFolder);
+  ctx.trace(kTraceDebug, "storage: shared " + storageDirectories.user.string() + " private " +
+                             storageDirectories.applicationStorage.string() + " base " +
+                             storageLayout.Global_applicationStorageDirectoryPath.string());
+  files.setRoot(storageLayout.root());
+}
+
+}  // namespace krw

@@ -1,0 +1,14 @@
+#include "store/LocalStoreLayout.h"
+
+namespace krw {
+
+StorageDirectories storageDirectoriesBelow(const std::filesystem::path& base) {
+  return {base / "shared", base / "private"};
+}
+
+LocalStoreLayout chooseStorageRoot(const StorageDirectories& dirs, bool androidTenOrLater, const std::string& editionFolder) {
+  if (androidTenOrLater) return {dirs.applicationStorage, ""};
+  return {dirs.user, editionFolder};
+}
+
+}  // namespace krw

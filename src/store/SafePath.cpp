@@ -1,0 +1,43 @@
+#include "store/SafePath.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/fs/FileSystem.h"
+
+namespace krw {
+
+bool isSafeSegment(std::string_view name) {
+  if (name.empty() || name == ".") return false;
+  if (name.find("..") != std::string_view::npos || FileSystem::isTempLeftover(name)) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+}
+
+bool isSafeRelativePath(std::string_view path) {
+  for (;;) {
+    const auto slash = path.find('/');
+    if (!isSafeSegment(path.substr(0, slash))) return false;
+    if (slash == std::string_view::npos) return true;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+std::optional<std::filesystem::path> resolveBelow(const std::filesystem::path& folder, std::string_view relative) {
+  if (!isSafeRelativePath(relative)) return std::nullopt;
+  std::error_code ec;
+  const auto base = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  const auto full = std::filesystem::weakly_canonical(base / std::filesystem::path(relative), ec);
+  if (ec) return std::nullopt;
+  // Below means: every component of the base, then at least one more.
+  auto b = base.begin();
+  auto f = full.begin();
+  for (; b != base.end(); ++b, ++f) {
+    if (b->empty() && std::next(b) == base.end()) break;  // a trailing "/" of the base
+    if (f == full.end() || *f != *b) return std::nullopt;
+  }
+  if (f == full.end()) return std::nullopt;
+  return full;
+}
+
+}  // namespace krw

@@ -1,0 +1,23 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace krw {
+
+// Names that come from outside (playlist folders and cache names, asset paths, keys read back
+// from stored tables) become parts of paths below the storage root. They are accepted only in
+// these forms, so that no such name can point a read, write or delete anywhere else.
+
+// One path segment: not empty, not ".", no "/", "\", "..", ":" or NUL, and not ending like the
+// temporary file of an unfinished write (which the next start would remove).
+bool isSafeSegment(std::string_view name);
+
+// Segments joined by "/", each a safe segment (so neither absolute nor ending in "/").
+bool isSafeRelativePath(std::string_view path);
+
+// `folder` / `relative` when `relative` is a safe relative path and the result, with links
+// resolved as far as it exists, still lies strictly below `folder`.
+std::optional<std::filesystem::path> resolveBelow(const std::filesystem::path& folder, std::string_view relative);
+
+}  // namespace krw

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "StoreRig.h"
+#include "store/SafePath.h"
+
+namespace krw {
+namespace {
+using namespace std::string_literals;
+
+// Names a playlist, a server reply or a damaged table could carry.
+const std::string kHostile[] = {"../config.xml", "/etc/passwd", "a/../../x", "", "..", "C:x", "a\0b"s,
+                                "..\\config.xml", ".", "a/", "/", "cache/../../x"};
+
+TEST(SafePath, SegmentsAndRelativePaths) {
+  struct Case {
+    std::string name;
+    bool segment;
+    bool relative;
+  };
+  const Case cases[] = {
+      {"a.jpg", true, true},       {"imagem", true, true},   {"assets/app", false, true},
+      {"x y-1_(2).mp4", true, true}, {".hidden", true, true}, {"a..b", false, false},
+      {"../config.xml", false, false}, {"/etc/passwd", false, false}, {"a/../../x", false, false},
+      {"", false, false},          {"..", false, false},     {"C:x", false, false},
+      {"a\0b"s, false, false},     {"a\\b", false, false},   {".", false, false},
+      {"a//b", false, false},      {"a/", false, false},     {"/a", false, false},
+      {"v.mp4.krw-part", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(isSafeSegment(c.name), c.segment);
+    EXPECT_EQ(isSafeRelativePath(c.name), c.relative);
+  }
+}
+
+TEST(SafePath, ResolveStaysBelowItsFolderThroughLinks) {
+  TempDir dir;
+  const std::filesystem::path base = dir.path();
+  const auto cache = base / "root" / "cache";
+  std::filesystem::create_directories(cache / "imagem");
+  std::filesystem::create_directories(base / "outside");
+  std::filesystem::create_directory_symlink(base / "outside", cache / "escape");
+  std::filesystem::create_directory_symlink(base / "root", cache / "up");
+
+  EXPECT_EQ(resolveBelow(cache, "imagem/a.jpg"), std::filesystem::weakly_canonical(cache / "imagem/a.jpg"));
+  EXPECT_TRUE(resolveBelow(cache / "", "imagem/a.jpg"));
+  EXPECT_FALSE(resolveBelow(cache, "escape/x")) << "a link out of the folder";
+  EXPECT_FALSE(resolveBelow(cache, "up/config.xml")) << "a link to a parent inside the root";
+  for (const auto& name : kHostile) EXPECT_FALSE(resolveBelow(cache, name)) << name;
+}
+
+// Every store operation that takes a name from outside, given a hostile name, must neither
+// touch the files around the cache nor count the name as cached.
+TEST(SafePath, HostileNamesReachNothingOutsideTheCache) {
+  StoreRig rig;
+  const std::string outside = rig.dir / "passwd";
+  rig.put("config.xml", "<data><codigo>keep</codigo></data>");
+  rig.put("x", "keep");
+  rig.put("cache/imagem/a.jpg", "jpeg");
+  std::ofstream(outside) << "keep";
+
+  for (const auto& name : kHostile) {
+    SCOPED_TRACE("name: " + name);
+    EXPECT_EQ(rig.cacheFiles.resourceExistsInCache("imagem", name), "");
+    EXPECT_EQ(rig.cacheFiles.resourceExistsInCache(name, "a.jpg"), "");
+    EXPECT_EQ(rig.cacheFiles.saveResourceToCache("imagem", name, "evil"), "");
+    EXPECT_EQ(rig.cacheFiles.saveResourceToCache(name, "x", "evil", true), "");
+    rig.cacheFiles.deleteResourceInCache(name);
+    rig.cacheFiles.deleteResourceInCache("imagem", name);
+    rig.cacheFiles.deleteResourceInCache(name, "config.xml");
+    EXPECT_FALSE(rig.cacheFiles.is_resource_cached("imagem", name, "R"));
+    EXPECT_FALSE(rig.cachedPlaylists.verificaCacheSubXMLExiste(name));
+    EXPECT_FALSE(rig.cachedPlaylists.carregaCacheSubXML(name));
+    rig.access.refresh(name);
+    rig.files.salvarArquivo(name, "<evil/>");
+    rig.files.apagarArquivo(name);
+  }
+  rig.runFor(1);
+
+  EXPECT_EQ(rig.text("config.xml"), "<data><codigo>keep</codigo></data>");
+  EXPECT_EQ(rig.text("x"), "keep");
+  EXPECT_EQ(rig.text("cache/imagem/a.jpg"), "jpeg");
+  std::ifstream in(outside);
+  std::string outsideText;
+  in >> outsideText;
+  EXPECT_EQ(outsideText, "keep");
+  EXPECT_EQ(rig.access.Global_AcessControl.size(), 0u);
+  EXPECT_FALSE(rig.exists("evil")) << "nothing written under a stripped name";
+}
+
+// Keys read back from "access.xml" are names from outside too: a hostile key gets no entry,
+// so the expiry pass can never delete through it.
+TEST(SafePath, HostileKeysOfTheStoredAccessTableAreRefused) {
+  StoreRig rig;
+  rig.put("config.xml", "<data/>");
+  rig.put("cache/imagem/a.jpg", "jpeg");
+  std::string arquivos = "<arquivos>";
+  for (const auto& key : {"../config.xml", "/etc/passwd", "a/../../x", "..", "C:x", "imagem/../../config.xml"}) {
+    arquivos += "<arquivo cachepath=\""s + key + "\" dataexpiracao=\"1\" steps=\"5\" errors=\"0\"/>";
+  }
+  arquivos += "<arquivo cachepath=\"imagem/a.jpg\" dataexpiracao=\"1\" steps=\"5\" errors=\"0\"/></arquivos>";
+  rig.put("access.xml", arquivos);
+
+  rig.access.parserCacheAccess();
+  ASSERT_EQ(rig.access.Global_AcessControl.size(), 1u);
+  rig.access.limparCacheAccess();
+  rig.runFor(5);
+  EXPECT_TRUE(rig.exists("config.xml"));
+  EXPECT_FALSE(rig.exists("cache/imagem/a.jpg")) << "the one sound key still expires";
+}
+
+}  // namespace
+}  // namespace krw
