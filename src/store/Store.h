@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/loop/Timers.h"
+#include "store/LocalStore.h"
 
 namespace krw {
 
@@ -20,9 +21,9 @@ struct EntertainmentStatus {
 
 // Subsystem 2, the local content store: every file below the storage root, the cache tables,
 // the download failure counters and the entertainment package's state.
-class Store {
+class Store : public LocalStore {
  public:
-  explicit Store(PlayerApp& app) : app_(app) {}
+  explicit Store(PlayerApp& app);
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
