@@ -32,7 +32,6 @@ TimeOfDay timeOfDay(std::string_view text) {
 bool before(const TimeOfDay& a, const TimeOfDay& b) {
   return a.first < b.first || (a.first == b.first && a.second < b.second);
 }
-bool equal(const TimeOfDay& a, const TimeOfDay& b) { return a.first == b.first && a.second == b.second; }
 
 bool dayCodeFits(std::string_view code, int weekday) {
   if (code == "-") return true;
@@ -43,13 +42,14 @@ bool dayCodeFits(std::string_view code, int weekday) {
   return value >= 0 && value <= 6 && value == weekday;
 }
 
-// "start/end/day code"; the window opens at the start minute and closes at the end minute.
+// "start/end/day code"; the window opens at the start minute and closes at the end minute, so
+// equal ends give an empty window.
 bool hourWindowMatches(std::string_view data, const LocalMoment& now) {
   const auto parts = split(data, "/");
   if (parts.size() < 3 || parts[2].empty()) return false;
   const TimeOfDay start = timeOfDay(parts[0]), end = timeOfDay(parts[1]);
   const TimeOfDay at{now.hour, now.minute};
-  if (!dayCodeFits(parts[2], now.weekday) || equal(start, end)) return false;
+  if (!dayCodeFits(parts[2], now.weekday)) return false;
   const bool notBeforeStart = !before(at, start), beforeEnd = before(at, end);
   if (before(end, start)) return notBeforeStart || beforeEnd;  // over midnight
   return notBeforeStart && beforeEnd;
