@@ -1,6 +1,8 @@
 #include "app/Backend.h"
 
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/linux/GtkBackend.h"
+#include "platform/linux/LinuxDeviceSetup.h"
 #include "platform/sim/SimBackend.h"
 
 namespace krw {
@@ -16,6 +18,17 @@ class HeadlessRun : public Backend {
 
  private:
   HeadlessBackend backend_;
+};
+
+class GtkRun : public Backend {
+ public:
+  explicit GtkRun(std::unique_ptr<GtkBackend> backend) : backend_(std::move(backend)) {}
+  Platform& platform() override { return backend_->platform(); }
+  int run() override { return backend_->run(); }
+  void quit() override { backend_->quit(); }
+
+ private:
+  std::unique_ptr<GtkBackend> backend_;
 };
 
 // Virtual time, as fast as the machine goes, until the player quits.
@@ -34,35 +47,38 @@ class SimRun : public Backend {
   bool quit_ = false;
 };
 
+std::optional<DeviceProfile> profileFor(const LaunchOptions& options, const DeviceProfile& base, std::string* error) {
+  std::optional<DeviceProfile> profile = base;
+  if (options.deviceProfile) {
+    std::string why;
+    profile = loadDeviceProfile(*options.deviceProfile, &why, base);
+    if (!profile) {
+      if (error) *error = "device profile " + *options.deviceProfile + ": " + why;
+      return std::nullopt;
+    }
+  }
+  if (options.language) profile->language = *options.language;
+  return profile;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, std::string* error) {
-  DeviceProfile profile;
-  if (options.deviceProfile) {
-    std::string why;
-    auto loaded = loadDeviceProfile(*options.deviceProfile, &why);
-    if (!loaded) {
-      if (error) *error = "device profile " + *options.deviceProfile + ": " + why;
-      return nullptr;
-    }
-    profile = std::move(*loaded);
+  if (options.backend == BackendKind::Gtk) {
+    const LinuxDeviceSetup setup = linuxDeviceSetup(options.storage, options.args);
+    auto profile = profileFor(options, machineDeviceProfile(setup), error);
+    if (!profile) return nullptr;
+    auto backend = GtkBackend::create(setup, *profile, error);
+    if (!backend) return nullptr;
+    return std::make_unique<GtkRun>(std::move(backend));
   }
-  if (options.language) profile.language = *options.language;
-
-  switch (options.backend) {
-    case BackendKind::Headless:
-      return std::make_unique<HeadlessRun>(options.storage, std::move(profile));
-    case BackendKind::Sim: {
-      SimOptions sim;
-      sim.storageBase = options.storage;
-      sim.profile = std::move(profile);
-      return std::make_unique<SimRun>(std::move(sim));
-    }
-    case BackendKind::Gtk:
-      break;
-  }
-  if (error) *error = "the gtk backend is not part of this build; use --backend headless or sim";
-  return nullptr;
+  auto profile = profileFor(options, DeviceProfile{}, error);
+  if (!profile) return nullptr;
+  if (options.backend == BackendKind::Headless) return std::make_unique<HeadlessRun>(options.storage, std::move(*profile));
+  SimOptions sim;
+  sim.storageBase = options.storage;
+  sim.profile = std::move(*profile);
+  return std::make_unique<SimRun>(std::move(sim));
 }
 
 }  // namespace krw

@@ -47,6 +47,7 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
                                                 const std::map<std::string, std::string>& env,
                                                 std::string* error) {
   LaunchOptions o;
+  o.args = args;
   // Each option with a value: its check, the message for a bad value, and where it goes.
   using Setter = std::function<bool(const std::string&)>;
   const std::map<std::string, std::pair<Setter, const char*>> valued{

@@ -17,6 +17,7 @@ struct LaunchOptions {
   std::optional<std::string> deviceProfile;  // file with the device record and Android facts
   std::optional<std::string> telemetryCode;  // content of the telemetry switch file
   bool help = false;
+  std::vector<std::string> args;             // as given, for the start-on-boot entry
 };
 
 // Reads the arguments after the program name; env gives XDG_DATA_HOME and HOME for the default

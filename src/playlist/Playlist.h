@@ -33,6 +33,7 @@ struct SubPlaylistState {
   std::map<std::string, SubItemResources> itens_resources;  // by sub-item hash
   std::string loader;  // the movie template's address; "" when the item names none
   bool loadercarregado = false;
+  bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
 };
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {};
@@ -66,7 +67,6 @@ class Playlist {
   std::string Global_XMLPrincipal_Hash;
   std::string Global_XMLPrincipal_UIDList;
   std::string Global_updateXMLFrequencyMode = "auto";
-  bool Global_Config_Carregado = false;
   bool Global_temPermissaoParaAtualizarApp = false;
 
   // ---- sub-playlists, keyed by their hash
@@ -79,7 +79,6 @@ class Playlist {
   std::map<std::string, int> Global_numItemsInSubXML;
 
   // ---- pairing
-  std::string Global_StatusAtivacaoTV = "0";
   PairingTexts Global_TextoAtivacao;
   bool _requestCodigoCurtaParaEssaTV_Called = false;
   int _requestCodigoCurtaParaEssaTV_Status = 1;
@@ -88,6 +87,10 @@ class Playlist {
 
   // ---- timer handles
   Delay Global_interval_updateStatusUpdated;
+
+  // Asks for (mode other than 0) or withdraws (0) a full re-parse of one sub-playlist at its next
+  // load; an empty key or one without state does nothing.
+  void _set_refazer_cache_subxml(const std::string& key = "", int mode = 0);
 
  private:
   [[maybe_unused]] PlayerApp& app_;

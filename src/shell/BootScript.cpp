@@ -156,7 +156,7 @@ void Shell::bootPeriodicTasks() {
   }
   upkeep.Global_IDLE_Timer = p.clock.wallMs() + kIdleDeadlineMs;
   upkeep.GarbageCollection();
-  app_.store.activity.start();
+  app_.store.startActivityHeartbeat();
 }
 
 void Shell::bootClockAndSystemFacts() {

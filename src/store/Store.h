@@ -19,24 +19,18 @@ struct EntertainmentStatus {
   int entretenimentos_tentativas_download = 0;
 };
 
-// Subsystem 2, the local content store: every file below the storage root, the cache tables,
-// the download failure counters and the entertainment package's state.
+// Subsystem 2, the local content store: its wired parts (files, configuration, cached playlists,
+// cache records and access table, heartbeat) reading the rest of the player through one context,
+// and the download counters and entertainment-package state beside them.
 class Store : public LocalStore {
  public:
   explicit Store(PlayerApp& app);
-  Store(const Store&) = delete;
-  Store& operator=(const Store&) = delete;
 
   // ---- cache tables
   std::map<std::string, Delay> Global_UniqIntervals;  // wait key to its poll
   std::set<std::string> Global_FileIntegrityChecker_Invalidated;
   std::set<std::string> Global_FileIntegrityChecker_Validated;
   int Global_FileIntegrityChecker = 1;  // downloads are verified by MD5
-
-  // ---- housekeeping
-  bool Global_jaApagouArquivosBackups = false;
-  bool Global_limpouLogPlayer = false;
-  bool Global_apagouInformacoesAntesAtivacao = false;
 
   // ---- downloads before playback
   int Global_FalhasLoaders = 0;
@@ -48,9 +42,6 @@ class Store : public LocalStore {
   std::string Global_entretenimentos_VersionInstalled = "0";  // no package installed
   int Global_entretenimentos_checkUpdate_tentativas = 0;
   EntertainmentStatus Global_appStatus;
-
- private:
-  [[maybe_unused]] PlayerApp& app_;
 };
 
 }  // namespace krw

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ContentServerProcess.h"
 #include "SimNetRig.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
@@ -19,49 +20,6 @@ namespace {
 
 using Error = HttpResponse::Error;
 using Fault = SimHttpTransport::Fault;
-
-// The content-server executable as a child process on an ephemeral loopback port.
-class ServerProcess {
- public:
-  ServerProcess(const std::string& bin, const std::string& contentDir) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a crashed test
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl(bin.c_str(), bin.c_str(), "--port", "0", "--content", contentDir.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    stdout_ = out[0];
-    const std::string line = readLine(10000);
-    const std::string prefix = "listening on 127.0.0.1:";
-    if (line.rfind(prefix, 0) == 0) port_ = std::stoi(line.substr(prefix.size()));
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (stdout_ >= 0) ::close(stdout_);
-  }
-  int port() const { return port_; }
-
- private:
-  std::string readLine(int waitMs) {
-    std::string line;
-    char c = 0;
-    pollfd p{stdout_, POLLIN, 0};
-    while (::poll(&p, 1, waitMs) > 0 && ::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-  int port_ = 0;
-};
 
 // A loopback socket: listening (accepts connections, never answers) or closed (refuses).
 struct LoopbackSocket {
@@ -130,8 +88,7 @@ class HttpCurl : public ::testing::Test {
     std::string upload(300, '\0');
     for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>(i * 7);
     content_->write("shot.jpg", upload);
-    const char* bin = std::getenv("KRW_SERVER_BIN");
-    server_ = new ServerProcess(bin ? bin : "kerrowan-content-server", content_->path.string());
+    server_ = new ContentServerProcess(content_->path.string());
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -170,13 +127,13 @@ class HttpCurl : public ::testing::Test {
   }
 
   static ScratchDir* content_;
-  static ServerProcess* server_;
+  static ContentServerProcess* server_;
   CurlRig curl;
   SimNetRig sim;
 };
 
 ScratchDir* HttpCurl::content_ = nullptr;
-ServerProcess* HttpCurl::server_ = nullptr;
+ContentServerProcess* HttpCurl::server_ = nullptr;
 
 std::string hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";

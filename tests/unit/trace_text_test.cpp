@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "shell/DateText.h"
+#include "shell/Trace.h"
 #include "shell/TraceRedactor.h"
 #include "shell/TraceText.h"
 
@@ -88,6 +89,28 @@ TEST(TraceRedactor, MasksSecretsAndFileTextsWhileHeld) {
     EXPECT_EQ(r.scrub("wrote 1"), "wrote 1");
   }
   EXPECT_EQ(r.scrub("after " + config.substr(0, 20)), "after " + config.substr(0, 20));
+}
+
+TEST(IsValidXML, Cases) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"", false},
+      {"plain text", false},
+      {"<a>", false},
+      {"<a/><b/>", false},
+      {"<a/>", true},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><x>1</x></data>", true},
+      {"<!-- note -->\n  <data/>\n<?pi x?>  ", true},
+      {"<data/> trailing", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isValidXML(c.text), c.valid) << c.text;
+
+  pugi::xml_document doc;
+  doc.load_string("<data><x>1</x></data>");
+  EXPECT_TRUE(isValidXML(doc.document_element()));
+  EXPECT_FALSE(isValidXML(doc.document_element().first_child().first_child()));  // the text "1"
 }
 
 }  // namespace

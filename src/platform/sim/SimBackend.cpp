@@ -13,44 +13,12 @@ HttpResponse notFound(const HttpRequest&) {
 }  // namespace
 
 SimBackend::SimBackend(SimOptions opts)
-    : options(std::move(opts)),
-      clock(options.wallStartMs),
-      loop(clock),
-      frames(loop, 12),
-      timers(loop, frames),
-      stage(frames, options.profile.display.widthPx > 0 ? options.profile.display.widthPx : 1920,
-            options.profile.display.heightPx > 0 ? options.profile.display.heightPx : 1080),
-      tweens(loop, frames),
-      fs(loop),
+    : ClockHolder<SimClock>{SimClock(opts.wallStartMs)},
+      BackendCore(clock, opts.storageBase, opts.profile, Random(opts.seed)),
+      options(std::move(opts)),
       http(loop, options.http ? options.http : SimHttpTransport::Handler(notFound)),
-      keys(options.storageBase + "/.keys"),
-      random(options.seed),
       device(loop, options.profile),
-      mediaPlayer(loop, mediaFiles),
-      runtimeVideo(loop, mediaFiles),
-      webView(loop),
-      templates(loop),
-      platform_{clock,
-                loop,
-                frames,
-                timers,
-                stage,
-                tweens,
-                fs,
-                http,
-                keys,
-                random,
-                device.app(),
-                device.permissions(),
-                device.appState(),
-                device.restart(),
-                device.crashReports(),
-                device.packageInfo(),
-                mediaPlayer,
-                runtimeVideo,
-                webView,
-                templates,
-                options.storageBase} {}
+      platform_(platformWith(clock, http, device, options.storageBase)) {}
 
 void SimBackend::runFor(double seconds) { runVirtualFor(clock, loop, seconds); }
 

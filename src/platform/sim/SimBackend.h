@@ -2,22 +2,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Platform.h"
-#include "platform/codec/KeyGenerator.h"
-#include "platform/codec/Random.h"
+#include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/display/Stage.h"
-#include "platform/display/Tweens.h"
-#include "platform/fs/FileSystem.h"
-#include "platform/loop/Timers.h"
 #include "platform/net/SimHttpTransport.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDevice.h"
-#include "platform/sim/SimMediaFiles.h"
-#include "platform/sim/SimMediaPlayer.h"
-#include "platform/sim/SimRuntimeVideo.h"
-#include "platform/sim/SimTemplateHost.h"
-#include "platform/sim/SimWebView.h"
 
 namespace krw {
 
@@ -31,7 +20,7 @@ struct SimOptions {
 
 // The deterministic backend: virtual time, the scripted device, web view and media players,
 // an in-memory display and an in-process network. Files are real (below storageBase).
-class SimBackend {
+class SimBackend : public ClockHolder<SimClock>, public BackendCore {
  public:
   explicit SimBackend(SimOptions options);
   SimBackend(const SimBackend&) = delete;
@@ -42,22 +31,8 @@ class SimBackend {
   double now() const { return static_cast<double>(clock.monoUs()) / 1e6; }
 
   SimOptions options;
-  SimClock clock;
-  EventLoop loop;
-  FrameClock frames;
-  Timers timers;
-  Stage stage;
-  Tweens tweens;
-  FileSystem fs;
   SimHttpTransport http;
-  KeyGenerator keys;
-  Random random;
   SimDevice device;
-  SimMediaFiles mediaFiles;
-  SimMediaPlayer mediaPlayer;
-  SimRuntimeVideo runtimeVideo;
-  SimWebView webView;
-  SimTemplateHost templates;
 
  private:
   Platform platform_;

@@ -1,0 +1,61 @@
+#pragma once
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/codec/KeyGenerator.h"
+#include "platform/codec/Random.h"
+#include "platform/device/DeviceProfile.h"
+#include "platform/display/Stage.h"
+#include "platform/display/Tweens.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/loop/Timers.h"
+#include "platform/sim/SimMediaFiles.h"
+#include "platform/sim/SimMediaPlayer.h"
+#include "platform/sim/SimRuntimeVideo.h"
+#include "platform/sim/SimTemplateHost.h"
+#include "platform/sim/SimWebView.h"
+
+namespace krw {
+
+// Holds a backend's clock, so that it is built before the loop that reads it.
+template <class C>
+struct ClockHolder {
+  C clock;
+};
+
+// What every backend composes the same way: the loop on the backend's clock, the frame clock,
+// timers, the display, files and keys, and the scripted media players, web view and template
+// host (the real ones arrive with their own backends).
+class BackendCore {
+ public:
+  BackendCore(const Clock& clock, const std::string& storageBase, const DeviceProfile& profile, Random rng);
+  BackendCore(const BackendCore&) = delete;
+  BackendCore& operator=(const BackendCore&) = delete;
+
+  EventLoop loop;
+  FrameClock frames;
+  Timers timers;
+  Stage stage;
+  Tweens tweens;
+  FileSystem fs;
+  KeyGenerator keys;
+  Random random;
+  SimMediaFiles mediaFiles;
+  SimMediaPlayer mediaPlayer;
+  SimRuntimeVideo runtimeVideo;
+  SimWebView webView;
+  SimTemplateHost templates;
+
+ protected:
+  // The service set over these parts and the backend's own clock, network and device.
+  template <class Device>
+  Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase) {
+    return Platform{clock,         loop,       frames, timers, stage,
+                    tweens,        fs,         http,   keys,   random,
+                    device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
+                    device.packageInfo(), mediaPlayer, runtimeVideo, webView, templates,
+                    std::move(storageBase)};
+  }
+};
+
+}  // namespace krw

@@ -1,0 +1,184 @@
+#include "platform/linux/GtkBackend.h"
+
+#include <glib-unix.h>
+#include <gdkmm/monitor.h>
+#include <gtkmm/application.h>
+
+#include <csignal>
+#include <iostream>
+
+#include "platform/display/ScreenPainter.h"
+#include "platform/linux/GlibLoopDriver.h"
+#include "platform/linux/StageWindow.h"
+
+namespace krw {
+
+namespace {
+
+// Registered only to ask the session not to go idle; the run is our own GLib loop.
+Glib::RefPtr<Gtk::Application> makeApplication(const std::string& id) {
+  auto app = Gtk::Application::create(Gio::Application::id_is_valid(id) ? id : "", Gio::APPLICATION_NON_UNIQUE);
+  try {
+    app->register_application();
+  } catch (const Glib::Error& e) {
+    std::cerr << "gtk: no session registration, so no keep-awake: " << e.what() << "\n";
+  }
+  return app;
+}
+
+Glib::RefPtr<Gdk::Monitor> screenMonitor() {
+  auto display = Gdk::Display::get_default();
+  if (!display) return {};
+  if (auto primary = display->get_primary_monitor()) return primary;
+  return display->get_n_monitors() > 0 ? display->get_monitor(0) : Glib::RefPtr<Gdk::Monitor>();
+}
+
+}  // namespace
+
+struct GtkBackend::Ui {
+  Ui(GtkBackend& backend, const std::string& appId);
+  ~Ui();
+  void applyMonitor();
+  void updateInhibit();
+  bool reportFocus(bool focused);
+  bool reportWindowState(const GdkEventWindowState* event);
+
+  GtkBackend& b;
+  Glib::RefPtr<Gtk::Application> app;
+  StageWindow window;
+  GlibLoopDriver driver;
+  GMainLoop* mainLoop;
+  guint stopSignals[2];
+  Signal<>::Id modesListener;
+  sigc::connection monitorsChanged;
+  guint inhibitCookie = 0;
+  bool inhibitRefused = false;
+  bool focused = false;
+};
+
+GtkBackend::Ui::Ui(GtkBackend& backend, const std::string& appId)
+    : b(backend),
+      app(makeApplication(appId)),
+      window(b.stage),
+      driver(b.loop, b.http),
+      mainLoop(g_main_loop_new(nullptr, FALSE)) {
+  auto stop = [](gpointer self) {
+    static_cast<GtkBackend*>(self)->quit(0);
+    return gboolean(G_SOURCE_CONTINUE);
+  };
+  stopSignals[0] = g_unix_signal_add(SIGTERM, stop, &b);
+  stopSignals[1] = g_unix_signal_add(SIGINT, stop, &b);
+  driver.setRoundHook([this] { window.refresh(); });
+  modesListener = b.stage.modesChanged.connect([this] { updateInhibit(); });
+  monitorsChanged = Gdk::Screen::get_default()->signal_monitors_changed().connect([this] { applyMonitor(); });
+  window.signal_focus_in_event().connect([this](GdkEventFocus*) { return reportFocus(true); });
+  window.signal_focus_out_event().connect([this](GdkEventFocus*) { return reportFocus(false); });
+  window.signal_window_state_event().connect([this](GdkEventWindowState* e) { return reportWindowState(e); });
+  app->add_window(window);
+  applyMonitor();
+  window.show_all();
+}
+
+GtkBackend::Ui::~Ui() {
+  if (inhibitCookie) app->uninhibit(inhibitCookie);
+  app->remove_window(window);
+  monitorsChanged.disconnect();
+  b.stage.modesChanged.disconnect(modesListener);
+  for (guint id : stopSignals) g_source_remove(id);
+  g_main_loop_unref(mainLoop);
+}
+
+// The stage counts the screen's own pixels; the window draws them one to one at any scale.
+void GtkBackend::Ui::applyMonitor() {
+  auto monitor = screenMonitor();
+  if (!monitor) return;
+  Gdk::Rectangle area;
+  monitor->get_geometry(area);
+  const int scale = monitor->get_scale_factor();
+  DisplayMetrics metrics;
+  metrics.widthPx = area.get_width() * scale;
+  metrics.heightPx = area.get_height() * scale;
+  metrics.density = scale;
+  if (monitor->get_width_mm() > 0) metrics.dpiX = metrics.widthPx * 25.4 / monitor->get_width_mm();
+  if (monitor->get_height_mm() > 0) metrics.dpiY = metrics.heightPx * 25.4 / monitor->get_height_mm();
+  b.device.app().setDisplayMetrics(metrics);
+  window.cover(area);
+  b.stage.resize(metrics.widthPx, metrics.heightPx);
+}
+
+void GtkBackend::Ui::updateInhibit() {
+  const bool wanted = b.appKeepAwake_ || b.stage.idleMode() == Stage::IdleMode::KeepAwake;
+  if (wanted && !inhibitCookie) {
+    inhibitCookie = app->inhibit(window, Gtk::APPLICATION_INHIBIT_IDLE, "Showing the playlist");
+    if (!inhibitCookie && !inhibitRefused) std::cerr << "gtk: the session does not let the screen stay awake\n";
+    inhibitRefused = !inhibitCookie;
+  } else if (!wanted && inhibitCookie) {
+    app->uninhibit(inhibitCookie);
+    inhibitCookie = 0;
+  }
+}
+
+bool GtkBackend::Ui::reportFocus(bool nowFocused) {
+  if (nowFocused != focused) {
+    focused = nowFocused;
+    b.device.app().postState({focused ? AppStateType::Activate : AppStateType::Deactivate, AppStateCode::None});
+  }
+  return false;
+}
+
+bool GtkBackend::Ui::reportWindowState(const GdkEventWindowState* event) {
+  if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+    const bool iconified = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    b.device.app().postState({iconified ? AppStateType::Background : AppStateType::Foreground, AppStateCode::None});
+  }
+  return false;
+}
+
+std::unique_ptr<GtkBackend> GtkBackend::create(const LinuxDeviceSetup& setup, const DeviceProfile& profile,
+                                               std::string* error) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    if (error) *error = "cannot open the display";
+    return nullptr;
+  }
+  return std::unique_ptr<GtkBackend>(new GtkBackend(setup, profile));
+}
+
+GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profile)
+    : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
+      http(loop),
+      device(loop, profile, setup),
+      platform_(platformWith(clock, http, device, setup.storageBase)),
+      ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
+  std::cerr << "gtk: video and web pages are the scripted stand-ins in this build\n";
+  device.restart().setExitHook([this](int status) { quit(status); });
+  device.app().setKeepAwakeHook([this](bool on) { keepAwake(on); });
+}
+
+GtkBackend::~GtkBackend() {
+  device.restart().setExitHook(nullptr);
+  device.app().setKeepAwakeHook(nullptr);
+}
+
+int GtkBackend::run() {
+  if (!quitting_) g_main_loop_run(ui_->mainLoop);
+  quitting_ = false;
+  return exitStatus_;
+}
+
+void GtkBackend::quit(int exitStatus) {
+  exitStatus_ = exitStatus;
+  quitting_ = true;
+  g_main_loop_quit(ui_->mainLoop);
+}
+
+void GtkBackend::keepAwake(bool appWish) {
+  appKeepAwake_ = appWish;
+  ui_->updateInhibit();
+}
+
+BitmapPtr GtkBackend::captureWindow() const { return renderScreen(stage); }
+Gtk::Window& GtkBackend::window() { return ui_->window; }
+Gtk::Overlay& GtkBackend::layers() { return ui_->window.layers(); }
+uint64_t GtkBackend::drawCount() const { return ui_->window.drawCount(); }
+
+}  // namespace krw

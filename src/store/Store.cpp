@@ -1,0 +1,27 @@
+#include "store/Store.h"
+
+#include "shell/PlayerApp.h"
+
+namespace krw {
+
+namespace {
+
+// The getters reach the application only when they run, once every subsystem exists.
+StoreContext contextOf(PlayerApp& app) {
+  StoreContext c{app.platform.clock, app.platform.timers};
+  c.closing = [&app] { return static_cast<bool>(app.shell.Global_appIraFechar); };
+  c.permissionsSettled = [&app] { return app.shell.Global_temPermissoes; };
+  c.isOnline = [&app] { return app.upkeep.Global_isOnline; };
+  c.engineIdle = [&app] { return app.engine.Global_imInIDLE; };
+  c.queueIdleTask = [&app](Task task) { app.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back(std::move(task)); };
+  c.deviceKey = [&app] { return app.shell.Global_EncryptionKey.value_or(""); };
+  c.appVersion = [&app] { return app.shell.Global_Version; };
+  c.trace = [&app](int level, const std::string& line) { app.shell.myTrace(level, line); };
+  return c;
+}
+
+}  // namespace
+
+Store::Store(PlayerApp& app) : LocalStore(contextOf(app), storageDirectoriesBelow(app.platform.storageBase)) {}
+
+}  // namespace krw
