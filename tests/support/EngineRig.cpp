@@ -25,13 +25,19 @@ void ScriptedKind::dispose(int slot, bool) {
   engine_.Global_XMLToPlay[static_cast<size_t>(s.indexItemXMLToPlay)] = {};
 }
 
-EngineRig::EngineRig(int64_t wallMs, uint64_t seed) : world({}, seed) {
+EngineRig::EngineRig(int64_t wallMs, uint64_t seed, const std::string& resumePoint) : world({}, seed) {
   world.backend->http.addFault("", SimHttpTransport::Fault::slow(1e9));
+  if (!resumePoint.empty()) {
+    // The storage root of a device from Android 10 on.
+    const auto file = std::filesystem::path(world.storageBase()) / "private" / "breakpoint";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << resumePoint;
+  }
   world.backend->clock.setWallMs(wallMs);
   app = std::make_unique<PlayerApp>(world.platform());
   world.runFor(0.1);
   media = std::make_unique<ScriptedKind>(app->engine, "media");
-  for (const auto kind : {ItemKind::Photo, ItemKind::Gif, ItemKind::RuntimeVideo})
+  for (const auto kind : {ItemKind::Photo, ItemKind::Gif, ItemKind::VideoMediaPlayer, ItemKind::RuntimeVideo})
     app->engine.registerItemKind(kind, *media);
   app->upkeep.Global_isTimeUpdated = true;
   app->upkeep.Global_isOnline = true;
@@ -75,6 +81,7 @@ void EngineRig::showNewest() {
   auto& before = e.Global_arrayChildrens[static_cast<size_t>(shown)];
   const bool hadItem = before.carregado && before.playing == 1;
   e.Global_arrayChildrens[static_cast<size_t>(newest)].playing = 1;
+  e.countPlay(newest);
   if (!hadItem || shown == newest) return;
   before.playing = 0;
   e._dispose_item(shown);
@@ -94,11 +101,18 @@ std::string EngineRig::pick() {
   auto& shown = e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())];
   if (shown.repetir) {
     shown.repetir = false;
+    e.countPlay(e.getCurrentPlayingItem());
     return "=" + shown.name;
   }
   if (e.Global_XMLToPlay_savedIndex_index != written)
     return "~" + e.Global_XMLToPlay[static_cast<size_t>(e.Global_XMLToPlay_savedIndex_index - 1)].name;
   return "";
+}
+
+std::string EngineRig::resumePointText() const {
+  const Engine& e = app->engine;
+  return app->playlist.Global_XMLPrincipal_UIDList + "::" + std::to_string(e.Global_XMLPrincipal_addDinamicItem_savedIndex) +
+         "::" + std::to_string(e.Global_XMLPrincipal_addDinamicItem_savedIndexSubItem);
 }
 
 std::vector<std::string> EngineRig::picks(int count) {

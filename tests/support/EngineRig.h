@@ -35,7 +35,8 @@ class ScriptedKind : public ItemKindPlayer {
 // idle and the timeline as started unless a test says otherwise.
 class EngineRig {
  public:
-  explicit EngineRig(int64_t wallMs = kThursdayTenOClock, uint64_t seed = 1);
+  // resumePoint: the text of the file "breakpoint" that the start-up script finds, if any.
+  explicit EngineRig(int64_t wallMs = kThursdayTenOClock, uint64_t seed = 1, const std::string& resumePoint = "");
 
   // 2026-01-01 10:00 UTC, a Thursday.
   static constexpr int64_t kThursdayTenOClock = 1767225600000 + 10 * 3600 * 1000;
@@ -51,10 +52,13 @@ class EngineRig {
   static std::string mediaItem(const std::string& name, const std::string& extra = "", const std::string& type = "imagem");
 
   // One walker pass as the engine tick runs it once the item on screen has unlocked adding; a
-  // newly added item is then put on screen. Gives the added item's name, "=" and the name for a
+  // newly added item is then put on screen and its play counted, as its proof of play does
+  // (a repeat is counted again). Gives the added item's name, "=" and the name for a
   // repeat in place, "~" and the name for a record that no kind took, "" when nothing was picked.
   std::string pick();
   std::vector<std::string> picks(int count);
+  // The resume point as the proof of play of the item on screen writes it.
+  std::string resumePointText() const;
 
   SimWorld world;
   std::unique_ptr<PlayerApp> app;
