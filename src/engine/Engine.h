@@ -128,8 +128,8 @@ class Engine {
   void _dispose_Global_arrayChildren(int i);
   void _limparTudo_Global_arrayChildrens(int slot, bool reverse = false);
   // The add operations' shared steps: a new slot for the play record at that position (the
-  // container "1" or "2" opposite to the last such add, unless the kind names its own), and
-  // the moment its item has loaded.
+  // container "1" or "2" opposite to the last such add, unless the kind names its own; kNoSlot
+  // for a position outside the ring), and the moment its item has loaded.
   int beginItemSlot(int recordPosition, const std::string& container = "");
   void itemSlotLoaded(int slot);
   // The play operations' shared timers: almost over (unlocks the walker, or a quick add for a
