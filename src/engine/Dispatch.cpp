@@ -60,7 +60,7 @@ void Engine::addDinamicItemToTimeline(int position) {
     app_.platform.timers.delayedCall(kDelayedAddSeconds, [this, kind, position] { itemKindPlayer(kind).add(position); });
   }
   Global_addDinamicItem_Rapidamente = false;
-  if (!Global_TimelineIniciada) neighbours.createTimeline();
+  if (!Global_TimelineIniciada) createTimeline();
 }
 
 void Engine::_item_play_proximo(int slot) { itemKindPlayerOfSlot(slot).playNext(slot, true); }

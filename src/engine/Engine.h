@@ -10,7 +10,6 @@
 
 #include <pugixml.hpp>
 
-#include "engine/EngineNeighbours.h"
 #include "engine/EngineRecords.h"
 #include "engine/ItemKinds.h"
 #include "platform/loop/Timers.h"
@@ -103,6 +102,12 @@ class Engine {
   // ---- services the start-up script uses
   void check_if_isAmazon();
   void trace_segundos_timeline_playing();
+  void traceTimeline();
+
+  // ---- the timeline start
+  void createTimeline();
+  void TimelineStarted();
+  Delay createTimeline_interval;  // the wait for ring slot 0 to finish loading
 
   // ---- schedule rules: may the text play now, by the local time and the clock check
   bool agendamento_podeVeicularArquivo(std::string_view text, std::string_view mode = "in_or") const;
@@ -176,8 +181,6 @@ class Engine {
   void resumeTimeline();
   void _pause_current_item(bool hide = true);
   void _resume_current_item();
-
-  EngineNeighbours neighbours;
 
  private:
   ItemSlot* slotAt(int slot);

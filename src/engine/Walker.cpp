@@ -2,6 +2,8 @@
 
 #include "engine/ItemText.h"
 #include "platform/codec/Random.h"
+#include "platform/display/Node.h"
+#include "platform/net/LoaderQueue.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
 #include "shell/SmallOperations.h"
@@ -15,6 +17,18 @@ constexpr double kWaitForContentSeconds = 1.5;
 constexpr double kDelayedHandOverSeconds = 0.5;
 
 bool isMediaType(const std::string& type) { return type == "imagem" || type == "video" || type == "gif"; }
+
+// The video queue's progress while it holds open downloads, shown beside the download text.
+std::optional<double> videoDownloadShare(const Shell& shell) {
+  const auto queue = shell.Download_Queue.find("video");
+  const auto progress = shell.Download_Progress.find("video");
+  if (shell.Download_Queue_video_i_internal_count_in_queue <= 0 || queue == shell.Download_Queue.end() ||
+      !queue->second || queue->second->size() == 0 || progress == shell.Download_Progress.end())
+    return std::nullopt;
+  const auto& bytes = progress->second;
+  return bytes.bytesTotal > 0 ? bytes.bytesLoaded / bytes.bytesTotal : 1.0;
+}
+
 bool isWebType(const std::string& type) { return type == "webview" || type == "entretenimentowebview"; }
 
 }  // namespace
@@ -69,16 +83,19 @@ bool PlaylistWalker::gatesOpen(const pugi::xml_node& root) {
 
 void PlaylistWalker::switchWorkingHours(bool inside) {
   Engine& e = app_.engine;
-  e.neighbours._mediaplayer_visibility(inside);
+  app_.players._mediaplayer_visibility(inside);
   if (inside) {
     e.resumeTimeline();
   } else {
     e.pauseTimeline();
-    e.neighbours.descarregarTodosTextos();
+    app_.shell.descarregarTodosTextos();
   }
   if (!e.Global_TimelineIniciada) return;
-  const std::string& container = e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())].id_container;
-  if (!container.empty()) e.neighbours.showContainer(container, inside);
+  const std::string& id = e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())].id_container;
+  const auto container = app_.shell.Global_Containers.find(id);
+  if (container == app_.shell.Global_Containers.end() || !container->second) return;
+  container->second->setAlpha(inside ? 1 : 0);
+  container->second->setVisible(inside);
 }
 
 void PlaylistWalker::restartWalkIfNeeded(const pugi::xml_node& root, int itemCount) {
@@ -201,8 +218,8 @@ void PlaylistWalker::finish(Outcome outcome, int w) {
   if (e.Global_TimelineIniciada) return;
   const ComposedMessages messages{app_.shell.Global_Locale};
   const bool onlyNetworkItems = outcome == Outcome::WalkedToEnd && e.Global_todosItensRequeremEstarOnline;
-  e.neighbours.mostrarTextoGlobal(
-      onlyNetworkItems ? messages.connectionProblem() : messages.downloadLine(e.neighbours.videoDownloadShare()), true);
+  app_.shell.mostrarTextoGlobal(
+      onlyNetworkItems ? messages.connectionProblem() : messages.downloadLine(videoDownloadShare(app_.shell)), true);
   app_.upkeep.Global_Status = "baixando-conteudo";
   timers.delayedCall(kWaitForContentSeconds, [&e] { e.addDinamicItem(); });
   app_.store.Global_TempoBaixandoConteudos += kWaitForContentSeconds;

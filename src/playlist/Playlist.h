@@ -92,8 +92,22 @@ class Playlist {
   // load; an empty key or one without state does nothing.
   void _set_refazer_cache_subxml(const std::string& key = "", int mode = 0);
 
+  void _clean_subxml(const std::string& key);
+  void reajustarPosicaoTextoAtivacao();
+
+  // ---- the playlist start-up, as the start-up flow hands over to it
+  void checkUpdateOrInit();
+  void updateOrInit();
+  void init();
+  void carregarXMLPrincipal();
+  void clear_Global_FalhasLoaders_Interval_delayedCall();
+
+  // ---- the pairing texts on the boot screen
+  void carregarTextoAtivacao();
+  void descarregarTextoAtivacao();
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw

@@ -215,44 +215,30 @@ TEST_F(Walker, ResumePointContinuesAfterTheItemLastShown) {
 
 // ---- the gates and the waits before playback
 
-struct NeighbourLog {
-  Names calls;
-  void attach(Engine& e) {
-    e.neighbours.mostrarTextoGlobal = [this](const std::string& text, bool force) {
-      calls.push_back("text " + text + (force ? " (forced)" : ""));
-    };
-    e.neighbours.descarregarTodosTextos = [this] { calls.push_back("boot screen removed"); };
-    e.neighbours.showContainer = [this](const std::string& id, bool visible) {
-      calls.push_back("container " + id + (visible ? " shown" : " hidden"));
-    };
-    e.neighbours._mediaplayer_visibility = [this](bool show) { calls.push_back(show ? "view shown" : "view hidden"); };
-    e.neighbours.createTimeline = [this] { calls.push_back("createTimeline"); };
-  }
-};
-
 TEST_F(Walker, OutsideWorkingHoursAtStartTheScreenStaysBlackUntilTheyBegin) {
   EngineRig rig(EngineRig::kThursdayTenOClock - 2 * 3600 * 1000 - 3000);  // 07:59:57
   Engine& e = rig.engine();
   e.Global_TimelineIniciada = false;
-  NeighbourLog log;
-  log.attach(e);
+  auto& layers = rig.app->shell.Global_Containers;
+  ASSERT_TRUE(layers["10"]);
   rig.setPlaylist(playlist(EngineRig::mediaItem("a"), "<workinghours>periodo_hora::08:00/20:00/-</workinghours>"));
   rig.cacheFile("global", "a.jpg");
   e.addDinamicItem();
-  EXPECT_EQ(log.calls, (Names{"view hidden", "boot screen removed"}));
+  EXPECT_FALSE(layers["10"]);  // the boot screen is gone: only the black backdrop shows
+  EXPECT_FALSE(layers["00"]);
   EXPECT_EQ(e.Global_podeAddItem, 1);
   EXPECT_EQ(e.Global_workinghoursStateBefore, false);
+  EXPECT_TRUE(rig.media->added.empty());
   // The pass comes back 5 s later by itself, inside the working hours now.
   rig.world.runFor(5.1);
+  EXPECT_EQ(e.Global_workinghoursStateBefore, true);
   EXPECT_EQ(rig.media->added, (Names{"a"}));
-  EXPECT_EQ(log.calls, (Names{"view hidden", "boot screen removed", "view shown", "createTimeline"}));
+  EXPECT_TRUE(isLive(e.createTimeline_interval));
 }
 
 TEST_F(Walker, LeavingWorkingHoursPausesAndHidesTheItemAndEnteringAgainResumesIt) {
   EngineRig rig(EngineRig::kThursdayTenOClock + 10 * 3600 * 1000 - 30 * 1000);  // 19:59:30
   Engine& e = rig.engine();
-  NeighbourLog log;
-  log.attach(e);
   rig.setPlaylist(playlist(EngineRig::mediaItem("a") + EngineRig::mediaItem("b"),
                            "<workinghours>periodo_hora::08:00/20:00/-</workinghours>"));
   rig.cacheFile("global", "a.jpg");
@@ -261,22 +247,26 @@ TEST_F(Walker, LeavingWorkingHoursPausesAndHidesTheItemAndEnteringAgainResumesIt
   const int shown = e.getCurrentPlayingItem();
   int ended = 0;
   e.armItemTimers(shown, [&ended] { ++ended; });
-  const std::string container = e.Global_arrayChildrens[static_cast<size_t>(shown)].id_container;
-  log.calls.clear();
+  const auto& container = rig.app->shell.Global_Containers[e.Global_arrayChildrens[static_cast<size_t>(shown)].id_container];
+  ASSERT_TRUE(container);
+  container->setAlpha(1);
+  container->setVisible(true);
 
   rig.world.backend->clock.jumpWallMs(60 * 1000);  // 20:00:30
   EXPECT_EQ(rig.pick(), "");
   EXPECT_TRUE(e.Global_TimelinePausada);
-  EXPECT_EQ(log.calls, (Names{"view hidden", "boot screen removed", "container " + container + " hidden"}));
+  EXPECT_FALSE(container->visible());
+  EXPECT_EQ(container->alpha(), 0);
+  EXPECT_FALSE(rig.app->shell.Global_Containers["10"]);
   rig.world.runFor(30);
   EXPECT_EQ(ended, 0);  // its timers are held
   EXPECT_EQ(e.Global_podeAddItem, 1);  // the refused pass unlocked 5 s later
 
-  log.calls.clear();
   rig.world.backend->clock.jumpWallMs(12 * 3600 * 1000);  // 08:01 the next day
   e.addDinamicItem();  // refused once more: it was still paused when the pass began
   EXPECT_FALSE(e.Global_TimelinePausada);
-  EXPECT_EQ(log.calls, (Names{"view shown", "container " + container + " shown"}));
+  EXPECT_TRUE(container->visible());
+  EXPECT_EQ(container->alpha(), 1);
   rig.world.runFor(10);
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(rig.pick(), "b");
@@ -295,11 +285,9 @@ TEST_F(Walker, NothingPlayableBeforePlaybackShowsTheWaitAndLooksAgainEveryOneAnd
     Engine& e = rig.engine();
     e.Global_TimelineIniciada = false;
     rig.app->upkeep.Global_isOnline = c.online;
-    NeighbourLog log;
-    log.attach(e);
     rig.setPlaylist(playlist(EngineRig::mediaItem("a", c.requireonline)));  // a is not cached yet
     e.addDinamicItem();
-    EXPECT_EQ(log.calls, (Names{"view shown", "text " + text + " (forced)"}));
+    EXPECT_EQ(rig.app->shell.Global_TextoCarregando.texto, text);
     EXPECT_EQ(rig.app->upkeep.Global_Status, "baixando-conteudo");
     EXPECT_EQ(e.Global_podeAddItem, 1);
     rig.world.runFor(1.6);

@@ -138,7 +138,6 @@ struct DispatchRig {
   EngineRig rig;
   Engine& e = rig.engine();
   std::vector<std::unique_ptr<ScriptedKind>> kinds;
-  Names calls;
 
   DispatchRig() {
     const std::vector<std::pair<ItemKind, const char*>> labels = {
@@ -151,11 +150,10 @@ struct DispatchRig {
       kinds.push_back(std::make_unique<ScriptedKind>(e, label));
       e.registerItemKind(kind, *kinds.back());
     }
-    e.neighbours.createTimeline = [this] { calls.push_back("createTimeline"); };
   }
 
   Names adds() {
-    Names all = calls;
+    Names all;
     for (auto& k : kinds) all.insert(all.end(), k->calls.begin(), k->calls.end());
     return all;
   }
@@ -221,7 +219,7 @@ TEST(Dispatch, TheAddWaitsHalfASecondDuringTheFirstMomentsOfAnItem) {
     EXPECT_EQ(photoAdds.size(), c.addedAfter == 0 ? 1u : 0u);
     d.rig.world.runFor(0.1);
     EXPECT_EQ(photoAdds, Names{"photo add 0"});
-    EXPECT_EQ(d.calls, c.started ? Names{} : Names{"createTimeline"});
+    EXPECT_EQ(isLive(d.e.createTimeline_interval), !c.started);  // before playback it waits for slot 0
   }
 }
 
@@ -233,9 +231,11 @@ TEST(Dispatch, TemplateRecordsAndOtherUntakenRecordsLetTheWalkerGoOnBeforePlayba
   d.e.Global_TimelineIniciada = false;
   d.e.addDinamicItem();  // takes the function item: no kind plays it
   EXPECT_EQ(d.e.Global_podeAddItem, 1);
-  EXPECT_EQ(d.adds(), Names{"createTimeline"});
+  EXPECT_TRUE(d.adds().empty());
   d.rig.world.runFor(1.6);  // before playback no tick runs the walker: it looks again by itself
-  EXPECT_EQ(d.adds(), (Names{"createTimeline", "createTimeline", "photo add 1"}));
+  EXPECT_EQ(d.adds(), Names{"photo add 1"});
+  d.rig.world.runFor(1);
+  EXPECT_TRUE(d.e.Global_TimelineIniciada);  // slot 0 has loaded
 
   // A record of a sub-playlist that names a movie template is not shown.
   auto& state = d.rig.app->playlist.Global_SubXMLConfigs["S"];
