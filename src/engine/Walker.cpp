@@ -38,8 +38,8 @@ void Engine::addDinamicItem() { walker_->pass(); }
 void Engine::countPlay(int slot) {
   const ItemSlot* s = slotAt(slot);
   if (!s) return;
-  Global_items_TotalExibicoes[s->hash] += 1;
-  if (s->subitem_hash) Global_items_TotalExibicoes[*s->subitem_hash] += 1;
+  if (!s->hash.empty()) Global_items_TotalExibicoes[s->hash] += 1;
+  if (s->subitem_hash && !s->subitem_hash->empty()) Global_items_TotalExibicoes[*s->subitem_hash] += 1;
 }
 
 void PlaylistWalker::pass() {

@@ -191,14 +191,15 @@ TEST_F(Walker, ListUpdateBehaviour) {
 
 TEST_F(Walker, ResumePointContinuesAfterTheItemLastShown) {
   std::string items;
-  for (const char* name : {"p0", "p1", "p2", "p3", "p4"}) items += EngineRig::mediaItem(name);
+  for (const char* name : {"p0", "p1", "p2", "p3", "p4"}) items += EngineRig::mediaItem(name, "<info>shown</info>");
   std::string written;
   {
     EngineRig first;
     first.setPlaylist(playlist(items));
     for (const char* name : {"p0", "p1", "p2", "p3", "p4"}) first.cacheFile("global", std::string(name) + ".jpg");
     EXPECT_EQ(first.picks(3), (Names{"p0", "p1", "p2"}));
-    written = first.resumePointText();  // the proof of play of p2
+    first.world.runFor(1);  // the write is asynchronous
+    written = first.resumePointText();  // written by the proof of play of p2
   }
   EXPECT_EQ(written, "L1::3::0");
   struct Case {

@@ -81,7 +81,7 @@ void EngineRig::showNewest() {
   auto& before = e.Global_arrayChildrens[static_cast<size_t>(shown)];
   const bool hadItem = before.carregado && before.playing == 1;
   e.Global_arrayChildrens[static_cast<size_t>(newest)].playing = 1;
-  e.countPlay(newest);
+  app->upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(newest);
   if (!hadItem || shown == newest) return;
   before.playing = 0;
   e._dispose_item(shown);
@@ -101,7 +101,7 @@ std::string EngineRig::pick() {
   auto& shown = e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())];
   if (shown.repetir) {
     shown.repetir = false;
-    e.countPlay(e.getCurrentPlayingItem());
+    app->upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(e.getCurrentPlayingItem());
     return "=" + shown.name;
   }
   if (e.Global_XMLToPlay_savedIndex_index != written)
@@ -110,9 +110,8 @@ std::string EngineRig::pick() {
 }
 
 std::string EngineRig::resumePointText() const {
-  const Engine& e = app->engine;
-  return app->playlist.Global_XMLPrincipal_UIDList + "::" + std::to_string(e.Global_XMLPrincipal_addDinamicItem_savedIndex) +
-         "::" + std::to_string(e.Global_XMLPrincipal_addDinamicItem_savedIndexSubItem);
+  std::ifstream in(std::filesystem::path(root()) / "breakpoint", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> EngineRig::picks(int count) {

@@ -52,12 +52,12 @@ class EngineRig {
   static std::string mediaItem(const std::string& name, const std::string& extra = "", const std::string& type = "imagem");
 
   // One walker pass as the engine tick runs it once the item on screen has unlocked adding; a
-  // newly added item is then put on screen and its play counted, as its proof of play does
-  // (a repeat is counted again). Gives the added item's name, "=" and the name for a
+  // newly added item is then put on screen and has its proof of play sent (a repeat sends it
+  // again), which counts the play and writes the resume point. Gives the added item's name, "=" and the name for a
   // repeat in place, "~" and the name for a record that no kind took, "" when nothing was picked.
   std::string pick();
   std::vector<std::string> picks(int count);
-  // The resume point as the proof of play of the item on screen writes it.
+  // The file "breakpoint" as the proofs of play have written it.
   std::string resumePointText() const;
 
   SimWorld world;
