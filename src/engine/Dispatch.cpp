@@ -44,6 +44,7 @@ void Engine::addDinamicItemToTimeline(int position) {
   if (app_.shell.Global_appIraFechar) return;
   if (position < 0 || position >= static_cast<int>(Global_XMLToPlay.size())) {
     setGlobal_podeAddItem(1);
+    Global_addDinamicItem_Rapidamente = false;
     return;
   }
   const PlayRecord& record = Global_XMLToPlay[static_cast<size_t>(position)];

@@ -4,6 +4,9 @@
 
 namespace krw {
 
+bool isMediaType(std::string_view type) { return type == "imagem" || type == "video" || type == "gif"; }
+bool isWebType(std::string_view type) { return type == "webview" || type == "entretenimentowebview"; }
+
 std::optional<ItemKind> itemKindOf(std::string_view tipo, bool video_mediaplayer, bool videoinwebview,
                                    bool gifinwebview) {
   if (tipo == "video") {

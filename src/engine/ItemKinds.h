@@ -24,6 +24,10 @@ enum class ItemKind {
 };
 inline constexpr size_t kItemKindCount = 8;
 
+// Playlist item types: pictures, GIFs and videos shown from the cache, and the two web types.
+bool isMediaType(std::string_view type);
+bool isWebType(std::string_view type);
+
 // The kind of a slot by its `tipo` and flags; none for any other `tipo`, a free slot included.
 // The native player is tested before the web view.
 std::optional<ItemKind> itemKindOf(std::string_view tipo, bool video_mediaplayer, bool videoinwebview,

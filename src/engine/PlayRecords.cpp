@@ -2,11 +2,6 @@
 #include "shell/PlayerApp.h"
 
 namespace krw {
-namespace {
-
-bool isMediaType(const std::string& type) { return type == "imagem" || type == "video" || type == "gif"; }
-
-}  // namespace
 
 PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& element, int position,
                                                     const std::string& itemHash, const std::string& subItemHash) {
@@ -31,7 +26,7 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   }
   const auto& web = app_.web;
   const bool webReady = web.Global_webview_ativado && app_.upkeep.Global_isOnline;
-  const bool webType = type == "webview" || type == "entretenimentowebview";
+  const bool webType = isWebType(type);
   if (!isMediaType(type) && !(webType && webReady)) return {};
 
   r.carregado = true;

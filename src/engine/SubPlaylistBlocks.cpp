@@ -9,7 +9,6 @@ namespace {
 constexpr int64_t kAccessExtensionMs = 3600 * 1000;
 constexpr int kRandomRedraws = 10;
 
-bool isMediaType(const std::string& type) { return type == "imagem" || type == "video" || type == "gif"; }
 
 }  // namespace
 

@@ -16,7 +16,6 @@ constexpr double kRefusedRetrySeconds = 5;
 constexpr double kWaitForContentSeconds = 1.5;
 constexpr double kDelayedHandOverSeconds = 0.5;
 
-bool isMediaType(const std::string& type) { return type == "imagem" || type == "video" || type == "gif"; }
 
 // The video queue's progress while it holds open downloads, shown beside the download text.
 std::optional<double> videoDownloadShare(const Shell& shell) {
@@ -29,7 +28,6 @@ std::optional<double> videoDownloadShare(const Shell& shell) {
   return bytes.bytesTotal > 0 ? bytes.bytesLoaded / bytes.bytesTotal : 1.0;
 }
 
-bool isWebType(const std::string& type) { return type == "webview" || type == "entretenimentowebview"; }
 
 }  // namespace
 
@@ -104,8 +102,8 @@ void PlaylistWalker::restartWalkIfNeeded(const pugi::xml_node& root, int itemCou
   const std::string uidList = itemText(root, "uidlist");
   const bool changedAndReset =
       e.Global_onListUpdateBehavior == "reset" && itemText(root, "hash") != playlist.Global_XMLPrincipal_Hash;
-  if (itemCount <= e.Global_XMLPrincipal_addDinamicItem_savedIndex || uidList != playlist.Global_XMLPrincipal_UIDList ||
-      changedAndReset) {
+  const int position = e.Global_XMLPrincipal_addDinamicItem_savedIndex;
+  if (position < 0 || itemCount <= position || uidList != playlist.Global_XMLPrincipal_UIDList || changedAndReset) {
     e.Global_XMLPrincipal_addDinamicItem_savedIndex = 0;
     e.Global_XMLPrincipal_addDinamicItem_savedIndexSubItem = 0;
     playlist.Global_XMLPrincipal_UIDList = uidList;
