@@ -49,6 +49,7 @@ class Players {
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
+  void _mediaplayer_visibility(bool show);
 
  private:
   PlayerApp& app_;

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include <pugixml.hpp>
@@ -12,10 +14,26 @@ namespace krw {
 
 class PlayerApp;
 
-// Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
+// The resources one sub-item needs, and those of them already in the cache.
+struct SubItemResources {
+  std::set<std::string> total;
+  std::set<std::string> carregados;
+};
+
+// Play and refresh state of one sub-playlist; the playlist synchronisation creates it, the
+// walker advances it.
 struct SubPlaylistState {
-  bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
+  std::string numitems;  // block size as text; the walker writes it at every visit
+  int itemsrodados = 0;  // sub-items counted in the current block
+  std::string hash_ultimo_subitem_exibido;
+  std::optional<int> rand_index;  // the list-order cursor; none until the first visit
+  std::string initrand;
+  std::string alwaysresetindex;
   std::string access_time;  // ms since the epoch as text: one hour after the last use
+  std::map<std::string, SubItemResources> itens_resources;  // by sub-item hash
+  std::string loader;  // the movie template's address; "" when the item names none
+  bool loadercarregado = false;
+  bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
 };
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {};
@@ -33,6 +51,9 @@ class Playlist {
   explicit Playlist(PlayerApp& app) : app_(app) {}
   Playlist(const Playlist&) = delete;
   Playlist& operator=(const Playlist&) = delete;
+
+  // ---- the main playlist in use
+  pugi::xml_document Global_XMLPrincipal;
 
   // ---- main playlist load
   bool Global_XMLPrincipalCarregado = false;
