@@ -52,6 +52,7 @@ class Players {
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
+  void _mediaplayer_visibility(bool show);
 
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
