@@ -91,6 +91,10 @@ void Playlist::firstLoadReplied(ControlReply reply) {
       shell.mostrarTextoCarregando_comPercentagem(percent);
   }
   if (app_.engine.Global_TimelineIniciada || Global_XMLPrincipal_CarregamentoEmAndamento) return;
+  // A document that is no main playlist counts as an invalid reply, so it neither becomes the
+  // list in use nor keeps the screen from its cached list.
+  if (reply.kind == ControlReply::Kind::Accepted && !MainPlaylist(*reply.document).isMainPlaylist())
+    reply.kind = ControlReply::Kind::Invalid;
   if (reply.kind != ControlReply::Kind::Accepted) {
     shell.hostGroups.getURLPath("xml", true);
     if (Global_XMLPrincipal_TentativasDeCarregamento > kInvalidRepliesBeforeCache) {
