@@ -47,6 +47,33 @@ TEST(SyncStartup, TheFirstLoadPostsTheDeviceFacts) {
   EXPECT_EQ(request.field("resolucao_x"), std::to_string(rig.app->upkeep.Global_FullScreen_width));
 }
 
+// While the first request of the run is under way, the figure creeps up 1 % every 5 s from 5 s
+// after the call, to 41 % at most; a request that stays silent for 5 s is abandoned.
+TEST(SyncStartup, TheFigureCreepsWhileTheFirstRequestIsUnderWay) {
+  SyncRig rig;
+  rig.http().addFault("/xml/", Fault::slow(0, 1), 1);  // a byte a second: the reply takes minutes
+  ASSERT_TRUE(rig.runUntil([&] { return rig.mainPlaylistRequests().size() == 1; }, 10));
+  const double called = rig.world->now();
+  auto& shell = rig.app->shell;
+  rig.runFor(4.9);
+  EXPECT_EQ(shell.Global_LoadingProgress, 27);
+  rig.runFor(0.2);
+  EXPECT_EQ(shell.Global_LoadingProgress, 28);
+  rig.runFor(5);
+  EXPECT_EQ(shell.Global_LoadingProgress, 29);
+  rig.runFor(called + 80 - rig.world->now());
+  EXPECT_EQ(shell.Global_LoadingProgress, 41);
+  EXPECT_TRUE(rig.app->playlist.Global_XMLPrincipal_EmProgressoDeCarregamento) << "still under way";
+
+  SyncRig silent;
+  silent.http().addFault("/xml/", Fault::timeout(), 1);
+  ASSERT_TRUE(silent.runUntil([&] { return silent.mainPlaylistRequests().size() == 1; }, 10));
+  const double sent = silent.world->now();
+  ASSERT_TRUE(silent.runUntil([&] { return !silent.app->playlist.Global_XMLPrincipal_EmProgressoDeCarregamento; }, 10));
+  EXPECT_NEAR(silent.world->now() - sent, 5, 0.02);
+  EXPECT_EQ(silent.app->shell.hostGroups.Global_URLPaths.at("xml").index, 1) << "a failure";
+}
+
 // A paired screen that gets a list without items stores and caches the empty list, shows why
 // it waits and asks again 5 s later; a run that restarted itself restarts instead of waiting.
 TEST(SyncStartup, AnEmptyPairedListIsCachedAndWaitedOut) {

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     }
   }
   krw::server::ContentServer server(content);
+  // The player counts itself online only when its own server answers the ping page.
+  server.reply("ping", krw::server::ContentServer::text(200, "KRW ping\n", "text/html"));
   // Screens pair through "/admin/pair?code=XXXXX" and then play the content folder's "playlist.xml".
   krw::server::Pairing pairing(content);
   pairing.mount(server);
