@@ -2,49 +2,26 @@
 // the local content store and the web view, and this subsystem's own poll and caching walk — in
 // the form the callers rely on: each stores what it is given, or ends at once, and traces.
 // Each one goes when its owner's version lands.
-#include "playlist/NeighbourStandIns.h"
-
 #include <cmath>
 
-#include "platform/device/RestartService.h"
 #include "shell/PlayerApp.h"
-#include "shell/SharedHelpers.h"
 #include "store/LocalStoreLayout.h"
 
 namespace krw {
 
 namespace {
 constexpr double kUnpairDelaySeconds = 5;
-constexpr double kRestartDelaySeconds = 2;
 constexpr int kScreensaverDefault = 30;
 constexpr int kScreensaverMin = 6;
 constexpr int kScreensaverMax = 86399;
 }  // namespace
 
-std::string fromObject_toJSON_B64(const Json& record) { return base64_encode(record.dump()); }
-
 // ---- remote management
 
 void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
 
-void Upkeep::SetMsgPutPlayerOnlineLog(const std::string& msg, const std::string& timestamp, const FormFields&, bool) {
-  if (app_.shell.Global_appIraFechar || msg.empty()) return;
-  app_.shell.myTrace(kTraceInfo, "SetMsgPutPlayerOnlineLog", msg, timestamp);
-}
-
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
   app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
-
-void Upkeep::disposeAll_and_restartApp() {
-  app_.platform.timers.delayedCall(kRestartDelaySeconds, [this] {
-    auto& restart = app_.platform.restart;
-    if (restart.available() && restart.canRestartNow()) {
-      restart.restart();
-    } else {
-      fecharApp();
-    }
-  });
 }
 
 // Once per run: the closing flag stops every write and request, then the cache, the
@@ -76,7 +53,7 @@ void Upkeep::updateVideoPlayerDecoder(const std::string& decoder) {
   auto& players = app_.players;
   if (decoder == players.Global_videoPlayerDecoder) return;
   if (app_.engine.Global_TimelineIniciada) {
-    Global_restartAppInTransition = true;
+    _set_auto_reiniciar_in_transition(true);
     return;
   }
   players.Global_videoPlayerDecoder = decoder;
@@ -95,7 +72,7 @@ void Upkeep::updateVideoRecriarOnPlay(const std::string& value) {
   auto& players = app_.players;
   if (value != "1" || players.Global_MediaPlayer_recriarOnPlay) return;
   if (app_.engine.Global_TimelineIniciada) {
-    Global_restartAppInTransition = true;
+    _set_auto_reiniciar_in_transition(true);
     return;
   }
   players.Global_MediaPlayer_recriarOnPlay = true;
@@ -145,7 +122,7 @@ void Web::_re_set_webview_backgroundColor(unsigned colour) {
   if (Global_webview_backgroundColor == 0) {
     Global_webview_backgroundColor = colour;
   } else if (colour != 0 && colour != Global_webview_backgroundColor) {
-    upkeep.Global_restartAppInTransition = true;  // the colour is taken only when the view is set up
+    upkeep._set_auto_reiniciar_in_transition(true);  // the colour is taken only when the view is set up
   }
 }
 

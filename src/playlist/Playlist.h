@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include <pugixml.hpp>
@@ -15,8 +17,25 @@ namespace krw {
 
 class PlayerApp;
 
-// Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
+// The resources one sub-item needs, and those of them already in the cache.
+struct SubItemResources {
+  std::set<std::string> total;
+  std::set<std::string> carregados;
+};
+
+// Play and refresh state of one sub-playlist; the playlist synchronisation creates it, the
+// walker advances it.
 struct SubPlaylistState {
+  std::string numitems;  // block size as text; the walker writes it at every visit
+  int itemsrodados = 0;  // sub-items counted in the current block
+  std::string hash_ultimo_subitem_exibido;
+  std::optional<int> rand_index;  // the list-order cursor; none until the first visit
+  std::string initrand;
+  std::string alwaysresetindex;
+  std::string access_time;  // ms since the epoch as text: one hour after the last use
+  std::map<std::string, SubItemResources> itens_resources;  // by sub-item hash
+  std::string loader;  // the movie template's address; "" when the item names none
+  bool loadercarregado = false;
   bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
 };
 // The refresh record of one sub-playlist.
@@ -76,6 +95,8 @@ class Playlist {
   // Asks for (mode other than 0) or withdraws (0) a full re-parse of one sub-playlist at its next
   // load; an empty key or one without state does nothing.
   void _set_refazer_cache_subxml(const std::string& key = "", int mode = 0);
+
+  void _clean_subxml(const std::string& key);
 
   // ---- the playlist start-up, as the start-up flow hands over to it
   void checkUpdateOrInit();

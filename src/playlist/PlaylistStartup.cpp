@@ -1,6 +1,6 @@
 #include "platform/device/PackageInfo.h"
-#include "playlist/NeighbourStandIns.h"
 #include "shell/PlayerApp.h"
+#include "upkeep/PlayLogLine.h"
 
 namespace krw {
 

@@ -148,6 +148,8 @@ void Shell::bootPeriodicTasks() {
   upkeep.Global_podeGetOnlineCommand_TimeOut =
       p.timers.timeoutMs(30000, [&upkeep] { upkeep.Global_podeGetOnlineCommand = true; });
   upkeep.check_if_is_have_connection_internet();
+  upkeep.Global_enviarLogPlayerOnlineCommand_delayedCall =
+      p.timers.repeatCall(60, [&upkeep] { upkeep.enviarLogPlayerOnlineCommand(); });
   app_.engine.Global_trace_segundos_timeline_playing_delayedCall =
       p.timers.repeatCall(30, [this] { app_.engine.trace_segundos_timeline_playing(); });
   app_.engine.check_if_isAmazon();
@@ -159,8 +161,9 @@ void Shell::bootPeriodicTasks() {
     if (players.Global_MediaPlayer_recriarOnPlay) players.Global_MediaPlayerVideo = MediaPlayerVideoField::Placeholder;
     players.Global_videoPlayerDecoder = Global_videoPlayerDecoder_NATIVE;
   }
-  upkeep.Global_IDLE_Timer = p.clock.wallMs() + kIdleDeadlineMs;
+  upkeep.Global_IDLE_Timer = p.clock.monoUs() / 1000 + kIdleDeadlineMs;
   upkeep.GarbageCollection();
+  upkeep.Memory_SubXML_ClearByAccess();
   app_.store.startActivityHeartbeat();
 }
 
@@ -205,6 +208,7 @@ void Shell::bootDisplay() {
 }
 
 void Shell::bootListeners() {
+  app_.upkeep.listenForScreenChanges();
   auto& extension = app_.platform.app;
   extension.setKeepAwake(true);
   extension.setStateListener([this](const AppStateEvent& event) { stateEventHandler(event); });

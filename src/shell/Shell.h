@@ -286,7 +286,6 @@ class Shell {
 
   // Boot-screen parts.
   void startLogoLoad(bool show);
-  void placeStatusLine();
   bool bootScreenBuilt() const;
 
   PlayerApp& app_;

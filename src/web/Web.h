@@ -54,6 +54,8 @@ class Web {
   // ---- timer handles
   Delay Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
 
+  void updateOrientation_webview();
+
   // ---- the web view host
   void ativar_webview(const std::string& url = "", bool show = false);
   // show: true shows, false hides, none leaves the view as it is.

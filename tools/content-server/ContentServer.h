@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,15 +40,22 @@ struct ReceivedRequest {
 
 using EndpointHandler = std::function<HttpResponse(const ReceivedRequest&)>;
 
+class PlayLog;
+
+// The ping page: the player counts only an answer that starts with "KRW" as its own server's.
+inline constexpr const char* kPingPage = "KRW ping\n";
+
 // The protocol's server side, as far as routing goes: control endpoints
 // "/player" + version tag + "/" + endpoint + "/" + device code and "/ping.html" answer what
 // their route says (404 without one), "/files/<path>" serves the content folder, and test
 // routes shape a reply: "/test/redirect?to=URL", "/test/truncated?announce=N&send=M" (a
-// connection that ends early) and "/test/echo" (what the server understood, as JSON).
+// connection that ends early) and "/test/echo" (what the server understood, as JSON). Without a
+// route of their own, "/ping.html" answers the ping page and "putonlinelog" keeps the play log.
 // Every request is recorded. Safe to call from the HTTP server's worker threads.
 class ContentServer {
  public:
   explicit ContentServer(std::filesystem::path contentDir = {});
+  ~ContentServer();
 
   void setContentDir(std::filesystem::path dir);
   void route(const std::string& endpoint, EndpointHandler handler);
@@ -58,6 +66,8 @@ class ContentServer {
 
   HttpResponse handle(const HttpRequest& request);  // in-process, behind the sim transport
   HttpResponse handle(ReceivedRequest request);
+
+  PlayLog& playLog() { return *playLog_; }
 
   std::vector<ReceivedRequest> received() const;
   std::vector<ReceivedRequest> receivedAt(const std::string& endpoint) const;
@@ -76,6 +86,7 @@ class ContentServer {
   std::map<std::string, EndpointHandler> routes_;
   std::map<std::string, EndpointHandler> pathRoutes_;
   std::vector<ReceivedRequest> received_;
+  std::unique_ptr<PlayLog> playLog_;
 };
 
 }  // namespace krw::server
