@@ -58,6 +58,9 @@ class ContentServer {
   ~ContentServer();
 
   void setContentDir(std::filesystem::path dir);
+  // Files below folder are not served under "/files/", even where it lies in the content folder
+  // (what players sent is kept there by default).
+  void hideFromFiles(const std::filesystem::path& folder);
   void route(const std::string& endpoint, EndpointHandler handler);
   void reply(const std::string& endpoint, HttpResponse canned);
   void unroute(const std::string& endpoint);
@@ -79,10 +82,12 @@ class ContentServer {
   static void parsePath(ReceivedRequest& request);
   HttpResponse dispatch(const ReceivedRequest& request) const;
   HttpResponse serveFile(const std::string& relative) const;
+  bool isHidden(const std::filesystem::path& path) const;
   static HttpResponse echo(const ReceivedRequest& request);
 
   mutable std::mutex mutex_;
   std::filesystem::path contentDir_;
+  std::vector<std::filesystem::path> hidden_;  // canonical
   std::map<std::string, EndpointHandler> routes_;
   std::map<std::string, EndpointHandler> pathRoutes_;
   std::vector<ReceivedRequest> received_;
