@@ -180,5 +180,59 @@ TEST(Pictures, APhotoAfterAPhotoCrossFades) {
   EXPECT_NE(slots[0].disposed, -1);
 }
 
+// A load failure of a slot that is not the newest one only clears it: the allocation pointer
+// stays, so the live preloaded slot after it is not handed to the next add.
+TEST(Pictures, AFailedOlderSlotIsClearedWithoutSteppingThePointerBack) {
+  PictureShow show;
+  auto& engine = show.app->engine;
+  auto& slots = engine.Global_arrayChildrens;
+  for (int i : {1, 2}) {
+    slots[static_cast<size_t>(i)].tipo = "imagem";
+    slots[static_cast<size_t>(i)].id = "imagem" + std::to_string(i);
+    slots[static_cast<size_t>(i)].disposed = -1;
+  }
+  slots[2].carregado = true;
+  engine.Global_arrayChildrens_indexAtualEmExecucao = 2;
+  engine.itemFail_to_Play_DoSomething(1);
+  show.world.runFor(2.1);
+  EXPECT_EQ(engine.getCurrent_indexAtualEmExecucao(), 2);
+  EXPECT_TRUE(slots[1].tipo.empty());
+  EXPECT_EQ(slots[2].disposed, -1);
+  EXPECT_TRUE(slots[2].carregado);
+
+  // The newest slot gives its place back.
+  slots[3].tipo = "imagem";
+  slots[3].disposed = -1;
+  engine.Global_arrayChildrens_indexAtualEmExecucao = 3;
+  engine.itemFail_to_Play_DoSomething(3);
+  show.world.runFor(2.1);
+  EXPECT_EQ(engine.getCurrent_indexAtualEmExecucao(), 2);
+}
+
+// A slot that never loads: after 61 polls it is disposed and an item is added again; the poll
+// then waits for the slot the new item went into and plays it.
+TEST(Pictures, TheSlotPollFollowsTheItemAddedAfterItsTimeOut) {
+  PictureShow show;
+  show.cachePicture("a", kRed);
+  auto& engine = show.app->engine;
+  show.app->playlist.Global_XMLPrincipal.load_string(
+      ("<xml><hash>H</hash><uidlist>L</uidlist><config/><timeline><items>" + PictureShow::item("a") +
+       "</items></timeline></xml>").c_str());
+  auto& stuck = engine.Global_arrayChildrens[0];
+  stuck.tipo = "imagem";
+  stuck.id = "imagem0";
+  stuck.disposed = -1;
+  engine.Global_arrayChildrens_indexAtualEmExecucao = 0;
+  engine.Global_TimelineIniciada = true;
+  engine.Global_Timeline_Iniciou = true;
+  engine.setGlobal_podeAddItem(0);
+  engine.playProximoItem(0);
+  show.world.runFor(20);
+  EXPECT_EQ(show.onScreen(), "");
+  ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 3));
+  EXPECT_EQ(engine.getCurrentPlayingItem(), 1);
+  EXPECT_EQ(engine.Global_playProximoItem_Interval_indexDoItem, 1);
+}
+
 }  // namespace
 }  // namespace krw
