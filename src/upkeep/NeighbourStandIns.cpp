@@ -16,8 +16,6 @@ void Playlist::_clean_subxml(const std::string& key) {
   app_.shell.myTrace(kTraceInfo, "_clean_subxml", key);
 }
 
-void Engine::traceTimeline() { Global_TimePlayingTimeline += 1; }
-
 void Web::updateOrientation_webview() {
   if (!Global_webview || !Global_webview_ativado || !Global_webview->initialised()) return;
   const auto& upkeep = app_.upkeep;
