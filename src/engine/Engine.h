@@ -98,6 +98,7 @@ class Engine {
   Delay Global_playProximoItem_Interval;
   Delay playProximo_or_repeat_interval;
   Delay Global_trace_segundos_timeline_playing_delayedCall;
+  Delay firstStart_interval;  // the first start's wait for the web view's warm-up
 
   // ---- services the start-up script uses
   void check_if_isAmazon();
@@ -139,7 +140,7 @@ class Engine {
   void itemSlotLoaded(int slot);
   // The play operations' shared timers: almost over (unlocks the walker, or a quick add for a
   // short item), the idle mark 1.2 s in, and the end of the item, which runs onEnd.
-  void armItemTimers(int slot, Task onEnd);
+  void armItemTimers(int slot, Task onEnd, bool idleMark = true);
 
   // ---- dispatch by item kind
   void registerItemKind(ItemKind kind, ItemKindPlayer& player);
@@ -150,6 +151,25 @@ class Engine {
   void _item_repetir(int slot, bool clear = true);
   // A record that leads to no add: the walker may go on.
   void passOverRecord();
+
+  // ---- play next and the slot poll
+  void playProximoItem(int slot);
+  void playProximoItem_Interval(int slot);
+  bool clear_playProximoItem_Interval(int slot = kNoSlot);
+  void addDinamicItem_and_Play(bool force = false);
+  void check_if_is_awaiting_to_Play(int slot);
+
+  // ---- end of item, repeat and load failure
+  void playProximo_or_repeat(int slot);
+  void itemFail_to_Play_DoSomething(int slot);
+
+  // ---- slot clean-up and the loader sweep
+  void _limparLoader_Global_arrayChildrens(int slot);
+  void _limparIDDoStage_Global_arrayChildrens(int slot);
+  void _limparVariaveis_Global_arrayChildrens(int slot);
+  void _limpar_Global_cacheResources_Status();
+  // The sweep's first pass 1800 s from now; each pass schedules the next.
+  void scheduleLoaderSweep();
 
   // ---- quick add
   void addDinamicItemRapidamente(bool disposePrevious = true, bool async = true);
@@ -184,6 +204,12 @@ class Engine {
 
  private:
   ItemSlot* slotAt(int slot);
+  // A restart asked for at the next item change: true when it is carried out now, after the
+  // layer (if any) has faded out; otherwise the request is dropped and playback goes on.
+  bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
+  void firstStart();
+  void handOverFromWebview(int previous, int next, bool toNativeVideo);
+  void evaluateInPage(const std::string& script);
 
   PlayerApp& app_;
   std::unique_ptr<PlaylistWalker> walker_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ struct SlotTimers {
   Delay delayedCall_ping_info;  // repeating ping of long pages
 };
 
+// What a slot's add operation loads its item with. Disposing it also takes what it loaded off
+// the display.
+class SlotLoader {
+ public:
+  virtual ~SlotLoader() = default;
+  virtual void dispose() = 0;
+  virtual bool disposed() const = 0;
+};
+
 // One entry of the ring of item slots: an item being loaded, shown or kept for a repeat.
 // A default record is a free slot.
 struct ItemSlot : SlotTimers {
@@ -85,6 +95,8 @@ struct ItemSlot : SlotTimers {
   std::optional<int> disposed;  // -1 live, 0 disposed; none for a free slot
   int indexItemXMLToPlay = 0;
   std::string id_container;
+  std::shared_ptr<SlotLoader> loader;
+  double framerate = 0;  // an animated picture's own rate
   bool video_mediaplayer = false;
   bool videoinwebview = false;
   bool gifinwebview = false;

@@ -25,6 +25,14 @@ std::optional<ItemKind> itemKindOf(const ItemSlot& slot) {
   return itemKindOf(slot.tipo, slot.video_mediaplayer, slot.videoinwebview, slot.gifinwebview);
 }
 
+bool isWebKind(std::optional<ItemKind> kind) {
+  return kind == ItemKind::Webview || isLocalWebKind(kind);
+}
+
+bool isLocalWebKind(std::optional<ItemKind> kind) {
+  return kind == ItemKind::Entertainment || kind == ItemKind::GifInWebview || kind == ItemKind::VideoInWebview;
+}
+
 std::optional<ItemKind> addKindOf(const PlayRecord& record) {
   // An entertainment page carries no location; every other kind needs one. No player exists
   // for "function" items, so their records, like empty ones, lead to no add.

@@ -34,6 +34,11 @@ std::optional<ItemKind> itemKindOf(std::string_view tipo, bool video_mediaplayer
                                    bool gifinwebview);
 std::optional<ItemKind> itemKindOf(const ItemSlot& slot);
 
+// The kinds drawn by the web view, and among them those whose page is a local file of the
+// entertainment package.
+bool isWebKind(std::optional<ItemKind> kind);
+bool isLocalWebKind(std::optional<ItemKind> kind);
+
 // The kind whose add operation takes a play record; none when the record leads to no add.
 std::optional<ItemKind> addKindOf(const PlayRecord& record);
 

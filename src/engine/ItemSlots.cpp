@@ -47,16 +47,6 @@ void Engine::_dispose_Global_arrayChildren(int i) {
   if (slot && slot->disposed && *slot->disposed < 1) _limparTudo_Global_arrayChildrens(i);
 }
 
-void Engine::_limparTudo_Global_arrayChildrens(int slot, bool reverse) {
-  ItemSlot* s = slotAt(slot);
-  if (!s) return;
-  _kill_timeoutitemrodando_delayedcall_in_item(slot);
-  _kill_delayedcall_delayedcall_in_item(slot);
-  // A new record drops whatever the kind kept in the old one.
-  *s = ItemSlot{};
-  if (reverse) reverse_getNewIndex_to_Global_arrayChildrens(-1);
-}
-
 int Engine::beginItemSlot(int recordPosition, const std::string& container) {
   if (recordPosition < 0 || recordPosition >= static_cast<int>(Global_XMLToPlay.size())) return kNoSlot;
   const PlayRecord& record = Global_XMLToPlay[static_cast<size_t>(recordPosition)];
@@ -99,7 +89,7 @@ void Engine::itemSlotLoaded(int slot) {
   Global_arrayChildrens[static_cast<size_t>(getPreviousIndex_of_Global_arrayChildrens(slot))].repetir = false;
 }
 
-void Engine::armItemTimers(int slot, Task onEnd) {
+void Engine::armItemTimers(int slot, Task onEnd, bool idleMark) {
   ItemSlot* s = slotAt(slot);
   if (!s) return;
   auto& timers = app_.platform.timers;
@@ -116,7 +106,7 @@ void Engine::armItemTimers(int slot, Task onEnd) {
       setGlobal_podeAddItem(1);
     }
   });
-  if (s->length.value_or(0) > 2) timers.delayedCall(kIdleAfterStartSeconds, [this] { Global_imInIDLE = true; });
+  if (idleMark && s->length.value_or(0) > 2) timers.delayedCall(kIdleAfterStartSeconds, [this] { Global_imInIDLE = true; });
   s->delayedcall_time = endDelay(s->length);
   s->delayedcall_killed = false;
   s->delayedcall_called = false;

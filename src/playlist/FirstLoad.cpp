@@ -71,6 +71,7 @@ void Playlist::firstLoadAgainIn(double seconds) {
 }
 
 void Playlist::firstLoadFailed() {
+  app_.shell.myTrace(kTraceError, "carregarXMLPrincipal: the request failed, attempt", Global_XMLPrincipal_TentativasDeCarregamento);
   Global_XMLPrincipal_EmProgressoDeCarregamento = false;
   app_.shell.hostGroups.getURLPath("xml", true);
   if (app_.engine.Global_TimelineIniciada || Global_XMLPrincipal_CarregamentoEmAndamento) return;
@@ -91,7 +92,13 @@ void Playlist::firstLoadReplied(ControlReply reply) {
       shell.mostrarTextoCarregando_comPercentagem(percent);
   }
   if (app_.engine.Global_TimelineIniciada || Global_XMLPrincipal_CarregamentoEmAndamento) return;
+  // A document that is no main playlist counts as an invalid reply, so it neither becomes the
+  // list in use nor keeps the screen from its cached list.
+  if (reply.kind == ControlReply::Kind::Accepted && !MainPlaylist(*reply.document).isMainPlaylist())
+    reply.kind = ControlReply::Kind::Invalid;
   if (reply.kind != ControlReply::Kind::Accepted) {
+    shell.myTrace(kTraceError, "carregarXMLPrincipal: invalid reply, status", reply.status, "attempt",
+                  Global_XMLPrincipal_TentativasDeCarregamento);
     shell.hostGroups.getURLPath("xml", true);
     if (Global_XMLPrincipal_TentativasDeCarregamento > kInvalidRepliesBeforeCache) {
       takeCachedCopy(CachedCopyCause::InvalidReplies);
@@ -103,6 +110,8 @@ void Playlist::firstLoadReplied(ControlReply reply) {
   Global_XMLPrincipal_CarregamentoEmAndamento = true;
   Global_XMLPrincipal = std::move(*reply.document);
   const std::string state = MainPlaylist(Global_XMLPrincipal).ativacao();
+  const bool known = state == "0" || state == "1" || state == "2";
+  shell.myTrace(kTraceInfo, "carregarXMLPrincipal: pairing state", known ? state : "(none known)");
   if (state == "1") {
     firstLoadPaired();
   } else if (state == "0") {

@@ -74,6 +74,10 @@ class MainPlaylist {
   explicit MainPlaylist(const pugi::xml_document& document) : root_(document.document_element()) {}
   explicit MainPlaylist(pugi::xml_node root) : root_(root) {}
 
+  // Holds a `config` or a `timeline`. Anything else, such as a portal's page or a server's error
+  // document, is no main playlist, whatever its root is called.
+  bool isMainPlaylist() const { return root_.child("config") || root_.child("timeline"); }
+
   pugi::xml_node root() const { return root_; }
   std::string hash() const { return elementText(root_, "hash"); }
   std::string uidlist() const { return elementText(root_, "uidlist"); }

@@ -4,9 +4,7 @@
 // Each one goes when its owner's version lands.
 #include <cmath>
 
-#include "platform/device/RestartService.h"
 #include "shell/PlayerApp.h"
-#include "shell/SharedHelpers.h"
 #include "store/LocalStoreLayout.h"
 
 namespace krw {
@@ -55,7 +53,7 @@ void Upkeep::updateVideoPlayerDecoder(const std::string& decoder) {
   auto& players = app_.players;
   if (decoder == players.Global_videoPlayerDecoder) return;
   if (app_.engine.Global_TimelineIniciada) {
-    Global_restartAppInTransition = true;
+    _set_auto_reiniciar_in_transition(true);
     return;
   }
   players.Global_videoPlayerDecoder = decoder;
@@ -74,7 +72,7 @@ void Upkeep::updateVideoRecriarOnPlay(const std::string& value) {
   auto& players = app_.players;
   if (value != "1" || players.Global_MediaPlayer_recriarOnPlay) return;
   if (app_.engine.Global_TimelineIniciada) {
-    Global_restartAppInTransition = true;
+    _set_auto_reiniciar_in_transition(true);
     return;
   }
   players.Global_MediaPlayer_recriarOnPlay = true;
@@ -124,7 +122,7 @@ void Web::_re_set_webview_backgroundColor(unsigned colour) {
   if (Global_webview_backgroundColor == 0) {
     Global_webview_backgroundColor = colour;
   } else if (colour != 0 && colour != Global_webview_backgroundColor) {
-    upkeep.Global_restartAppInTransition = true;  // the colour is taken only when the view is set up
+    upkeep._set_auto_reiniciar_in_transition(true);  // the colour is taken only when the view is set up
   }
 }
 

@@ -6,8 +6,6 @@
 
 namespace krw {
 
-void Engine::traceTimeline() { Global_TimePlayingTimeline += 1; }
-
 void Web::updateOrientation_webview() {
   if (!Global_webview || !Global_webview_ativado || !Global_webview->initialised()) return;
   const auto& upkeep = app_.upkeep;

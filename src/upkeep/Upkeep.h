@@ -189,8 +189,7 @@ class Upkeep {
   void Download_Queue_video_errorHandler();
   void Download_Queue_errorHandler(const std::string& queue, const std::string& error);
 
-  // ---- what the playlist synchronisation calls: the command poll, the play log, device facts,
-  // unpairing and restart
+  // ---- what the playlist synchronisation calls: the command poll, device facts, unpairing
   void GetPlayerOnlineCommand();
   void SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
   void start_desvincularTV();

@@ -70,5 +70,17 @@ TEST(SyncPairing, FreshScreenShowsItsCodeAndPlaysOnceThePairedListArrives) {
   EXPECT_EQ(rig.requestsTo("xml"), after);
 }
 
+// A paired list can switch the run into debug mode, with tracing, for the rest of the run.
+TEST(SyncPairing, APairedListCanSwitchTheRunIntoDebugMode) {
+  SyncRig rig(test::playlistXml("<debug>1</debug>", {test::pictureItem("p1")}));
+  ASSERT_TRUE(rig.runUntil([&] { return !rig.codeOnScreen().empty(); }, 20));
+  EXPECT_FALSE(rig.app->shell.isDebug) << "not while unpaired";
+  rig.pairing.pair(rig.codeOnScreen());
+  ASSERT_TRUE(rig.runUntil([&] { return rig.app->playlist.Global_XMLPrincipalCarregado; }, 10));
+  EXPECT_TRUE(rig.app->shell.isDebug);
+  EXPECT_TRUE(rig.app->shell.FORCE_DEBUG);
+  EXPECT_TRUE(rig.app->shell.Global_myTrace_Enabled);
+}
+
 }  // namespace
 }  // namespace krw

@@ -29,10 +29,10 @@ TEST(WalkCaching, BeforePlaybackEverythingIsHandedOverAtOnce) {
   WalkRig rig(playlistXml("", {kWebItem, mediaItem("p1"), mediaItem("g1", "gif"), "<type>function</type><hash>f1</hash>",
                                subItem("s1", "sub1.xml")},
                           "h1"));
-  rig.serve("p1.jpg", "picture");
-  rig.serve("g1.jpg", "animation");
+  rig.serve("p1.jpg", test::picture(0xFF0000));
+  rig.serve("g1.jpg", test::picture(0x00FF00));
   rig.serve("sub1.xml", subPlaylistXml("sh1", "15", {mediaItem("x1")}));
-  rig.serve("x1.jpg", "sub picture");
+  rig.serve("x1.jpg", test::picture(0x0000FF));
   auto& app = *rig.app;
   ASSERT_TRUE(rig.runUntil([&] { return !rig.codeOnScreen().empty(); }, 20));
   ASSERT_TRUE(rig.pairing.pair(rig.codeOnScreen()));
@@ -56,7 +56,7 @@ TEST(WalkCaching, BeforePlaybackEverythingIsHandedOverAtOnce) {
 // request 6.9 s after it. A key that occurs twice is requested once.
 TEST(WalkCaching, DuringPlaybackHandOffsAreSpreadByPosition) {
   WalkRig rig(playlistXml("", {mediaItem("p0")}, "h1"));
-  rig.serve("p1.jpg", "picture");
+  rig.serve("p1.jpg", test::picture(0xFFFF00));
   rig.serve("sub1.xml", subPlaylistXml("sh1", "15", {}));
   ASSERT_TRUE(rig.pairAndLoad());
   rig.startPlayback();

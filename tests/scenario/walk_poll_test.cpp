@@ -56,8 +56,8 @@ TEST(WalkPoll, PeriodSequenceInAutoAndFixedMode) {
 // again at its default. Polls that bring the same list download nothing.
 TEST(WalkPoll, ChangedHashIsTakenOnAndResetsThePeriod) {
   WalkRig rig(playlistXml("", {mediaItem("p1")}, "h1"));
-  rig.serve("p1.jpg", "first picture");
-  rig.serve("p2.jpg", "second picture");
+  rig.serve("p1.jpg", test::picture(0xFF0000));
+  rig.serve("p2.jpg", test::picture(0x00FF00));
   ASSERT_TRUE(rig.pairAndLoad());
   rig.startPlayback();
   const int64_t armed = rig.nowUs();

@@ -64,7 +64,7 @@ TEST(WalkSubPlaylist, RefreshPeriodFollowsTheDocument) {
 TEST(WalkSubPlaylist, RefreshesOnItsTimerAndFallsBackToTheCachedCopy) {
   WalkRig rig(playlistXml("", {subItem("s1", "sub1.xml")}));
   rig.serve("sub1.xml", subPlaylistXml("sh1", "15", {mediaItem("x1")}));
-  rig.serve("x1.jpg", "picture");
+  rig.serve("x1.jpg", test::picture(0xFF0000));
   ASSERT_TRUE(rig.pairAndLoad());
   rig.startPlayback();
   rig.runFor(3000);
@@ -144,8 +144,8 @@ TEST(WalkSubPlaylist, NeverLoadedSubPlaylistKeepsAsking) {
 TEST(WalkSubPlaylist, FilesDroppedWhileOfflineAreHandedOverAgain) {
   WalkRig rig(playlistXml("", {subItem("s1", "sub1.xml")}));
   rig.serve("sub1.xml", subPlaylistXml("sh1", "1", {mediaItem("x1")}));
-  rig.serve("x1.jpg", "first");
-  rig.serve("x2.jpg", "second");
+  rig.serve("x1.jpg", test::picture(0x00FF00));
+  rig.serve("x2.jpg", test::picture(0x0000FF));
   ASSERT_TRUE(rig.pairAndLoad());
   rig.startPlayback();
   auto& app = *rig.app;

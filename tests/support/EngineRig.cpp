@@ -42,6 +42,9 @@ EngineRig::EngineRig(int64_t wallMs, uint64_t seed, const std::string& resumePoi
   app->upkeep.Global_isTimeUpdated = true;
   app->upkeep.Global_isOnline = true;
   app->engine.Global_TimelineIniciada = true;
+  app->engine.Global_Timeline_Iniciou = true;
+  // pick() stands for the engine tick, so the heartbeat runs none of its own.
+  killAndClear(app->upkeep.Global_traceApp_delayedCall);
   app->engine.Global_imInIDLE = true;
 }
 

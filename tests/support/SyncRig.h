@@ -31,8 +31,8 @@ inline std::string pictureItem(const std::string& hash) {
 
 // One screen and the content server's pairing side under SimWorld, in virtual time. The server
 // answers the ping page, so the player is online, and serves "playlist.xml" of its content
-// folder to paired screens. A restart is a new process on the same storage: a fresh world whose
-// storage is a copy of the old one, with the same server behind it.
+// folder to paired screens. A restart is a new process on the same storage: a fresh world on
+// the same storage folder, with the same server behind it.
 class SyncRig {
  public:
   explicit SyncRig(const std::string& playlist = playlistXml("", {pictureItem("p1")}), DeviceProfile profile = {})
@@ -45,11 +45,8 @@ class SyncRig {
   void setPlaylist(const std::string& xml) const { std::ofstream(content / server::Pairing::kPlaylistFile) << xml; }
 
   void restart() {
-    auto next = makeWorld();
     app.reset();
-    std::filesystem::copy(world->storageBase(), next->storageBase(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    world = std::move(next);
+    world = makeWorld();
     app = std::make_unique<PlayerApp>(world->platform(), settings());
   }
 
@@ -104,6 +101,7 @@ class SyncRig {
   SimHttpTransport& http() { return world->backend->http; }
 
   TempDir content;
+  TempDir storage;
   server::Pairing pairing{content.path()};
   std::unique_ptr<SimWorld> world;
   std::unique_ptr<PlayerApp> app;
@@ -112,7 +110,7 @@ class SyncRig {
   DeviceProfile profile_;
 
   std::unique_ptr<SimWorld> makeWorld() {
-    auto w = std::make_unique<SimWorld>(profile_);
+    auto w = std::make_unique<SimWorld>(profile_, 1, storage.path());
     w->server.setContentDir(content.path());
     w->server.reply("ping", server::ContentServer::text(200, "KRW ping"));
     pairing.mount(w->server);

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "GifWriter.h"
 #include "SyncRig.h"
 
 namespace krw::test {
 
 // Where the in-process content server serves its content folder.
 inline constexpr const char* kFilesUrl = "http://content.example/files/";
+
+// A small picture of one colour that every image decoder reads; a file the players cannot read
+// would be removed from the cache and fetched again.
+inline std::string picture(uint32_t colour) { return makeGif(4, 4, {{std::vector<uint32_t>(16, colour), 10}}); }
 
 // A main-playlist item of a media kind whose file lies in the content folder as `<hash>.jpg`.
 inline std::string mediaItem(const std::string& hash, const std::string& type = "imagem", const std::string& more = "") {
