@@ -16,7 +16,6 @@
 
 namespace krw {
 
-class Loader;
 class PlayerApp;
 
 // The resources one sub-item needs, and those of them already in the cache.
@@ -217,9 +216,10 @@ class Playlist {
                            std::set<std::string>& requested);
 
   // ---- sub-playlists
-  void subPlaylistReplied(const std::string& name, const SubPlaylistLoadOptions& load, const Loader& loader);
+  void subPlaylistReplied(const std::string& name, const SubPlaylistLoadOptions& load, ControlReply reply);
+  void rearmAfterReply(const std::string& name, const SubPlaylistLoadOptions& load, const pugi::xml_node& root);
   void keepAskingForSubPlaylist(const std::string& name, const SubPlaylistLoadOptions& load);
-  void dropSubPlaylistLoader(const Loader& loader);
+  void releaseSubPlaylistRequest(const ControlRequest& request);
   void handOverSubItems(const std::string& name, bool onlyMissing);
 
   PlayerApp& app_;
@@ -230,7 +230,7 @@ class Playlist {
   Delay packageWait_;  // the first load waiting for the end of the package check
   std::string walkedHash_;  // the main playlist's hash as the caching walk last went over it
   std::map<std::string, Delay> subPlaylistRetries_;  // a sub-playlist never loaded asks again
-  std::vector<std::shared_ptr<Loader>> subPlaylistLoaders_;  // the sub-playlist requests under way
+  std::vector<std::shared_ptr<ControlRequest>> subPlaylistRequests_;  // the sub-playlist requests under way
 };
 
 }  // namespace krw

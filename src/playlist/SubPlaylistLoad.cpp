@@ -1,10 +1,8 @@
 #include <algorithm>
 
-#include "platform/net/Loader.h"
 #include "playlist/PlaylistNumbers.h"
 #include "playlist/SubPlaylistDocument.h"
 #include "shell/PlayerApp.h"
-#include "store/XmlText.h"
 
 namespace krw {
 
@@ -15,6 +13,8 @@ constexpr double kParseAfterRefreshSeconds = 1.5;
 // A sub-playlist that has never been loaded, and has no cached copy, is asked for again this
 // often until it answers: the period of a sub-playlist with nothing to play.
 constexpr double kNeverLoadedRetrySeconds = 2 * 60;
+// A reply larger than any real sub-playlist is stopped on the way.
+constexpr ControlRequest::Limits kSubPlaylistLimits{0, 16 * 1024 * 1024};
 }  // namespace
 
 SubPlaylistState* Playlist::subPlaylistState(const std::string& key) {
@@ -27,30 +27,30 @@ void Playlist::carregarSubXML(const std::string& path_subxml, const std::string&
   auto& shell = app_.shell;
   if (shell.Global_appIraFechar) return;
   const SubPlaylistLoadOptions load{path_subxml, cachename, primeiroCarregamento, onlyCache};
-  auto loader = Loader::data(app_.platform.http, shell.resourceUrls.getURL(path_subxml));
-  subPlaylistLoaders_.push_back(loader);
-  loader->onComplete = [this, name, load](Loader& done) {
-    dropSubPlaylistLoader(done);
-    subPlaylistReplied(name, load, done);
-  };
-  loader->onError = [this, name, load](Loader& failed) {
-    dropSubPlaylistLoader(failed);
-    app_.shell.resourceUrls.updateURLStatus(load.path_subxml, false);
-    _failToCaptureSubXML(name, load.path_subxml, load.cachename, load.primeiroCarregamento, load.onlyCache);
-  };
-  loader->load();
+  auto request = std::make_shared<ControlRequest>(app_.platform.http, app_.platform.timers, kSubPlaylistLimits);
+  subPlaylistRequests_.push_back(request);
+  HttpRequest get;
+  get.url = shell.resourceUrls.getURL(path_subxml);
+  request->send(std::move(get), [this, name, load, held = request.get()](ControlReply reply) {
+    releaseSubPlaylistRequest(*held);
+    subPlaylistReplied(name, load, std::move(reply));
+  });
 }
 
-void Playlist::dropSubPlaylistLoader(const Loader& loader) {
-  std::erase_if(subPlaylistLoaders_, [&loader](const auto& held) { return held.get() == &loader; });
+// The request is released once its reply has been handled, never from inside its own call.
+void Playlist::releaseSubPlaylistRequest(const ControlRequest& request) {
+  const auto it = std::find_if(subPlaylistRequests_.begin(), subPlaylistRequests_.end(),
+                               [&request](const auto& held) { return held.get() == &request; });
+  if (it == subPlaylistRequests_.end()) return;
+  app_.platform.loop.post([done = std::move(*it)] {});
+  subPlaylistRequests_.erase(it);
 }
 
-void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoadOptions& load, const Loader& loader) {
+void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoadOptions& load, ControlReply reply) {
   auto& urls = app_.shell.resourceUrls;
-  auto reply = acceptedControlStatus(loader.httpStatus()) ? parseXmlElement(loader.content()) : std::nullopt;
-  if (!reply) {
-    _failToCaptureSubXML(name, load.path_subxml, load.cachename, load.primeiroCarregamento, load.onlyCache);
+  if (reply.kind != ControlReply::Kind::Accepted) {
     urls.updateURLStatus(load.path_subxml, false);
+    _failToCaptureSubXML(name, load.path_subxml, load.cachename, load.primeiroCarregamento, load.onlyCache);
     return;
   }
   SubPlaylistState* state = subPlaylistState(name);
@@ -61,26 +61,12 @@ void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoad
   killAndClear(subPlaylistRetries_[name]);
   const auto parsed = Global_SubXMLCacheHash.find(name);
   const bool knownVersion = parsed != Global_SubXMLCacheHash.end() && parsed->second &&
-                            *parsed->second == subPlaylistHash(reply->document_element());
+                            *parsed->second == subPlaylistHash(reply.document->document_element());
   auto& current = Global_SubXMLToPlay[name];
-  if (!current || !knownVersion) current = std::make_shared<pugi::xml_document>(std::move(*reply));
+  if (!current || !knownVersion) current = std::make_shared<pugi::xml_document>(std::move(*reply.document));
 
   state->delayedcall_called_times = state->delayedcall_called_times.value_or(kRefreshBudget + 1) - 1;
-  const pugi::xml_node root = current->document_element();
-  auto& record = Global_SubXMLTTL[name];
-  std::optional<double> minutes;
-  if (!record) {
-    record.emplace();
-    minutes = record->ttl = refreshMinutes(root);
-  } else if (root.child("ttl")) {
-    minutes = asNumber(root.child("ttl").text().as_string());
-    if (!(*minutes == record->ttl)) minutes = record->ttl = refreshMinutes(root);
-  }
-  if (minutes) {
-    app_.platform.timers.delayedCallFrames(kRearmAfterFrames, [this, name, load, period = *minutes] {
-      _recriar_delayedcall_subxml(name, period, load.path_subxml, load.cachename, false, true);
-    });
-  }
+  rearmAfterReply(name, load, current->document_element());
   if (*state->delayedcall_called_times < 0) _kill_delayedcall_subxml(name);
   if (!load.onlyCache) Global_numSubXMLsCarregados[name] = true;
   if (load.primeiroCarregamento) {
@@ -90,6 +76,25 @@ void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoad
                                      [this, name, cachename = load.cachename] { parserSubXML(name, cachename, true); });
   }
   urls.updateURLStatus(load.path_subxml, true);
+}
+
+// The refresh record after an accepted reply: made with the document's minutes, or brought to
+// a changed `ttl`; the timer is re-armed two frames later as a refresh of its own.
+void Playlist::rearmAfterReply(const std::string& name, const SubPlaylistLoadOptions& load, const pugi::xml_node& root) {
+  auto& record = Global_SubXMLTTL[name];
+  double minutes = 0;
+  if (!record) {
+    record.emplace();
+    minutes = record->ttl = refreshMinutes(root);
+  } else if (root.child("ttl")) {
+    minutes = asNumber(root.child("ttl").text().as_string());
+    if (!(minutes == record->ttl)) minutes = record->ttl = refreshMinutes(root);
+  } else {
+    return;  // a document without `ttl` leaves the running timer as it is
+  }
+  app_.platform.timers.delayedCallFrames(kRearmAfterFrames, [this, name, load, minutes] {
+    _recriar_delayedcall_subxml(name, minutes, load.path_subxml, load.cachename, false, true);
+  });
 }
 
 // Only a first load falls back to the cached copy; a refresh that fails keeps the document in
