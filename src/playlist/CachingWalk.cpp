@@ -46,8 +46,8 @@ std::string subPlaylistCacheName(const MainPlaylistItem& item, const std::string
 }
 
 MediaHandOff mainItemHandOff(const MainPlaylistItem& item) {
-  return {item.category(), item.cachename(), item.resource(), item.resource_alt(), "", "", item.type(),
-          item.filesize(), item.md5()};
+  return {item.category(), item.cachename(), item.resource(), item.resource_alt(), "", "",
+          item.type(),     item.filesize(),  item.md5()};
 }
 
 }  // namespace
@@ -130,7 +130,8 @@ void Playlist::walkSubPlaylistItem(const MainPlaylistItem& item, int position, b
     return;
   }
   const auto refresh = Global_SubXMLTTL.find(key);
-  const bool refreshStopped = refresh != Global_SubXMLTTL.end() && refresh->second && !isLive(refresh->second->delayedcall);
+  const bool refreshStopped =
+      refresh != Global_SubXMLTTL.end() && refresh->second && !isLive(refresh->second->delayedcall);
   if (!isNew && !refreshStopped && !listChanged) return;  // its own refresh timer keeps it current
   app_.platform.timers.delayedCall(kSubPlaylistStepSeconds * position, [this, address, cachename, key] {
     carregarSubXML(address, cachename, key, false, false);

@@ -28,7 +28,9 @@ void Playlist::setIntervalcarregarXMLPrincipalInterval(int period) {
   Global_currentInterval_carregarXMLPrincipalInterval = period;
 }
 
-void Playlist::clearIntervalcarregarXMLPrincipalInterval() { killAndClear(Global_interval_carregarXMLPrincipalInterval); }
+void Playlist::clearIntervalcarregarXMLPrincipalInterval() {
+  killAndClear(Global_interval_carregarXMLPrincipalInterval);
+}
 
 void Playlist::carregarXMLPrincipalInterval() {
   auto& shell = app_.shell;
@@ -40,7 +42,8 @@ void Playlist::carregarXMLPrincipalInterval() {
     setIntervalcarregarXMLPrincipalInterval();
   }
   for (const auto& stretch : kStretches) {
-    if (Global_quantidade_vezes_carregarXMLPrincipalInterval == stretch.tick) setIntervalcarregarXMLPrincipalInterval(stretch.period);
+    if (Global_quantidade_vezes_carregarXMLPrincipalInterval == stretch.tick)
+      setIntervalcarregarXMLPrincipalInterval(stretch.period);
   }
   if (shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
   // One main-playlist request at a time: a reply that arrives after a newer one would otherwise
@@ -90,7 +93,8 @@ void Playlist::takeOnPolledList(pugi::xml_document list) {
     fazerCacheXML();
   }
   timers.delayedCall(kAssetsAfterListSeconds, [this] { app_.store.carregarAssets(); });
-  if (!store.Global_entretenimentos_Installed) checkEntertainmentPackage(MainPlaylist(Global_XMLPrincipal).entretenimentos());
+  if (!store.Global_entretenimentos_Installed)
+    checkEntertainmentPackage(MainPlaylist(Global_XMLPrincipal).entretenimentos());
 }
 
 }  // namespace krw

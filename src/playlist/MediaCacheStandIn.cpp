@@ -31,9 +31,10 @@ void noteCarregado(PlayerApp& app, const MediaHandOff& file) {
 void downloaded(PlayerApp& app, const MediaHandOff& file, const std::string& cat, const std::string& name,
                 const Loader& loader) {
   auto& cache = app.store.cacheFiles;
-  const bool digestOk = app.store.Global_FileIntegrityChecker == 0 || file.md5.empty() ||
-                        sameDigest(md5Hex(loader.content()), file.md5);
-  const auto announced = static_cast<std::uint32_t>(std::clamp<int64_t>(loader.announcedSize().value_or(0), 0, UINT32_MAX));
+  const bool digestOk =
+      app.store.Global_FileIntegrityChecker == 0 || file.md5.empty() || sameDigest(md5Hex(loader.content()), file.md5);
+  const auto announced =
+      static_cast<std::uint32_t>(std::clamp<int64_t>(loader.announcedSize().value_or(0), 0, UINT32_MAX));
   const bool accepted = digestOk && pode_saveResourceToCache(loader.content().size(), announced, loader.httpStatus());
   const std::string location = accepted ? cache.saveResourceToCache(cat, name, loader.content()) : "";
   auto& record = cache.Global_cacheResources_Status[file.resource];

@@ -80,7 +80,8 @@ void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoad
 
 // The refresh record after an accepted reply: made with the document's minutes, or brought to
 // a changed `ttl`; the timer is re-armed two frames later as a refresh of its own.
-void Playlist::rearmAfterReply(const std::string& name, const SubPlaylistLoadOptions& load, const pugi::xml_node& root) {
+void Playlist::rearmAfterReply(const std::string& name, const SubPlaylistLoadOptions& load,
+                               const pugi::xml_node& root) {
   auto& record = Global_SubXMLTTL[name];
   double minutes = 0;
   if (!record) {
@@ -105,7 +106,7 @@ void Playlist::_failToCaptureSubXML(const std::string& name, const std::string& 
   if (!subPlaylistState(name)) return;
   auto& cache = app_.store.cachedPlaylists;
   auto copy = primeiroCarregamento && cache.verificaCacheSubXMLExiste(cachename) ? cache.carregaCacheSubXML(cachename)
-                                                                                  : std::nullopt;
+                                                                                 : std::nullopt;
   if (!copy) {
     keepAskingForSubPlaylist(name, load);
     return;

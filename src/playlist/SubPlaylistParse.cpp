@@ -50,8 +50,8 @@ void handOverElements(PlayerApp& app, SubPlaylistState& state, const std::string
       resources.total.insert(key);
       resources.carregados.insert(key);
     } else if (type == "imagem" || type == "video") {
-      MediaHandOff file{item.category(), element.cachename(), element.resource(), element.resource_alt(), name, itemKey,
-                        item.type(),     element.filesize(),  element.md5()};
+      MediaHandOff file{item.category(), element.cachename(), element.resource(), element.resource_alt(), name,
+                        itemKey,         item.type(),         element.filesize(), element.md5()};
       handOver(app, later, kElementStepSeconds * j + kElementSubItemStepSeconds * (position - 1), std::move(file),
                onlyMissing);
     }
@@ -98,8 +98,8 @@ void Playlist::handOverSubItems(const std::string& name, bool onlyMissing) {
     const MainPlaylistItem item(node);
     const std::string type = item.type();
     if (item.isMedia()) {
-      MediaHandOff file{item.category(), item.cachename(), item.resource(), item.resource_alt(), name, "",
-                        type,            item.filesize(),  item.md5()};
+      MediaHandOff file{item.category(), item.cachename(), item.resource(), item.resource_alt(), name, "", type,
+                        item.filesize(), item.md5()};
       handOver(app_, later, kSubItemStepSeconds * i, std::move(file), onlyMissing);
     } else if (type == "multielements" || type == "entretenimentowebview") {
       handOverElements(app_, *state, name, item, i, later, onlyMissing);

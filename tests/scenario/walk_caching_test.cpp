@@ -13,7 +13,8 @@ using test::subItem;
 using test::subPlaylistXml;
 using test::WalkRig;
 
-const std::string kWebItem = std::string("<type>webview</type><hash>w1</hash><resource>") + kFilesUrl + "page.html</resource>";
+const std::string kWebItem =
+    std::string("<type>webview</type><hash>w1</hash><resource>") + kFilesUrl + "page.html</resource>";
 
 bool statusCached(PlayerApp& app, const std::string& resource) {
   const auto& status = app.store.cacheFiles.Global_cacheResources_Status;
@@ -26,8 +27,9 @@ bool statusCached(PlayerApp& app, const std::string& resource) {
 // state and is loaded, items of other kinds are passed over, and the walk shows 82 % and marks
 // the list loaded.
 TEST(WalkCaching, BeforePlaybackEverythingIsHandedOverAtOnce) {
-  WalkRig rig(playlistXml("", {kWebItem, mediaItem("p1"), mediaItem("g1", "gif"), "<type>function</type><hash>f1</hash>",
-                               subItem("s1", "sub1.xml")},
+  WalkRig rig(playlistXml("",
+                          {kWebItem, mediaItem("p1"), mediaItem("g1", "gif"), "<type>function</type><hash>f1</hash>",
+                           subItem("s1", "sub1.xml")},
                           "h1"));
   rig.serve("p1.jpg", test::picture(0xFF0000));
   rig.serve("g1.jpg", test::picture(0x00FF00));
@@ -47,7 +49,8 @@ TEST(WalkCaching, BeforePlaybackEverythingIsHandedOverAtOnce) {
   EXPECT_EQ(state->numitems, "1");
   rig.runFor(1);
   EXPECT_EQ(state->delayedcall_called_times, 9) << "10 from the walk, one less for its reply";
-  for (const char* file : {"media/p1.jpg", "media/g1.jpg", "media/x1.jpg", "xmls/s1.xml"}) EXPECT_TRUE(rig.cached(file)) << file;
+  for (const char* file : {"media/p1.jpg", "media/g1.jpg", "media/x1.jpg", "xmls/s1.xml"})
+    EXPECT_TRUE(rig.cached(file)) << file;
   EXPECT_TRUE(app.playlist.Global_numSubXMLsCarregados["s1"]);
 }
 
@@ -61,7 +64,8 @@ TEST(WalkCaching, DuringPlaybackHandOffsAreSpreadByPosition) {
   ASSERT_TRUE(rig.pairAndLoad());
   rig.startPlayback();
   auto& playlist = rig.app->playlist;
-  rig.setPlaylist(playlistXml("", {kWebItem, mediaItem("p1"), subItem("s1", "sub1.xml"), subItem("s1", "sub1.xml")}, "h2"));
+  rig.setPlaylist(
+      playlistXml("", {kWebItem, mediaItem("p1"), subItem("s1", "sub1.xml"), subItem("s1", "sub1.xml")}, "h2"));
   ASSERT_TRUE(rig.runUntil([&] { return MainPlaylist(playlist.Global_XMLPrincipal).hash() == "h2"; }, 130));
   const double takenOn = rig.world->now();
   rig.runFor(3);

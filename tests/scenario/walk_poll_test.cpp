@@ -30,8 +30,8 @@ TEST(WalkPoll, PeriodSequenceInAutoAndFixedMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    WalkRig rig(playlistXml(std::string("<updatexmlfrequencymode>") + c.mode + "</updatexmlfrequencymode>",
-                            {mediaItem("p1")}));
+    WalkRig rig(
+        playlistXml(std::string("<updatexmlfrequencymode>") + c.mode + "</updatexmlfrequencymode>", {mediaItem("p1")}));
     ASSERT_TRUE(rig.pairAndLoad());
     const int64_t armed = rig.nowUs();
     const double armedAt = rig.world->now() - 8;  // pairAndLoad ran 8 s past the walk that armed it
@@ -151,9 +151,11 @@ TEST(WalkPoll, RepliesThatBringNoNewList) {
       {"200 without XML", server::ContentServer::text(200, "<html>busy</html"), "1", true},
       {"XML with 404", server::ContentServer::text(404, "<playlist/>"), "1", true},
       {"state 0", std::nullopt, "0", false},
-      {"state 1 without items", server::ContentServer::text(200, "<playlist><hash>h9</hash><config><ativacao>1</ativacao>"
-                                                                 "<contentscalemode>exactFit</contentscalemode></config>"
-                                                                 "<timeline><items/></timeline></playlist>"),
+      {"state 1 without items",
+       server::ContentServer::text(200,
+                                   "<playlist><hash>h9</hash><config><ativacao>1</ativacao>"
+                                   "<contentscalemode>exactFit</contentscalemode></config>"
+                                   "<timeline><items/></timeline></playlist>"),
        "1", false},
   };
   for (const auto& c : cases) {
@@ -186,22 +188,18 @@ TEST(WalkPoll, FormCarriesTheTwentyTwoChangingFacts) {
   ASSERT_TRUE(rig.pairAndLoad());
   const int64_t armed = rig.nowUs();
   rig.runFor(121);
-  std::vector<std::string> names;
+  std::string names;
   for (const auto& sent : rig.mainPlaylistRequests()) {
     if (sent.atUs <= armed) continue;
-    for (const auto& field : sent.request.form) names.push_back(field.first);
+    for (const auto& field : sent.request.form) names += field.first + " ";
     EXPECT_TRUE(sent.request.noCache);
   }
-  const std::vector<std::string> expected = {
-      "os_espaco_usado",       "os_espaco_livre",    "os_network_nome",
-      "os_network_mac",        "resolucao_x",        "resolucao_y",
-      "screens_length",        "stagevideo_disponivel", "pode_usar_reproducao_videos_otimizada",
-      "pode_usar_webview",     "pode_usar_video_in_webview", "versao_entretenimentos",
-      "time_updated",          "todos_itens_requerem_estar_online", "todos_itens_requerem_time_sync",
-      "timezoneid",            "isautotimeenabled",  "isautotimezoneenabled",
-      "file_integrity_checker_invalidated", "support_start_on_wakeup", "start_on_wakeup_enabled",
-      "support_autostart"};
-  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names,
+            "os_espaco_usado os_espaco_livre os_network_nome os_network_mac resolucao_x resolucao_y screens_length "
+            "stagevideo_disponivel pode_usar_reproducao_videos_otimizada pode_usar_webview pode_usar_video_in_webview "
+            "versao_entretenimentos time_updated todos_itens_requerem_estar_online todos_itens_requerem_time_sync "
+            "timezoneid isautotimeenabled isautotimezoneenabled file_integrity_checker_invalidated "
+            "support_start_on_wakeup start_on_wakeup_enabled support_autostart ");
 }
 
 }  // namespace

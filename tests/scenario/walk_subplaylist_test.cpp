@@ -39,15 +39,21 @@ TEST(WalkSubPlaylist, RefreshPeriodFollowsTheDocument) {
     bool items;
     double seconds;
   } cases[] = {
-      {"ttl 15", "15", true, 900},      {"no items", "15", false, 120}, {"no ttl", std::nullopt, true, 300},
-      {"ttl 7.9", "7.9", true, 420},    {"ttl 0", "0", true, 300},      {"ttl -3", "-3", true, 300},
-      {"ttl not a number", "soon", true, 300}, {"ttl 0.5", "0.5", true, 300},
+      {"ttl 15", "15", true, 900},
+      {"no items", "15", false, 120},
+      {"no ttl", std::nullopt, true, 300},
+      {"ttl 7.9", "7.9", true, 420},
+      {"ttl 0", "0", true, 300},
+      {"ttl -3", "-3", true, 300},
+      {"ttl not a number", "soon", true, 300},
+      {"ttl 0.5", "0.5", true, 300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WalkRig rig(playlistXml("", {subItem("s1", "sub1.xml")}));
-    rig.serve("sub1.xml", subPlaylistXml("sh1", c.ttl, c.items ? std::vector<std::string>{mediaItem("x1")}
-                                                              : std::vector<std::string>{}));
+    rig.serve(
+        "sub1.xml",
+        subPlaylistXml("sh1", c.ttl, c.items ? std::vector<std::string>{mediaItem("x1")} : std::vector<std::string>{}));
     ASSERT_TRUE(rig.pairAndLoad());
     rig.startPlayback();
     rig.runFor(2 * c.seconds + 10);
@@ -153,7 +159,8 @@ TEST(WalkSubPlaylist, FilesDroppedWhileOfflineAreHandedOverAgain) {
   const auto offline = rig.http().addFault("ping.html", Fault::refused());
   ASSERT_TRUE(rig.runUntil([&] { return !app.upkeep.Global_isOnline; }, 60));
   rig.serve("sub1.xml", subPlaylistXml("sh2", "1", {mediaItem("x1"), mediaItem("x2")}));
-  ASSERT_TRUE(rig.runUntil([&] { return app.playlist.Global_SubXMLCacheHash["s1"] == std::optional<std::string>("sh2"); }, 70));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return app.playlist.Global_SubXMLCacheHash["s1"] == std::optional<std::string>("sh2"); }, 70));
   rig.runFor(5);
   EXPECT_TRUE(rig.fetchesOf("x2.jpg").empty()) << "dropped while offline";
   rig.http().removeFault(offline);

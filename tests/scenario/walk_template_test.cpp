@@ -13,8 +13,9 @@ using test::subItem;
 using test::subPlaylistXml;
 using test::WalkRig;
 
-const std::string kTemplateItem =
-    subItem("s1", "sub1.xml", std::string("<loader>") + kFilesUrl + "t1.swf</loader><loadercachename>t1.swf</loadercachename><cat>tpl</cat>");
+const std::string kTemplateItem = subItem(
+    "s1", "sub1.xml",
+    std::string("<loader>") + kFilesUrl + "t1.swf</loader><loadercachename>t1.swf</loadercachename><cat>tpl</cat>");
 
 // A screen whose list names one sub-playlist with a movie template.
 struct TemplateRig : WalkRig {

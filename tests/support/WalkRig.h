@@ -18,9 +18,10 @@ inline constexpr const char* kFilesUrl = "http://content.example/files/";
 inline std::string picture(uint32_t colour) { return makeGif(4, 4, {{std::vector<uint32_t>(16, colour), 10}}); }
 
 // A main-playlist item of a media kind whose file lies in the content folder as `<hash>.jpg`.
-inline std::string mediaItem(const std::string& hash, const std::string& type = "imagem", const std::string& more = "") {
-  return "<type>" + type + "</type><hash>" + hash + "</hash><resource>" + kFilesUrl + hash + ".jpg</resource><cachename>" +
-         hash + ".jpg</cachename><folder>media</folder><length>10</length>" + more;
+inline std::string mediaItem(const std::string& hash, const std::string& type = "imagem",
+                             const std::string& more = "") {
+  return "<type>" + type + "</type><hash>" + hash + "</hash><resource>" + kFilesUrl + hash +
+         ".jpg</resource><cachename>" + hash + ".jpg</cachename><folder>media</folder><length>10</length>" + more;
 }
 
 // A main-playlist item that names a sub-playlist of the content folder.
