@@ -61,7 +61,8 @@ void handOverToMediaCache(PlayerApp& app, const MediaHandOff& file) {
     return;
   }
   auto& queues = app.shell.Download_Queue;
-  const auto queue = queues.count(file.loader_queue) ? queues.at(file.loader_queue) : queues["main"];
+  const std::string queueKey = queues.count(file.loader_queue) ? file.loader_queue : "main";
+  LoaderQueue* queue = queues[queueKey].get();
   if (!queue) return;
   LoaderOptions options;
   options.name = name;
@@ -69,6 +70,7 @@ void handOverToMediaCache(PlayerApp& app, const MediaHandOff& file) {
   options.estimatedBytes = file.estimatedBytes;
   auto loader = Loader::data(app.platform.http, app.shell.resourceUrls.getURL(file.resource), options);
   record.caching = true;
+  // The queue owns the loader, so its handlers only point at the queue.
   loader->onComplete = [&app, file, cat, name, queue](Loader& done) {
     downloaded(app, file, cat, name, done);
     queue->remove(done);
