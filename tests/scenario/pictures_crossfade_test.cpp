@@ -90,7 +90,8 @@ TEST_P(StillCrossFade, LayersRatesAndTheDisposalFollowTheOutgoingKind) {
   show.app->players.Global_usarTransicao = c.transitions;
   show.cachePicture("a", 0xFFFF0000);
   show.cache("b", std::string(c.incoming) == "gif"
-                      ? test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF), 10}, {std::vector<uint32_t>(64, 0xFF00), 10}})
+                      ? test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF), 10},
+                                             {std::vector<uint32_t>(64, 0xFF00), 10}})
                       : encodePng(*Bitmap::filled(64, 48, 0xFF0000FF)));
   std::string second = PictureShow::item("b", c.incoming);
   second.insert(second.find("</item>"), "<framerate>12.5</framerate>");
@@ -139,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Before::WebPage,
                       "imagem",
                       true,
-                      {{0.5, 1, na, 1, 12}, {1.5, 1, na, 0.5, 12}, {2.05, 1, na, 0, 12}, {2.95, na, na, na, 12}, {3.05, na, na, na, 5}},
+                      {{0.5, 1, na, 1, 12},
+                       {1.5, 1, na, 0.5, 12},
+                       {2.05, 1, na, 0, 12},
+                       {2.95, na, na, na, 12},
+                       {3.05, na, na, na, 5}},
                       2.5},
         CrossFadeCase{"photo after web page without transitions", Before::WebPage, "imagem", false,
                       {{0.05, 1, na, 0, 12}, {0.95, na, na, na, 12}, {1.05, 1, na, 0, 5}}, 0.5},

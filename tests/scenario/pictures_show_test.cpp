@@ -88,6 +88,12 @@ TEST(Pictures, TheItemOnScreenRepeatsWhenTheNextIsNotReady) {
   show.world.runFor(0.2);
   EXPECT_EQ(show.plays("a"), 2);
   EXPECT_EQ(show.onScreen(), "a");
+  // A repeat changes no container and no frame rate.
+  const auto& slot = engine.Global_arrayChildrens[static_cast<size_t>(engine.getCurrentPlayingItem())];
+  const auto& layer = show.layer(slot.id_container);
+  EXPECT_DOUBLE_EQ(layer.alpha(), 1);
+  EXPECT_TRUE(layer.visible());
+  EXPECT_EQ(show.rate(), 5);
 }
 
 // The cross-fade of a photo after a photo: both containers fade in opposite directions for 1 s,
