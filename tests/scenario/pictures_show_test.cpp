@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GifWriter.h"
-#include "SimWorld.h"
+#include "PictureShow.h"
 #include "platform/capture/Capture.h"
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/Bitmap.h"
@@ -18,72 +18,15 @@
 namespace krw {
 namespace {
 
-using test::SimWorld;
+using test::PictureShow;
 
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kBlue = 0xFF0000FF;
 
-// The player on the sim backend with a main playlist of cached pictures taken on, as the first
-// load and its caching walk leave it; the start-up trigger's walker call starts the show.
-class PictureShow {
- public:
-  PictureShow() {
-    world.backend->http.addFault("", SimHttpTransport::Fault::slow(1e9));
-    app = std::make_unique<PlayerApp>(world.platform());
-    world.runFor(0.1);
-    app->upkeep.Global_isTimeUpdated = true;
-    app->upkeep.Global_isOnline = true;
-  }
-
-  void cache(const std::string& name, const std::string& bytes) {
-    const auto path = app->store.cacheFiles.cacheFilePath("global", name);
-    const auto file = app->store.files.root() / *path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-  void cachePicture(const std::string& name, uint32_t argb) { cache(name, encodePng(*Bitmap::filled(64, 48, argb))); }
-
-  static std::string item(const std::string& name, const std::string& type = "imagem", int length = 10) {
-    return "<item><type>" + type + "</type><hash>h-" + name + "</hash><name>" + name + "</name><cachename>" + name +
-           "</cachename><resource>http://media.test/" + name + "</resource><length>" + std::to_string(length) +
-           "</length><info>play of " + name + "</info></item>";
-  }
-
-  void start(const std::string& items, const std::string& config = "") {
-    const std::string xml = "<xml><hash>H</hash><uidlist>L</uidlist><config>" + config +
-                            "</config><timeline><items>" + items + "</items></timeline></xml>";
-    app->playlist.Global_XMLPrincipal.load_string(xml.c_str());
-    app->playlist.Global_XMLPrincipal_Hash = "H";
-    app->playlist.Global_XMLPrincipal_UIDList = "L";
-    app->engine.addDinamicItem();
-  }
-
-  // The slot on screen and its item's name, "" before the first start.
-  std::string onScreen() {
-    for (const auto& slot : app->engine.Global_arrayChildrens)
-      if (slot.playing == 1) return slot.name;
-    return "";
-  }
-  ContainerNode& layer(const std::string& key) { return *app->shell.Global_Containers.at(key); }
-  double rate() { return world.platform().stage.frameRate(); }
-  int plays(const std::string& name) { return app->engine.Global_items_TotalExibicoes["h-" + name]; }
-
-  // Runs until the item on screen changes; gives the new one and how long the old one stood.
-  std::pair<std::string, double> nextChange(double limit = 60) {
-    const std::string before = onScreen();
-    const double since = world.now();
-    world.runUntil([&] { return onScreen() != before && !onScreen().empty(); }, limit, 0.05);
-    return {onScreen(), world.now() - since};
-  }
-
-  SimWorld world;
-  std::unique_ptr<PlayerApp> app;
-};
-
 // Three pictures and a GIF for an hour: every item in order, each for its length less half a
-// second, each play counted once.
+// second, each play counted once and reported once to the content server, in order.
 TEST(Pictures, ACachedPlaylistPlaysInOrderForAnHour) {
-  PictureShow show;
+  PictureShow show(true);
   for (const auto& [name, colour] : std::map<std::string, uint32_t>{{"a", kRed}, {"b", kBlue}, {"c", 0xFF00FF00}})
     show.cachePicture(name, colour);
   show.cache("d", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
@@ -91,10 +34,12 @@ TEST(Pictures, ACachedPlaylistPlaysInOrderForAnHour) {
              PictureShow::item("d", "gif", 10));
   ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 30));
   const std::vector<std::string> order = {"b", "c", "d", "a"};
+  std::vector<std::string> reports = {"play of a"};
   int changes = 0;
   while (show.world.now() < 3600) {
     const auto [name, stood] = show.nextChange();
     ASSERT_EQ(name, order[static_cast<size_t>(changes % 4)]) << "change " << changes;
+    reports.push_back("play of " + name);
     EXPECT_NEAR(stood, 9.5, 0.1) << "change " << changes;
     ++changes;
   }
@@ -105,6 +50,11 @@ TEST(Pictures, ACachedPlaylistPlaysInOrderForAnHour) {
     EXPECT_LE(show.plays(name), rounds + 1) << name;
   }
   EXPECT_EQ(show.app->engine.Global_itensExecutados, changes + 1);
+  // Besides the plays the log carries the engine's own status messages.
+  std::vector<std::string> played;
+  for (const auto& msg : show.playLog())
+    if (msg.starts_with("play of ")) played.push_back(msg);
+  EXPECT_EQ(played, reports);
 }
 
 // A picture that does not decode is tried three times, reported once as a playback error of its
@@ -138,6 +88,12 @@ TEST(Pictures, TheItemOnScreenRepeatsWhenTheNextIsNotReady) {
   show.world.runFor(0.2);
   EXPECT_EQ(show.plays("a"), 2);
   EXPECT_EQ(show.onScreen(), "a");
+  // A repeat changes no container and no frame rate.
+  const auto& slot = engine.Global_arrayChildrens[static_cast<size_t>(engine.getCurrentPlayingItem())];
+  const auto& layer = show.layer(slot.id_container);
+  EXPECT_DOUBLE_EQ(layer.alpha(), 1);
+  EXPECT_TRUE(layer.visible());
+  EXPECT_EQ(show.rate(), 5);
 }
 
 // The cross-fade of a photo after a photo: both containers fade in opposite directions for 1 s,
