@@ -11,7 +11,6 @@ namespace {
 constexpr double kMediaStepSeconds = 1.7;
 constexpr double kSubPlaylistStepSeconds = 2.3;
 constexpr double kTemplateStepSeconds = 2.9;
-constexpr int kRefreshBudget = 10;
 constexpr int64_t kAccessExtensionMs = 3600 * 1000;
 constexpr int kListWalkedPercent = 82;
 constexpr const char* kOrientationMark = "{{VH}}";
@@ -119,7 +118,7 @@ void Playlist::walkSubPlaylistItem(const MainPlaylistItem& item, int position, b
                  app_.players.loader_cache(key, cat, name, loader);
                });
   }
-  state->delayedcall_called_times = kRefreshBudget;
+  state->delayedcall_called_times = kSubPlaylistRefreshBudget;
   state->access_time = std::to_string(app_.platform.clock.wallMs() + kAccessExtensionMs);
   if (!requested.insert(key).second) return;
 

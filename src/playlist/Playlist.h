@@ -24,6 +24,10 @@ struct SubItemResources {
   std::set<std::string> carregados;
 };
 
+// The refresh budget every walk that names a sub-playlist gives it: so many accepted replies
+// more, and the one after them stops its refresh timer.
+inline constexpr int kSubPlaylistRefreshBudget = 10;
+
 // Play and refresh state of one sub-playlist; the playlist synchronisation creates it, the
 // walker advances it.
 struct SubPlaylistState {

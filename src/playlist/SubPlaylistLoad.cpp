@@ -7,7 +7,6 @@
 namespace krw {
 
 namespace {
-constexpr int kRefreshBudget = 10;
 constexpr int kRearmAfterFrames = 2;
 constexpr double kParseAfterRefreshSeconds = 1.5;
 // A sub-playlist that has never been loaded, and has no cached copy, is asked for again this
@@ -65,7 +64,7 @@ void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoad
   auto& current = Global_SubXMLToPlay[name];
   if (!current || !knownVersion) current = std::make_shared<pugi::xml_document>(std::move(*reply.document));
 
-  state->delayedcall_called_times = state->delayedcall_called_times.value_or(kRefreshBudget + 1) - 1;
+  state->delayedcall_called_times = state->delayedcall_called_times.value_or(kSubPlaylistRefreshBudget + 1) - 1;
   rearmAfterReply(name, load, current->document_element());
   if (*state->delayedcall_called_times < 0) _kill_delayedcall_subxml(name);
   if (!load.onlyCache) Global_numSubXMLsCarregados[name] = true;
