@@ -10,6 +10,8 @@
 #include "platform/device/Permissions.h"
 #include "platform/loop/Timers.h"
 #include "shell/ClosingFlag.h"
+#include "shell/ErrorReport.h"
+#include "shell/ExceptionLog.h"
 #include "shell/HostGroups.h"
 #include "shell/MessageTable.h"
 #include "shell/ResourceUrls.h"
@@ -143,6 +145,10 @@ class Shell {
   HostGroups hostGroups;
   ResourceUrls resourceUrls;
   MessageTable Global_Locale;
+
+  // ---- exception log and error report
+  ExceptionLog exceptionLog;
+  ErrorReport errorReport;
 
   // ---- the start-up script (first display frame)
   void bootScript();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -39,12 +40,23 @@ struct ReceivedRequest {
 
 using EndpointHandler = std::function<HttpResponse(const ReceivedRequest&)>;
 
+// One file of the content folder as the player is told about it: its path below the folder
+// ("/" separated), its size and its MD5 as lower-case hex.
+struct ContentFile {
+  std::string path;
+  uint64_t size = 0;
+  std::string md5;
+};
+
 // The protocol's server side, as far as routing goes: control endpoints
 // "/player" + version tag + "/" + endpoint + "/" + device code and "/ping.html" answer what
 // their route says (404 without one), "/files/<path>" serves the content folder, and test
 // routes shape a reply: "/test/redirect?to=URL", "/test/truncated?announce=N&send=M" (a
-// connection that ends early) and "/test/echo" (what the server understood, as JSON).
-// Every request is recorded. Safe to call from the HTTP server's worker threads.
+// connection that ends early), "/test/echo" (what the server understood, as JSON),
+// "/test/received" (every request recorded so far, as JSON, for tests over real HTTP) and
+// "/test/catalog?folder=F" (the files below F with their sizes and MD5 sums, as JSON).
+// The "error" endpoint takes error reports and exception-log uploads with 200 unless a test
+// routes it otherwise. Every request is recorded. Safe to call from the HTTP server's worker threads.
 class ContentServer {
  public:
   explicit ContentServer(std::filesystem::path contentDir = {});
@@ -57,6 +69,9 @@ class ContentServer {
   HttpResponse handle(const HttpRequest& request);  // in-process, behind the sim transport
   HttpResponse handle(ReceivedRequest request);
 
+  // The regular files below a folder of the content folder ("" for all of it), sorted by path.
+  std::vector<ContentFile> catalog(const std::string& folder = "") const;
+
   std::vector<ReceivedRequest> received() const;
   std::vector<ReceivedRequest> receivedAt(const std::string& endpoint) const;
   void clearReceived();
@@ -68,6 +83,8 @@ class ContentServer {
   HttpResponse dispatch(const ReceivedRequest& request) const;
   HttpResponse serveFile(const std::string& relative) const;
   static HttpResponse echo(const ReceivedRequest& request);
+  HttpResponse receivedAsJson() const;
+  HttpResponse catalogAsJson(const std::string& folder) const;
 
   mutable std::mutex mutex_;
   std::filesystem::path contentDir_;
