@@ -94,6 +94,13 @@ class Engine {
   // ---- services the start-up script uses
   void check_if_isAmazon();
   void trace_segundos_timeline_playing();
+  void traceTimeline();
+
+  // ---- the walker and the timeline start, as far as the start-up flow calls them
+  void addDinamicItem();
+  void createTimeline();
+  void TimelineStarted();
+  Delay createTimeline_interval;  // the wait for ring slot 0 to finish loading
 
  private:
   PlayerApp& app_;

@@ -48,8 +48,10 @@ class Players {
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
+  void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw

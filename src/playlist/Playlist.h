@@ -15,6 +15,7 @@ class PlayerApp;
 // Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
 struct SubPlaylistState {
   bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
+  std::string access_time;  // ms since the epoch as text: one hour after the last use
 };
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {};
@@ -70,8 +71,22 @@ class Playlist {
   // load; an empty key or one without state does nothing.
   void _set_refazer_cache_subxml(const std::string& key = "", int mode = 0);
 
+  void _clean_subxml(const std::string& key);
+  void reajustarPosicaoTextoAtivacao();
+
+  // ---- the playlist start-up, as the start-up flow hands over to it
+  void checkUpdateOrInit();
+  void updateOrInit();
+  void init();
+  void carregarXMLPrincipal();
+  void clear_Global_FalhasLoaders_Interval_delayedCall();
+
+  // ---- the pairing texts on the boot screen
+  void carregarTextoAtivacao();
+  void descarregarTextoAtivacao();
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw

@@ -39,8 +39,13 @@ void Shell::bootScript() {
   bootTables();
   bootTracing();
   bootCrashReports();
+  bootDownloadQueues();
   bootStorageAndMediaPlayerDetection();
+  bootFirstItemTrigger();
+  bootDisplayLayers();
+  bootFailureWatch();
   bootPeriodicTasks();
+  bootForcedTimelineStart();
   bootClockAndSystemFacts();
   bootWebViewCapabilities();
   bootDisplay();
@@ -146,6 +151,8 @@ void Shell::bootPeriodicTasks() {
   upkeep.Global_podeGetOnlineCommand_TimeOut =
       p.timers.timeoutMs(30000, [&upkeep] { upkeep.Global_podeGetOnlineCommand = true; });
   upkeep.check_if_is_have_connection_internet();
+  upkeep.Global_enviarLogPlayerOnlineCommand_delayedCall =
+      p.timers.repeatCall(60, [&upkeep] { upkeep.enviarLogPlayerOnlineCommand(); });
   upkeep.Global_enviarLogException_delayedCall =
       p.timers.repeatCall(kExceptionLogUploadSeconds, [this] { exceptionLog.enviarLogException(); });
   app_.engine.Global_trace_segundos_timeline_playing_delayedCall =
@@ -159,8 +166,9 @@ void Shell::bootPeriodicTasks() {
     if (players.Global_MediaPlayer_recriarOnPlay) players.Global_MediaPlayerVideo = MediaPlayerVideoField::Placeholder;
     players.Global_videoPlayerDecoder = Global_videoPlayerDecoder_NATIVE;
   }
-  upkeep.Global_IDLE_Timer = p.clock.wallMs() + kIdleDeadlineMs;
+  upkeep.Global_IDLE_Timer = p.clock.monoUs() / 1000 + kIdleDeadlineMs;
   upkeep.GarbageCollection();
+  upkeep.Memory_SubXML_ClearByAccess();
   app_.store.startActivityHeartbeat();
 }
 
@@ -204,7 +212,13 @@ void Shell::bootDisplay() {
   }
 }
 
-void Shell::bootListeners() { app_.platform.app.setKeepAwake(true); }
+void Shell::bootListeners() {
+  app_.upkeep.listenForScreenChanges();
+  auto& extension = app_.platform.app;
+  extension.setKeepAwake(true);
+  extension.setStateListener([this](const AppStateEvent& event) { stateEventHandler(event); });
+  extension.setErrorListener([this](const std::string& text) { Application_service_ErrorEvent(text); });
+}
 
 void Shell::bootStoragePermission() {
   auto& permissions = app_.platform.permissions;

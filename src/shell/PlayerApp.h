@@ -23,6 +23,8 @@ struct PlayerSettings {
   std::optional<std::string> server;
   // A debug build: tracing from the start, the device record and display metrics on the console.
   bool debugBuild = false;
+  // The folder of the application package's own files ("assets/app/logo-mini.png").
+  std::string packageBase;
 };
 
 // The application object: one per run, on one event loop. It owns one object per subsystem,

@@ -49,22 +49,10 @@ bool Shell::checkPermissionAutoStart() {
   return Global_checkPermissionAutoStart;
 }
 
-void Shell::onPermissionBack(PermissionStatus status) {
-  myTrace(kTraceInfo, "onPermissionBack", status == PermissionStatus::Authorised ? "granted" : "denied");
-  if (status != PermissionStatus::Authorised) return;
-  Global_temPermissoesNormais = true;
-  _clear_Global_permissionFile();
-}
-
 void Shell::_clear_Global_permissionFile() {
   if (!Global_permissionFile_Active) return;
   app_.platform.permissions.setStorageListener(nullptr);
   Global_permissionFile_Active = false;
-}
-
-void Shell::start_the_engines() {
-  Global_engines_started = true;
-  myTrace(kTraceInfo, "start_the_engines");
 }
 
 }  // namespace krw

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,12 +24,19 @@
 namespace krw {
 
 class PlayerApp;
+class BitmapNode;
+class ContainerNode;
+class LoaderQueue;
+class RectNode;
+class TextNode;
 
 // Boot-screen records.
 struct BootLogo {
   bool loaded = false;
   std::string posicao = "centro";
   std::string posicao_em_fila;
+  std::shared_ptr<BitmapNode> loader;  // the loaded picture, in layer "10"
+  std::optional<bool> disposed;
 };
 struct BootBackground {
   bool loaded = false;
@@ -141,6 +149,24 @@ class Shell {
   BootBackground Global_BG;
   BootStatusLine Global_TextoCarregando;
 
+  // ---- display layers, bottom to top "0", "1", "2", "3", "00", "10"; "00" and "10" become
+  // null when playback starts
+  std::map<std::string, std::shared_ptr<ContainerNode>> Global_Containers;
+
+  // ---- download queues "main", "video", "imagem", "gif" and the player's own byte counters
+  struct DownloadProgress {
+    double bytesLoaded = 0;
+    double bytesTotal = 0;
+  };
+  std::map<std::string, std::shared_ptr<LoaderQueue>> Download_Queue;
+  std::map<std::string, DownloadProgress> Download_Progress;
+
+  // ---- start-up tasks
+  Delay interval_checkNumSubXMLsCarregados;  // the first-item trigger
+  int count_interval_checkNumSubXMLsCarregados = 0;
+  Delay interval_forceTimelinePlay;
+  Delay Global_FalhasLoaders_Interval_delayedCall;  // the boot-screen failure watch
+
   // ---- host groups, resource locators, messages
   HostGroups hostGroups;
   ResourceUrls resourceUrls;
@@ -184,12 +210,39 @@ class Shell {
   // ---- Android version tests: false for every reference without a device record
   bool androidAtLeast(const std::string& reference);
 
-  // ---- the permission flow
+  // ---- the permission flow and the one-time initialisation
   bool checkPermissionAutoStart();
   bool checkPermissionAccessibility() { return true; }
+  void requestPermissionAutoStart();
+  void requestForNormalPermissions();
   void onPermissionBack(PermissionStatus status);
   void _clear_Global_permissionFile();
+  int verificarAutoStartRequest();
+  void salvarAutoStartRequest(int count = 0);
   void start_the_engines();
+  void _init_();
+
+  // ---- application-state and extension-error events, as far as the permission flow needs them
+  void stateEventHandler(const AppStateEvent& event);
+  void Application_service_ErrorEvent(const std::string& text);
+
+  // ---- boot screen
+  void carregarLogoInicial(bool show = false);
+  void setPosicaoLogoInicial(const std::string& position = "centro");
+  void mostrarLogoInicial();
+  void descarregarLogoInicial();
+  void carregarTextoGlobal();
+  void mostrarTextoGlobal(const std::string& text = "", bool force = false);
+  void ocultarTextoGlobal();
+  void reajustarPosicaoTextoGlobal();
+  void descarregarTextoGlobal();
+  void mostrarTextoCarregando_comPercentagem(int percent);
+  void verificar_Global_FalhasLoaders();
+  void updateBGColor(uint32_t colour, double opacity = 1);
+  void _setBGColor_and_Opacity(uint32_t colour, double opacity = 1);
+  void updateBGInicialOpacity(double opacity = 1);
+  void updateTextColor(uint32_t colour);
+  void descarregarTodosTextos();
 
  private:
   void writeTrace(int level, const std::string& values);
@@ -215,12 +268,46 @@ class Shell {
   void bootPermissionsRestartAndResumePoint();
   void bootHandOver();
   void orientationChain(size_t step);
+  void bootDownloadQueues();
+  void bootFirstItemTrigger();
+  void bootDisplayLayers();
+  void bootFailureWatch();
+  void bootForcedTimelineStart();
+
+  // The start-up tasks.
+  void _checkNumSubXMLsCarregados();
+  void _carregarWebviewInicial();
+  void _forceTimelinePlay();
+
+  // Steps of the permission flow.
+  void permissionsAutoStartNotSupported();
+  void permissionsSettledAtEntry();
+  void permissionsMissing();
+  void afterStoragePermission(int requests, bool autoStartTextShown);
+  void askAutoStartPermission(int requests);
+  void afterAutoStartScreen(int requests);
+  void settleAutoStartRequest(const char* why);
+  void _init_work();
+  void applyStoredBootColours();
+
+  // Boot-screen parts.
+  void startLogoLoad(bool show);
+  void placeStatusLine();
+  bool bootScreenBuilt() const;
 
   PlayerApp& app_;
   Delay telemetryCheck_;
   std::string telemetryPath_;  // absolute path of the open telemetry file
   int64_t exitDueUs_ = 0;  // when the pending exit in Global_timeout_fecharApp fires
   bool mediaPlayerRecreateDetected_ = false;
+
+  // Permission flow and boot screen.
+  Delay permissionPoll_;      // the 500 ms and 1 s waits of the permission flow
+  Delay autoStartAnswerWait_;  // how long a request of the auto-start screen may go unanswered
+  bool autoStartScreenLeftFront_ = false;  // the player left the front since that request
+  Delay logoWait_;            // the logo load waiting for the storage permission
+  std::shared_ptr<TextNode> statusLine_;
+  std::shared_ptr<RectNode> background_;  // the one fill of layer "00"
 };
 
 inline constexpr const char* kDefaultTelemetrySwitchCode = "8390274617+50382";

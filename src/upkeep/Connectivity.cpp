@@ -1,48 +1,89 @@
 #include "platform/net/HttpClient.h"
+#include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "upkeep/ControlReply.h"
 
 namespace krw {
 
 namespace {
-constexpr double kNextAfterOnline = 10;
-constexpr double kNextAfterForeignAnswer = 30;
-constexpr double kNextAfterBadStatus = 15;
-constexpr double kNextAfterFailure = 5;
+constexpr double kAfterGoodAnswer = 10;
+constexpr double kAfterForeignAnswer = 30;
+constexpr double kAfterRefusedStatus = 15;
+constexpr double kAfterLoadFailure = 5;
 constexpr int kFailuresBeforeOffline = 5;
+constexpr double kInitAfterFirstAnswerWhenLaunchedBySystem = 25;
+constexpr double kInitAfterFirstAnswer = 50;
+constexpr double kAlarmSetUpAfterFirstAnswerWhenLaunchedBySystem = 30;
 
-bool acceptedStatus(int status) {
-  return status == 200 || status == 302 || status == 304 || status == 307 || status == 308;
-}
+// The player's own server starts its ping page with the marker, letter case included.
+bool carriesMarker(const std::string& body) { return body.compare(0, 3, kPingPageMarker) == 0; }
 }  // namespace
 
 void Upkeep::check_if_is_have_connection_internet() {
   if (Global_appIraReiniciar) return;
-  HttpRequest ping;
-  ping.url = app_.shell.hostGroups.getURLPath("ping", false, false);
-  app_.platform.http.send(std::move(ping), [this](HttpResponse reply) { connectionAnswer(reply); });
+  HttpRequest request;
+  request.url = app_.shell.hostGroups.getURLPath("ping", false, false);
+  request.noCache = true;
+  app_.platform.http.send(std::move(request), [this](HttpResponse reply) { pingAnswered(reply); });
 }
 
-void Upkeep::connectionAnswer(const HttpResponse& reply) {
+void Upkeep::pingAnswered(const HttpResponse& reply) {
   auto& hosts = app_.shell.hostGroups;
-  double next = kNextAfterFailure;
+  double next = kAfterRefusedStatus;
   if (!reply.ok()) {
     hosts.getURLPath("ping", true);
-    if (++Global_isOnline_count_tentativas > kFailuresBeforeOffline) Global_isOnline = false;
-  } else if (!acceptedStatus(reply.status)) {
-    hosts.getURLPath("ping", true);
-    next = kNextAfterBadStatus;
-  } else if (reply.body.rfind(kPingPageMarker, 0) == 0) {
+    ++Global_isOnline_count_tentativas;
+    if (Global_isOnline_count_tentativas > kFailuresBeforeOffline) {
+      Global_isOnlineBlocked = false;
+      Global_isOnline = false;
+      startUpStepsOnce(false);
+    }
+    next = kAfterLoadFailure;
+  } else if (isAcceptedStatus(reply.status) && carriesMarker(reply.body)) {
+    Global_isOnlineBlocked = false;
     Global_isOnline = true;
     Global_isOnline_count_tentativas = 0;
-    next = kNextAfterOnline;
-  } else {
-    // Someone else's page: a captive portal or a proxy answers in place of the server.
+    startUpStepsOnce(true);
+    next = kAfterGoodAnswer;
+  } else if (isAcceptedStatus(reply.status)) {
+    // Someone else answered: a portal or a filter stands between the player and its server.
+    Global_isOnlineBlocked = true;
     Global_isOnline = false;
     hosts.getURLPath("ping", true);
-    next = kNextAfterForeignAnswer;
+    if (Global_Status == "problema-conexao-servidor") {
+      app_.shell.mostrarTextoGlobal(ComposedMessages{app_.shell.Global_Locale}.networkBlocked());
+    }
+    next = kAfterForeignAnswer;
+  } else {
+    hosts.getURLPath("ping", true);
   }
-  app_.shell.myTrace(kTraceInfo, "check_if_is_have_connection_internet: online", Global_isOnline, "next in", next);
+  if (next != kAfterGoodAnswer) {
+    app_.shell.myTrace(kTraceInfo, "check_if_is_have_connection_internet: status", reply.status, "online",
+                       Global_isOnline, "blocked", Global_isOnlineBlocked, "failures", Global_isOnline_count_tentativas);
+  }
   app_.platform.timers.delayedCall(next, [this] { check_if_is_have_connection_internet(); });
+}
+
+void Upkeep::startUpStepsOnce(bool success) {
+  if (Global_check_if_is_have_connection_internet_jaFezConfiguracoesIniciais) return;
+  Global_check_if_is_have_connection_internet_jaFezConfiguracoesIniciais = true;
+  auto& shell = app_.shell;
+  auto& timers = app_.platform.timers;
+  if (!success) {
+    if (shell.Global_engines_started) shell._init_();
+    configureInitialAlarmManager();
+    return;
+  }
+  const bool bySystem = shell.Global_wasAutoStarted;
+  if (shell.Global_engines_started) {
+    timers.delayedCall(bySystem ? kInitAfterFirstAnswerWhenLaunchedBySystem : kInitAfterFirstAnswer,
+                       [&shell] { shell._init_(); });
+  }
+  if (bySystem) {
+    timers.delayedCall(kAlarmSetUpAfterFirstAnswerWhenLaunchedBySystem, [this] { configureInitialAlarmManager(); });
+  } else {
+    configureInitialAlarmManager();
+  }
 }
 
 }  // namespace krw

@@ -33,6 +33,10 @@ int positionOf(const std::vector<std::string_view>& parts, size_t i) {
 
 }  // namespace
 
+std::string resumePointText(const ResumePoint& point) {
+  return point.uidList + "::" + std::to_string(point.savedIndex) + "::" + std::to_string(point.savedIndexSubItem);
+}
+
 std::optional<ResumePoint> parseResumePoint(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const auto parts = splitAt(text, "::");

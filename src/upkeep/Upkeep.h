@@ -8,6 +8,7 @@
 #include "platform/device/AppExtension.h"
 #include "platform/loop/Timers.h"
 #include "platform/net/Http.h"
+#include "platform/net/UrlCoding.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -35,6 +36,7 @@ enum class AlarmRegistration { None = -1, Underway = 0, Registered = 1 };
 class Upkeep {
  public:
   explicit Upkeep(PlayerApp& app) : app_(app) {}
+  ~Upkeep();
   Upkeep(const Upkeep&) = delete;
   Upkeep& operator=(const Upkeep&) = delete;
 
@@ -51,6 +53,8 @@ class Upkeep {
   int Global_restartsAttempts = 0;
   int Global_autoReiniciar_tempo = 0;  // no periodic restart
   std::string Global_AutoRestart_At_After_CurrentValue;
+  std::optional<std::string> Global_AutoRestart_At_After_AT;     // "HH:MM", or "1": after an uptime only
+  std::optional<std::string> Global_AutoRestart_At_After_AFTER;  // seconds of uptime, as decimal text
 
   // ---- device settings
   int Global_autoMonitor_status = Global_autoMonitor_status_HABILITADO;
@@ -85,7 +89,7 @@ class Upkeep {
 
   // ---- idle queue
   std::deque<Task> Global_FuncoesASeremChamadasEmIDLE;
-  int64_t Global_IDLE_Timer = 0;  // ms since the epoch: the idle deadline
+  int64_t Global_IDLE_Timer = 0;  // the idle deadline, monotonic ms: a clock correction does not move it
 
   // ---- screen geometry and orientation
   int Global_FullScreen_width = 0;
@@ -102,32 +106,105 @@ class Upkeep {
   bool Global_resizeHandler_canRun = true;
 
   // ---- timer handles
+  Delay Global_imInIDLE_delayedCall;
   Delay Global_enviarLogException_delayedCall;
   Delay Global_enviarLogPlayerOnlineCommand_delayedCall;
   Delay Global_podeGetOnlineCommand_TimeOut;
   Delay Global_traceApp_delayedCall;
   Delay Global_update_all_TimezoneInfos_delayedCall;
 
-  // ---- services the start-up script uses
+  // ---- heartbeat and clock check
   void traceApp();
-  void check_if_is_have_connection_internet();
   void _checkTimeIsUpdated();
-  void GarbageCollection(bool queueAgain = true);
+
+  // ---- restart at the next item change and the resume point
+  void _set_auto_reiniciar_in_transition(bool flag);
+  void _set_breakpoint(bool async = true);
+  void configureInitialAlarmManager();
+  void disposeAll_and_restartApp();
+
+  // ---- connectivity
+  void check_if_is_have_connection_internet();
+
+  // ---- play log and proof of play
+  void SetMsgPutPlayerOnlineLog(const std::string& msg, const std::string& timestamp = "", const FormFields& extra = {},
+                                bool retry = true);
+  void PutPlayerOnlineLog(const std::string& msg, const std::string& timestamp, const FormFields& extra, bool retry,
+                          int attempt = 1);
+  void SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(int slot);
+  void SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao_for_LastLog(int slot);
+  void salvarLogPlayerOnlineCommand(const std::string& line, int attempt = 1);
+  void enviarLogPlayerOnlineCommand();
+  void enviarLogPlayerOnlineCommand_COMPLETE();
+  void enviarLogPlayerOnlineCommand_IO_ERROR();
+  void enviarLogPlayerOnlineCommand_clearLogs(int retries = 0);
+
+  // ---- idle queue and memory upkeep
+  void imInIDLE(bool force = false);
+  void chamar_IDLE_viaTimer();
+  void GarbageCollection(bool add_a_funcoes_idle = true);
+  void Memory_SubXML_ClearByAccess();
+  void internal_Memory_SubXML_ClearByAccess();
+
+  // ---- small helpers
+  void restartAppWatchdog();
+  void rebootPc();
+
+  // ---- services the start-up script uses
   void NetworkInterfaceUI();
   void checkNetworkInterface();
   std::string SystemInfo_Get_OS_ARC();
   std::string SystemInfo_currentOSUser() { return ""; }
   void update_all_TimezoneInfos();
+
+  // ---- screen geometry and orientation
   void changeOrientation(const std::string& orientation = "default", const std::string& engine = "air");
   int get_screen_width() const { return Global_FullScreen_width; }
   int get_screen_height() const { return Global_FullScreen_height; }
+  int get_hardwareScreenSize_width() const { return Global_FullScreen_width; }
+  int get_hardwareScreenSize_height() const { return Global_FullScreen_height; }
+  void resizeHandler();
+  // The stage's resize and orientation-change events go to resizeHandler.
+  void listenForScreenChanges();
+  void _check_and_update_fullscreen_size(bool updateViews = true);
+  void reajustarContainers();
+  void updateTVVerticalStatus() { Global_TVVertical = Global_FullScreen_width < Global_FullScreen_height; }
+  bool getTVVerticalStatus() const { return Global_TVVerticalForcible || Global_TVVertical; }
+
   void fecharApp();
   void globalErrorHandler(const std::string& error);
 
+  // ---- auto-start: on boot and on wake-up
+  void updateAutoStartStatus(int status);
+  void updateStartOnBoot(int status);
+  void updateStartOnWakeUp(int status);
+
+  // ---- download-queue handlers
+  void Download_Queue_main_completeHandler();
+  void Download_Queue_imagem_completeHandler();
+  void Download_Queue_gif_completeHandler();
+  void Download_Queue_video_completeHandler();
+  void Download_Queue_video_childOpenHandler();
+  void Download_Queue_video_childCompleteHandler();
+  void Download_Queue_video_errorHandler();
+  void Download_Queue_errorHandler(const std::string& queue, const std::string& error);
+
  private:
-  void connectionAnswer(const HttpResponse& reply);
+  bool restartAlreadyFiredThisMinute(const std::string& minuteKey);
+  void pingAnswered(const HttpResponse& reply);
+  void startUpStepsOnce(bool success);
+  void sendPlayLog(const std::string& msg, const std::string& timestamp, const FormFields& extra, bool retry,
+                   int attempt);
+  void retryPlayLog(const std::string& msg, const std::string& timestamp, const FormFields& extra, bool retry,
+                    int attempt);
+  std::string playLogPath() const;
+  std::string playLogUploadPath() const;
 
   PlayerApp& app_;
+  uint64_t resizedListener_ = 0;
+  uint64_t orientationListener_ = 0;
+  std::optional<std::string> restartFiredMinute_;  // read once from its file
+  std::string playLogUploaded_;  // the bytes of the log file that the upload under way sends
 };
 
 }  // namespace krw

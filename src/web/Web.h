@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/loop/Timers.h"
@@ -53,8 +54,20 @@ class Web {
   // ---- timer handles
   Delay Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
 
+  void updateOrientation_webview();
+
+  // ---- the web view host
+  void ativar_webview(const std::string& url = "", bool show = false);
+  // show: true shows, false hides, none leaves the view as it is.
+  void carregar_local_webview(const std::string& path = "", std::optional<bool> show = std::nullopt, bool save = true);
+  void mostrar_webview();
+  void ocultar_webview();
+  bool webview_esta_exibindo() const;
+  void limparCacheWebview();
+  void criarEmptyHTMLFile();
+
  private:
-  [[maybe_unused]] PlayerApp& app_;
+  PlayerApp& app_;
 };
 
 }  // namespace krw

@@ -42,6 +42,12 @@ struct TelemetryRun {
   std::string root() const { return world.storageBase() + "/private"; }
   std::string day() { return localDayText(world.platform().clock.wallMs()); }
   std::string telemetryFile(int n) { return root() + "/telemetry/" + day() + "_" + std::to_string(n) + ".txt"; }
+  // The start-up flow traces too: the latest console line that holds part, "" for none.
+  std::string lastLineWith(const std::string& part) const {
+    for (auto it = console.rbegin(); it != console.rend(); ++it)
+      if (it->find(part) != std::string::npos) return *it;
+    return "";
+  }
 
   SimWorld world;
   std::unique_ptr<PlayerApp> app;
@@ -70,7 +76,8 @@ TEST(Telemetry, SwitchFileCases) {
     if (!c.on) continue;
     const std::string text = readFile(run.telemetryFile(1));
     // The check runs a quarter second after the first frame, within the first second of the run.
-    EXPECT_EQ(text, localDateText(1767225600000) + " > INFO: Global_telemetryInFileEnabled ENABLED!\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              localDateText(1767225600000) + " > INFO: Global_telemetryInFileEnabled ENABLED!\n");
   }
 }
 
@@ -92,7 +99,8 @@ TEST(Telemetry, KeepsItsFileAfterMidnightAndAppendsEveryLine) {
   EXPECT_NE(run.telemetryFile(1), file);
   const std::string text = readFile(file);
   EXPECT_NE(text.find(" > DEBUG: next day 7 true\n"), std::string::npos) << text;
-  EXPECT_EQ(run.console.back().substr(run.console.back().find(" > ")), " > DEBUG: next day 7 true");
+  const std::string line = run.lastLineWith("next day");
+  EXPECT_EQ(line.substr(line.find(" > ")), " > DEBUG: next day 7 true");
 }
 
 TEST(Telemetry, TheCodeIsASetting) {
@@ -108,6 +116,7 @@ TEST(Telemetry, WaitsUntilThePermissionsAreSettled) {
   DeviceProfile profile;
   profile.device->osVersion = "9";
   profile.storageGranted = false;
+  profile.storageAnswers = {PermissionAnswer::Deny};
   SimWorld world(profile);
   writeFile(world.storageBase() + "/shared/AndroiAppKerrowan/telemetry.txt", kCode);
   PlayerApp app(world.platform());
@@ -124,7 +133,7 @@ TEST(Telemetry, ClosedFileTakesNoMoreLines) {
   run.app->shell.myTrace(kTraceInfo, "after close");
   run.world.runFor(1);
   EXPECT_EQ(readFile(run.telemetryFile(1)).find("after close"), std::string::npos);
-  EXPECT_NE(run.console.back().find("after close"), std::string::npos);
+  EXPECT_NE(run.lastLineWith("after close"), "");
 }
 
 TEST(Trace, OffCostsNothingAndOnWritesTheLineForm) {
@@ -160,12 +169,12 @@ TEST(Trace, SecretsNeverReachTheOutput) {
   shell.myTrace(kTraceInfo, "key", key, "url", "http://u:s3cr3t%20p%40ss@host/a.jpg", "raw s3cr3t p@ss");
   run.world.runFor(1);
   const std::string file = readFile(run.telemetryFile(1));
-  for (const std::string& out : {file, run.console.back()}) {
+  for (const std::string& out : {file, run.lastLineWith("key ")}) {
     EXPECT_EQ(out.find(key), std::string::npos) << out;
     EXPECT_EQ(out.find("s3cr3t"), std::string::npos) << out;
   }
-  EXPECT_NE(run.console.back().find("key *** url http://u:***@host/a.jpg raw ***"), std::string::npos)
-      << run.console.back();
+  EXPECT_NE(run.lastLineWith("key ").find("key *** url http://u:***@host/a.jpg raw ***"), std::string::npos)
+      << run.lastLineWith("key ");
 
   // The text of a file being written stays out while it is held.
   const std::string config = "<data><codigo>ABCDEFGHIJ</codigo><deviceid>0123</deviceid></data>";

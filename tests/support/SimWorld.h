@@ -16,6 +16,7 @@ class SimWorld {
   explicit SimWorld(DeviceProfile profile = {}, uint64_t seed = 1);
 
   Platform& platform() { return backend->platform(); }
+  const Platform& platform() const { return backend->platform(); }
   const std::string& storageBase() const { return temp.path(); }
 
   void runFor(double seconds) { backend->runFor(seconds); }

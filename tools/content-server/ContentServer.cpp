@@ -1,5 +1,7 @@
 #include "content-server/ContentServer.h"
 
+#include "content-server/PlayLog.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -73,9 +75,10 @@ std::string hex(const std::string& bytes) {
 std::string ReceivedRequest::field(const std::string& name) const { return valueOf(fields, name); }
 std::string ReceivedRequest::queryValue(const std::string& name) const { return valueOf(query, name); }
 
-ContentServer::ContentServer(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {
-  routes_["error"] = [](const ReceivedRequest&) { return text(200, "ok"); };
-}
+ContentServer::ContentServer(std::filesystem::path contentDir)
+    : contentDir_(std::move(contentDir)), playLog_(std::make_unique<PlayLog>()) {}
+
+ContentServer::~ContentServer() = default;
 
 void ContentServer::setContentDir(std::filesystem::path dir) {
   std::lock_guard lock(mutex_);
@@ -190,6 +193,9 @@ HttpResponse ContentServer::handle(ReceivedRequest request) {
 
 // What needs no route: the content folder and the reply-shaping test routes.
 HttpResponse ContentServer::dispatch(const ReceivedRequest& r) const {
+  if (r.endpoint == "ping") return text(200, kPingPage, "text/html");
+  if (r.endpoint == "putonlinelog") return playLog_->receive(r);
+  if (r.endpoint == "error") return text(200, "ok");
   const std::string files = kFilesPrefix;
   if (r.path.compare(0, files.size(), files) == 0) return serveFile(r.path.substr(files.size()));
   if (r.path == "/test/redirect" && !r.queryValue("to").empty()) {

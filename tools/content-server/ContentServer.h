@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -48,18 +49,25 @@ struct ContentFile {
   std::string md5;
 };
 
+class PlayLog;
+
+// The ping page: the player counts only an answer that starts with "KRW" as its own server's.
+inline constexpr const char* kPingPage = "KRW ping\n";
+
 // The protocol's server side, as far as routing goes: control endpoints
 // "/player" + version tag + "/" + endpoint + "/" + device code and "/ping.html" answer what
 // their route says (404 without one), "/files/<path>" serves the content folder, and test
 // routes shape a reply: "/test/redirect?to=URL", "/test/truncated?announce=N&send=M" (a
 // connection that ends early), "/test/echo" (what the server understood, as JSON),
 // "/test/received" (every request recorded so far, as JSON, for tests over real HTTP) and
-// "/test/catalog?folder=F" (the files below F with their sizes and MD5 sums, as JSON).
-// The "error" endpoint takes error reports and exception-log uploads with 200 unless a test
-// routes it otherwise. Every request is recorded. Safe to call from the HTTP server's worker threads.
+// "/test/catalog?folder=F" (the files below F with their sizes and MD5 sums, as JSON). Without a
+// route of their own, "/ping.html" answers the ping page, "putonlinelog" keeps the play log and
+// "error" takes error reports and exception-log uploads with 200.
+// Every request is recorded. Safe to call from the HTTP server's worker threads.
 class ContentServer {
  public:
   explicit ContentServer(std::filesystem::path contentDir = {});
+  ~ContentServer();
 
   void setContentDir(std::filesystem::path dir);
   void route(const std::string& endpoint, EndpointHandler handler);
@@ -71,6 +79,8 @@ class ContentServer {
 
   // The regular files below a folder of the content folder ("" for all of it), sorted by path.
   std::vector<ContentFile> catalog(const std::string& folder = "") const;
+
+  PlayLog& playLog() { return *playLog_; }
 
   std::vector<ReceivedRequest> received() const;
   std::vector<ReceivedRequest> receivedAt(const std::string& endpoint) const;
@@ -90,6 +100,7 @@ class ContentServer {
   std::filesystem::path contentDir_;
   std::map<std::string, EndpointHandler> routes_;
   std::vector<ReceivedRequest> received_;
+  std::unique_ptr<PlayLog> playLog_;
 };
 
 }  // namespace krw::server

@@ -1,0 +1,52 @@
+// Operations of other subsystems that the upkeep calls, in the form their callers rely on until
+// the subsystems that own them build them in full. Each one goes when its owner's version lands.
+#include "platform/device/RestartService.h"
+#include "platform/web/WebView.h"
+#include "shell/PlayerApp.h"
+
+namespace krw {
+
+void Playlist::reajustarPosicaoTextoAtivacao() { app_.shell.myTrace(kTraceInfo, "reajustarPosicaoTextoAtivacao"); }
+
+void Playlist::_clean_subxml(const std::string& key) {
+  // The keys stay; their entries are emptied, and the cached file is kept.
+  if (auto it = Global_SubXMLTTL.find(key); it != Global_SubXMLTTL.end()) it->second = {};
+  if (auto it = Global_SubXMLConfigs.find(key); it != Global_SubXMLConfigs.end()) it->second = {};
+  if (auto it = Global_SubXMLToPlay.find(key); it != Global_SubXMLToPlay.end()) it->second.reset();
+  if (auto it = Global_SubXMLCacheHash.find(key); it != Global_SubXMLCacheHash.end()) it->second.clear();
+  if (auto it = Global_numItemsInSubXML.find(key); it != Global_numItemsInSubXML.end()) it->second = 0;
+  app_.shell.myTrace(kTraceInfo, "_clean_subxml", key);
+}
+
+void Engine::traceTimeline() { Global_TimePlayingTimeline += 1; }
+
+void Web::updateOrientation_webview() {
+  if (!Global_webview || !Global_webview_ativado || !Global_webview->initialised()) return;
+  const auto& upkeep = app_.upkeep;
+  Global_webview->setViewport({0, 0, upkeep.get_screen_width(), upkeep.get_screen_height()});
+}
+
+void Players::_mediaplayer_resize(int x, int y, int width, int height) {
+  // No native video can play before the native view is built, so there is nothing to resize.
+  app_.shell.myTrace(kTraceInfo, "_mediaplayer_resize", x, y, width, height);
+}
+
+void Upkeep::configureInitialAlarmManager() {
+  // The set-up acts on its first call of the run; the alarms themselves come with their own work.
+  if (Global_AlarmConfigurados || Global_appIraReiniciar) return;
+  Global_AlarmConfigurados = true;
+  app_.shell.myTrace(kTraceInfo, "configureInitialAlarmManager");
+}
+
+void Upkeep::disposeAll_and_restartApp() {
+  app_.platform.timers.delayedCall(2, [this] {
+    auto& restart = app_.platform.restart;
+    if (restart.available() && restart.canRestartNow()) {
+      restart.restart();
+    } else {
+      fecharApp();
+    }
+  });
+}
+
+}  // namespace krw
