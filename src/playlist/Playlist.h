@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <pugixml.hpp>
@@ -12,10 +13,17 @@ namespace krw {
 
 class PlayerApp;
 
+// The resources one sub-item needs, and those of them already in the cache.
+struct SubItemResources {
+  std::set<std::string> total;
+  std::set<std::string> carregados;
+};
+
 // Play and refresh state of one sub-playlist; the playlist synchronisation fills it in.
 struct SubPlaylistState {
   bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
   std::string access_time;  // ms since the epoch as text: one hour after the last use
+  std::map<std::string, SubItemResources> itens_resources;  // by sub-item hash
 };
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {};

@@ -1,8 +1,11 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 namespace krw {
+
+class Loader;
 
 // The download and cache state of one media resource, for the whole run.
 // States: new (neither flag), pass under way (caching, not cached), cached (cached).
@@ -12,6 +15,7 @@ struct CacheStatusRecord {
   int count_fails = 0;
   int setted_refazer_cache_times = 0;
   std::string loader_queue;  // "main", "video", "imagem" or "gif"; "" before the first download
+  std::shared_ptr<Loader> loader;  // the download of the pass under way; none between passes
 
   bool passUnderWay() const { return caching && !cached; }
 };

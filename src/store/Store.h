@@ -5,6 +5,7 @@
 
 #include "platform/loop/Timers.h"
 #include "store/LocalStore.h"
+#include "store/MediaCache.h"
 
 namespace krw {
 
@@ -26,6 +27,14 @@ class Store : public LocalStore {
  public:
   explicit Store(PlayerApp& app);
 
+  // ---- media downloads and their progress over the four download queues
+  MediaCache mediaCache;
+  // A queue key: one of "main", "video", "imagem", "gif", or "" for all four; any other selects none.
+  double get_Download_Progress_OverralDownloadProgress(const std::string& queue = "") const;
+  double get_Download_Progress_DownloadBytesLoaded(const std::string& queue = "") const;
+  double get_Download_Progress_DownloadBytesTotal(const std::string& queue = "") const;
+  int getDownloadChildrens(const std::string& queue = "") const;
+
   // ---- cache tables
   std::map<std::string, Delay> Global_UniqIntervals;  // wait key to its poll
   std::set<std::string> Global_FileIntegrityChecker_Invalidated;
@@ -42,6 +51,9 @@ class Store : public LocalStore {
   std::string Global_entretenimentos_VersionInstalled = "0";  // no package installed
   int Global_entretenimentos_checkUpdate_tentativas = 0;
   EntertainmentStatus Global_appStatus;
+
+ private:
+  PlayerApp& app_;
 };
 
 }  // namespace krw

@@ -26,6 +26,7 @@ struct HttpRequest {
   bool noCache = false;        // ask every cache on the way not to answer from a stored copy
   bool followRedirects = true;
   double timeoutSeconds = 60;  // whole transfer
+  double stallSeconds = 0;     // gives up a transfer that receives nothing for this long; 0: never
   std::string saveToPath;      // when set, the body is written into this file as it arrives, not kept in body
 };
 

@@ -34,6 +34,7 @@ HttpRequest Loader::makeRequest(const std::string& url) const {
   r.url = url;
   r.noCache = options_.noCache;
   r.timeoutSeconds = options_.timeoutSeconds;
+  r.stallSeconds = options_.stallSeconds;
   if (kind_ == LoaderKind::FormPost) {
     r.method = HttpRequest::Method::Post;
     r.bodyKind = HttpRequest::BodyKind::Form;

@@ -20,6 +20,7 @@ struct LoaderOptions {
   int64_t estimatedBytes = 0;  // stands for the size until the reply announces one
   bool noCache = false;        // ask caches on the way for a fresh copy
   double timeoutSeconds = 60;
+  double stallSeconds = 0;  // see HttpRequest
 };
 
 // One download through an HttpClient. Data and image loaders keep the body in memory (images
