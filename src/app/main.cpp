@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include "app/Backend.h"
 #include "app/LaunchOptions.h"
+#include "app/PackageFolder.h"
 #include "shell/PlayerApp.h"
 
 extern char** environ;
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   }
   PlayerSettings settings;
   settings.server = options->server;
+  std::error_code noExecutable;
+  settings.packageBase = packageFolderFor(std::filesystem::read_symlink("/proc/self/exe", noExecutable));
   if (options->telemetryCode) settings.telemetrySwitchCode = *options->telemetryCode;
   PlayerApp app(backend->platform(), settings);
   app.quit = [&backend] { backend->quit(); };

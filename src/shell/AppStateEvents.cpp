@@ -40,7 +40,10 @@ void Shell::stateEventHandler(const AppStateEvent& event) {
   app_.platform.app.setKeepAwake(true);
   set_AppVaiFechar(false);
   if (!Global_temPermissoes) {
-    if (Global_aguardandoPermissoesAutoStartAndroid11) {
+    // Only a return from the auto-start screen ends its wait, not one from an earlier dialog
+    // that comes back after the wait began.
+    if (Global_aguardandoPermissoesAutoStartAndroid11 && autoStartScreenOpened_) {
+      autoStartScreenOpened_ = false;
       Global_aguardandoPermissoesAutoStartAndroid11 = false;
       Global_temPermissoesEspeciais = checkPermissionAutoStart();
     } else {
@@ -57,6 +60,7 @@ void Shell::Application_service_ErrorEvent(const std::string& text) {
   if (text_exists_in(text, "No Activity found") && text_exists_in(text, "MANAGE_OVERLAY_PERMISSION")) {
     Global_MANAGE_OVERLAY_PERMISSION = false;
     Global_aguardandoPermissoesAutoStartAndroid11 = false;
+    autoStartScreenOpened_ = false;
   }
 }
 

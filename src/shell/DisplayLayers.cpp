@@ -8,13 +8,13 @@ namespace {
 
 // The layers bottom to top; the four lower ones carry a fill, tinted in a debug run so that
 // one can see which layer shows where no item covers it.
-struct LayerSpec {
+struct LayerStart {
   const char* key;
   bool filled;
   uint32_t debugTint;
   bool shown;
 };
-constexpr LayerSpec kLayers[] = {
+constexpr LayerStart kLayers[] = {
     {"0", true, 0xB3B3B3, true},  {"1", true, 0xF0B006, false}, {"2", true, 0x8A06F0, false},
     {"3", true, 0x06F032, false}, {"00", false, 0, true},       {"10", false, 0, true},
 };
@@ -23,16 +23,16 @@ constexpr LayerSpec kLayers[] = {
 
 void Shell::bootDisplayLayers() {
   auto& stage = app_.platform.stage;
-  for (const auto& spec : kLayers) {
-    auto layer = std::make_shared<ContainerNode>(std::string("layer ") + spec.key);
-    if (spec.filled) {
+  for (const auto& start : kLayers) {
+    auto layer = std::make_shared<ContainerNode>(std::string("layer ") + start.key);
+    if (start.filled) {
       layer->addChild(std::make_shared<RectNode>(stage.screenWidth(), stage.screenHeight(),
-                                                 isDebug ? spec.debugTint : 0x000000));
+                                                 isDebug ? start.debugTint : 0x000000));
     }
-    layer->setAlpha(spec.shown ? 1 : 0);
-    layer->setVisible(spec.shown);
+    layer->setAlpha(start.shown ? 1 : 0);
+    layer->setVisible(start.shown);
     stage.root()->addChild(layer);
-    Global_Containers[spec.key] = std::move(layer);
+    Global_Containers[start.key] = std::move(layer);
   }
 }
 

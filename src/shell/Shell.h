@@ -292,7 +292,6 @@ class Shell {
 
   // Boot-screen parts.
   void startLogoLoad(bool show);
-  void placeStatusLine();
   bool bootScreenBuilt() const;
 
   PlayerApp& app_;
@@ -304,7 +303,7 @@ class Shell {
   // Permission flow and boot screen.
   Delay permissionPoll_;      // the 500 ms and 1 s waits of the permission flow
   Delay autoStartAnswerWait_;  // how long a request of the auto-start screen may go unanswered
-  bool autoStartScreenLeftFront_ = false;  // the player left the front since that request
+  bool autoStartScreenOpened_ = false;  // the system screen was asked for and may answer
   Delay logoWait_;            // the logo load waiting for the storage permission
   std::shared_ptr<TextNode> statusLine_;
   std::shared_ptr<RectNode> background_;  // the one fill of layer "00"

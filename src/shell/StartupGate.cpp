@@ -137,6 +137,7 @@ void Shell::askAutoStartPermission(int requests) {
 
 void Shell::afterAutoStartScreen(int requests) {
   killAndClear(autoStartAnswerWait_);
+  autoStartScreenOpened_ = false;
   if (!Global_temPermissoesEspeciais) {
     mostrarTextoGlobal(Global_Locale.get_Locale_String(Global_MANAGE_OVERLAY_PERMISSION
                                                            ? "PERMISSAO_INICIAR_COM_ANDROID11_NEGADA"
@@ -162,6 +163,7 @@ void Shell::requestPermissionAutoStart() {
     settleAutoStartRequest("requestPermissionAutoStart: the system screen could not be opened");
     return;
   }
+  autoStartScreenOpened_ = true;
   autoStartAnswerWait_ = app_.platform.timers.delayedCall(kAutoStartAnswerWaitSeconds, [this] {
     if (Global_aguardandoPermissoesAutoStartAndroid11 && Global_isForeground)
       settleAutoStartRequest("requestPermissionAutoStart: no answer from the system screen");
@@ -171,6 +173,7 @@ void Shell::requestPermissionAutoStart() {
 void Shell::settleAutoStartRequest(const char* why) {
   myTrace(kTraceError, why);
   killAndClear(autoStartAnswerWait_);
+  autoStartScreenOpened_ = false;
   Global_MANAGE_OVERLAY_PERMISSION = false;
   Global_aguardandoPermissoesAutoStartAndroid11 = false;
 }
