@@ -42,6 +42,9 @@ class Playlist {
   Playlist(const Playlist&) = delete;
   Playlist& operator=(const Playlist&) = delete;
 
+  // ---- the main playlist in use
+  pugi::xml_document Global_XMLPrincipal;
+
   // ---- main playlist load
   bool Global_XMLPrincipalCarregado = false;
   bool Global_XMLPrincipal_CarregamentoEmAndamento = false;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/loop/Timers.h"
+#include "store/Assets.h"
+#include "store/EntertainmentPackage.h"
 #include "store/LocalStore.h"
 #include "store/MediaCache.h"
 
@@ -51,6 +53,17 @@ class Store : public LocalStore {
   std::string Global_entretenimentos_VersionInstalled = "0";  // no package installed
   int Global_entretenimentos_checkUpdate_tentativas = 0;
   EntertainmentStatus Global_appStatus;
+  EntertainmentPackage entertainment;
+  // The package check the playlist load and poll call; `md5` is the archive's digest when the
+  // playlist gives one (`config/entretenimentos/md5`, `md5b` for the debug channel).
+  void entretenimentos_checkUpdate(const std::string& version = "", const std::string& locator = "",
+                                   const std::string& required = "0", const std::string& md5 = "") {
+    entertainment.entretenimentos_checkUpdate(version, locator, required, md5);
+  }
+
+  // ---- the assets of the main playlist
+  Assets assets;
+  void carregarAssets() { assets.carregarAssets(); }
 
  private:
   PlayerApp& app_;
