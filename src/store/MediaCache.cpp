@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/codec/Md5.h"
 #include "platform/codec/Random.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/net/Loader.h"
 #include "platform/net/LoaderQueue.h"
 #include "shell/PlayerApp.h"
@@ -22,6 +24,14 @@ constexpr int kMaxRecacheRequests = 2;
 constexpr double kDownloadTimeoutSeconds = 6 * 3600;
 constexpr double kDownloadStallSeconds = 120;
 
+// ".name.N.krw-part" beside the cache file: a leftover of an interrupted run goes at the next start.
+std::string partialPathFor(const std::string& target) {
+  static uint64_t next = 0;
+  const std::filesystem::path path(target);
+  return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(++next))).string() +
+         std::string(FileSystem::kTempSuffix);
+}
+
 bool sameHex(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
@@ -29,18 +39,18 @@ bool sameHex(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-DownloadVerdict judgeDownload(std::string_view bytes, std::optional<int64_t> announced, int status,
-                              const std::string& md5ToCheck, bool integrityCheck) {
-  if (integrityCheck && !md5ToCheck.empty() && !sameHex(md5Hex(bytes), md5ToCheck)) return DownloadVerdict::WrongDigest;
+DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status, const std::string& md5ToCheck,
+                              bool integrityCheck, const std::function<std::string()>& digest) {
+  if (integrityCheck && !md5ToCheck.empty() && !sameHex(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
   const auto announcedBytes = static_cast<uint64_t>(std::max<int64_t>(0, announced.value_or(0)));
-  return pode_saveResourceToCache(bytes.size(), announcedBytes, status) ? DownloadVerdict::Accepted
-                                                                         : DownloadVerdict::Rejected;
+  return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted : DownloadVerdict::Rejected;
 }
 
 // What the handlers of one pass's download need to know about it.
 struct MediaCache::Pass {
   std::string cat, name, resource, resourceAlt, subxml, item, md5;
   std::string requestedQueue, url, altUrl, queueKey, path;
+  std::string target, partial;  // native paths of the cache file and of the download on its way
   uint64_t estimate = 0;
   int64_t attemptBytes = 0;  // of the current attempt, already in the queue's bytesLoaded
 
@@ -89,6 +99,7 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
   pass->requestedQueue = loader_queue;
   pass->url = url;
   pass->path = *path;
+  pass->target = app_.store.files.resolve(*path).value_or(std::filesystem::path()).string();
   pass->estimate = estimatedBytes;
 
   if (!rec.caching && !rec.cached) {
@@ -125,7 +136,11 @@ void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRec
   options.estimatedBytes = static_cast<int64_t>(std::min<uint64_t>(pass->estimate, INT64_MAX));
   options.timeoutSeconds = kDownloadTimeoutSeconds;
   options.stallSeconds = kDownloadStallSeconds;
-  auto loader = Loader::data(app_.platform.http, pass->url, options);
+  // The download goes into a temporary file beside the cache file, which it becomes only once
+  // accepted; a large video never sits in memory.
+  pass->partial = partialPathFor(pass->target);
+  FileSystem::makeDirs(std::filesystem::path(pass->target).parent_path().string());
+  auto loader = Loader::video(app_.platform.http, pass->url, pass->partial, options);
   loader->onProgress = [this, pass](Loader& l) { onProgress(*pass, l); };
   loader->onComplete = [this, pass](Loader& l) { onComplete(pass, l); };
   loader->onError = [this, pass](Loader& l) { onFailure(pass, l); };
@@ -144,8 +159,9 @@ void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
   if (rec.loader.get() != &loader) return;
   onProgress(*pass, loader);  // the bytes after the last progress report
   auto& store = app_.store;
-  const auto verdict = judgeDownload(loader.content(), loader.announcedSize(), loader.httpStatus(), pass->md5,
-                                     store.Global_FileIntegrityChecker != 0);
+  const auto digest = [&pass] { return md5HexOfFile(pass->partial).value_or(""); };
+  const auto verdict = judgeDownload(static_cast<uint64_t>(loader.bytesLoaded()), loader.announcedSize(),
+                                     loader.httpStatus(), pass->md5, store.Global_FileIntegrityChecker != 0, digest);
   if (verdict == DownloadVerdict::WrongDigest) store.Global_FileIntegrityChecker_Invalidated.insert(pass->key());
   if (verdict != DownloadVerdict::Accepted) {
     app_.shell.myTrace(kTraceError, "photo_video_cache: download rejected", pass->key(), loader.httpStatus(),
@@ -208,6 +224,7 @@ void MediaCache::giveUp(const Pass& pass, CacheStatusRecord& rec, int64_t lastAt
   const std::shared_ptr<Loader> loader = rec.loader;
   queueOf(pass).remove(*loader);
   reportHosts(pass, *loader, false);
+  loader->unload();  // and with it what was received
   auto& counters = app_.shell.Download_Progress[pass.queueKey];
   if (counters.bytesTotal != 0) {
     counters.bytesLoaded -= static_cast<double>(lastAttemptBytes);
@@ -217,10 +234,11 @@ void MediaCache::giveUp(const Pass& pass, CacheStatusRecord& rec, int64_t lastAt
   requestRecache(pass, rec);
 }
 
-// The download leaves its queue and its bytes are let go.
+// The download leaves its queue and what it received, unless it became the cache file, goes.
 void MediaCache::endPass(const Pass& pass, CacheStatusRecord& rec) {
   if (!rec.loader) return;
   queueOf(pass).remove(*rec.loader);
+  rec.loader->unload();
   rec.loader.reset();
 }
 
@@ -238,14 +256,16 @@ void MediaCache::requestRecache(const Pass& pass, CacheStatusRecord& rec) {
   if (app_.engine.Global_Timeline_Iniciou) ++rec.setted_refazer_cache_times;
 }
 
-// The bytes are checked already: they go to a temporary file that becomes the cache file whole.
+// The download is checked already: its temporary file becomes the cache file whole.
 void MediaCache::write(const std::shared_ptr<Pass>& pass, const std::shared_ptr<Loader>& loader) {
   app_.platform.loop.post([this, pass, weak = std::weak_ptr<Loader>(loader)] {
     const auto held = weak.lock();
     if (!held || record(pass->resource).loader != held) return;
-    if (app_.store.files.writeNow(pass->path, held->content())) {
+    const FsStatus placed = pass->target.empty() ? FsStatus{false, "no storage root"} : FileSystem::commitTemp(pass->partial, pass->target);
+    if (placed) {
       on_photo_video_cache_close(*pass);
     } else {
+      app_.shell.myTrace(kTraceError, "photo_video_cache: the file cannot be stored:", placed.error);
       on_photo_video_cache_error(*pass);
     }
   });

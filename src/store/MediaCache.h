@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "store/CacheStatus.h"
 
@@ -16,10 +16,11 @@ class PlayerApp;
 // The verdict on one finished media download.
 enum class DownloadVerdict { Accepted, WrongDigest, Rejected };
 
-// With the integrity check on and a digest given, the bytes must have that MD5 (hex, in either
-// letter case); then the status and size rule of every stored download applies.
-DownloadVerdict judgeDownload(std::string_view bytes, std::optional<int64_t> announced, int status,
-                              const std::string& md5ToCheck, bool integrityCheck);
+// With the integrity check on and a digest given, the download must have that MD5 (hex, in
+// either letter case; `digest` gives the download's, and runs only then); then the status and
+// size rule of every stored download applies.
+DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status, const std::string& md5ToCheck,
+                              bool integrityCheck, const std::function<std::string()>& digest);
 
 // Brings every picture, GIF and video that a playlist names into "cache/" + category + "/" +
 // cache name: one caching pass per resource at a time, downloading through the queue of the

@@ -37,6 +37,7 @@ TEST(MediaCache, ADownloadIsWrittenOnceAndLaterHandOversCountItCached) {
 
   EXPECT_EQ(m.requestsTo("media/a.jpg"), 1u) << "one pass, one download";
   EXPECT_EQ(m.w.readFile("cache/imagem/a.jpg"), bytes);
+  EXPECT_EQ(m.filesBelow("cache"), std::vector<std::string>{"imagem/a.jpg"});
   const auto& rec = m.record(url);
   EXPECT_TRUE(rec.cached);
   EXPECT_FALSE(rec.caching);
@@ -130,7 +131,7 @@ TEST(MediaCache, RejectedDownloads) {
       continue;
     }
     EXPECT_EQ(m.requestsTo("media/e.jpg"), 3u) << "three attempts, all within the first seconds";
-    EXPECT_FALSE(m.w.fileExists("cache/imagem/e.jpg"));
+    EXPECT_TRUE(m.filesBelow("cache").empty()) << "nothing of a refused download is left";
     EXPECT_FALSE(rec.caching || rec.cached || rec.loader);
     EXPECT_EQ(rec.count_fails, 0);
     EXPECT_EQ(invalidated.count("imagem/e.jpg"), c.noMd5 ? 0u : 1u) << "only a digest failure marks the file";
@@ -200,7 +201,7 @@ TEST(MediaCache, TwoFailedTransfersAndARejectionShareOneCounter) {
   m.runFor(70);
   EXPECT_EQ(m.requestsTo("media/h.gif"), 3u);
   EXPECT_FALSE(m.record(url).caching);
-  EXPECT_FALSE(m.w.fileExists("cache/gif/h.gif"));
+  EXPECT_TRUE(m.filesBelow("cache").empty());
 }
 
 // Status 200 without a size accepts an empty body, but an empty file is no cached file: the
@@ -211,7 +212,7 @@ TEST(MediaCache, AnAcceptedEmptyDownloadIsDownloadedAgain) {
   m.app().store.mediaCache.photo_video_cache("imagem", "empty.jpg", url, "", "", "", "imagem");
   m.runFor(5);
   EXPECT_EQ(m.requestsTo("media/empty.jpg"), 3u);
-  EXPECT_FALSE(m.w.fileExists("cache/imagem/empty.jpg"));
+  EXPECT_TRUE(m.filesBelow("cache").empty());
   EXPECT_FALSE(m.record(url).caching || m.record(url).cached);
   EXPECT_EQ(m.app().shell.resourceUrls.Global_URLs[url].status.error, 0) << "a failed write moves no host";
 }

@@ -26,6 +26,16 @@ std::string MediaWorld::serve(const std::string& relative, const std::string& by
   return urlOf(relative);
 }
 
+std::vector<std::string> MediaWorld::filesBelow(const std::string& folder) const {
+  std::vector<std::string> files;
+  std::error_code ec;
+  const std::filesystem::path base = w.root() + "/" + folder;
+  for (std::filesystem::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file()) files.push_back(std::filesystem::relative(it->path(), base).generic_string());
+  }
+  return files;
+}
+
 std::string bytesOf(const std::string& seed, size_t n) {
   std::string out(n, '\0');
   uint32_t x = 2166136261u;

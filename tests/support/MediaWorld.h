@@ -26,6 +26,8 @@ class MediaWorld {
   // Requests the player sent to URLs that contain the text.
   size_t requestsTo(const std::string& urlPart) const { return w.sentTo(urlPart).size(); }
   void runFor(double seconds) { w.runFor(seconds); }
+  // The files below a folder of the storage root, relative to it.
+  std::vector<std::string> filesBelow(const std::string& folder) const;
 
   UpkeepWorld w;
   std::string contentDir;

@@ -57,7 +57,8 @@ TEST(MediaAcceptance, TheDecisionOnAFinishedDownload) {
       {1000, 1000, 404, md5, true, V::Rejected},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(judgeDownload(std::string_view(body).substr(0, c.received), c.announced, c.status, c.md5, c.check), c.verdict)
+    const auto digest = [&] { return md5Hex(std::string_view(body).substr(0, c.received)); };
+    EXPECT_EQ(judgeDownload(c.received, c.announced, c.status, c.md5, c.check, digest), c.verdict)
         << c.received << " of " << (c.announced ? std::to_string(*c.announced) : "none") << ", status " << c.status
         << ", md5 '" << c.md5 << "', check " << c.check;
   }
