@@ -7,6 +7,7 @@
 // Prints the best of R runs of each side and the two ratios (theirs / ours: 1 is a tie, above
 // 1 the player is faster). Needs curl and md5sum on PATH.
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,7 +106,9 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
 
   auto& records = app.store.cacheFiles.Global_cacheResources_Status;
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/media/";
-  return timed([&] {
+  rusage before{};
+  getrusage(RUSAGE_THREAD, &before);
+  const double wall = timed([&] {
     for (const auto& f : files) {
       app.store.mediaCache.photo_video_cache(f.kind, f.name, base + f.name, "", "", "", f.kind, false, f.size, f.md5);
     }
@@ -113,6 +116,12 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
       return std::all_of(files.begin(), files.end(), [&](const File& f) { return records[base + f.name].cached; });
     });
   });
+  rusage after{};
+  getrusage(RUSAGE_THREAD, &after);
+  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  std::printf("  player thread: %.3f s wall, %.3f s user, %.3f s system\n", wall, cpu(after.ru_utime) - cpu(before.ru_utime),
+              cpu(after.ru_stime) - cpu(before.ru_stime));
+  return wall;
 }
 
 // curl with the same parallelism: two pictures at a time beside one video at a time.

@@ -136,6 +136,7 @@ void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRec
   options.estimatedBytes = static_cast<int64_t>(std::min<uint64_t>(pass->estimate, INT64_MAX));
   options.timeoutSeconds = kDownloadTimeoutSeconds;
   options.stallSeconds = kDownloadStallSeconds;
+  options.digestBody = !pass->md5.empty();
   // The download goes into a temporary file beside the cache file, which it becomes only once
   // accepted; a large video never sits in memory.
   pass->partial = partialPathFor(pass->target);
@@ -159,7 +160,7 @@ void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
   if (rec.loader.get() != &loader) return;
   onProgress(*pass, loader);  // the bytes after the last progress report
   auto& store = app_.store;
-  const auto digest = [&pass] { return md5HexOfFile(pass->partial).value_or(""); };
+  const auto digest = [&loader] { return loader.bodyMd5(); };
   const auto verdict = judgeDownload(static_cast<uint64_t>(loader.bytesLoaded()), loader.announcedSize(),
                                      loader.httpStatus(), pass->md5, store.Global_FileIntegrityChecker != 0, digest);
   if (verdict == DownloadVerdict::WrongDigest) store.Global_FileIntegrityChecker_Invalidated.insert(pass->key());
@@ -261,7 +262,12 @@ void MediaCache::write(const std::shared_ptr<Pass>& pass, const std::shared_ptr<
   app_.platform.loop.post([this, pass, weak = std::weak_ptr<Loader>(loader)] {
     const auto held = weak.lock();
     if (!held || record(pass->resource).loader != held) return;
-    const FsStatus placed = pass->target.empty() ? FsStatus{false, "no storage root"} : FileSystem::commitTemp(pass->partial, pass->target);
+    // Not synced: a cache file that a power cut leaves empty or damaged is downloaded again
+    // (found empty, or counted by playback errors), and syncing every file would stall every
+    // transfer of the player's one thread.
+    const FsStatus placed =
+        pass->target.empty() ? FsStatus{false, "no storage root"} : FileSystem::rename(pass->partial, pass->target);
+    if (!placed) FileSystem::remove(pass->partial);
     if (placed) {
       on_photo_video_cache_close(*pass);
     } else {
