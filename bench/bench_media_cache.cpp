@@ -2,11 +2,15 @@
 // from the content server on loopback, with the download queues' parallelism (2 pictures and
 // 1 video at a time) on both sides; and the MD5 of the same files against md5sum.
 //
-//   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R]
+//   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R] [--verify 0|1]
 //
 // Prints the best of R runs of each side and the two ratios (theirs / ours: 1 is a tie, above
 // 1 the player is faster). Needs curl and md5sum on PATH.
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,11 +22,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "content-server/ContentServer.h"
-#include "content-server/HttpServer.h"
 #include "platform/codec/Md5.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "shell/PlayerApp.h"
@@ -37,11 +38,48 @@ struct Options {
   int large = 5;
   size_t largeMb = 100;
   int runs = 2;
+  bool verify = true;  // hand the MD5 sums over, so that the player checks every download
 };
 
 struct File {
   std::string kind, name, path, md5;
   size_t size;
+};
+
+// The content-server executable (KRW_SERVER_BIN, else the one built beside this benchmark) on
+// an ephemeral loopback port, so that the player and curl each meet it as a separate process.
+struct ServerProcess {
+  pid_t pid = -1;
+  int port = 0;
+
+  explicit ServerProcess(const std::string& contentDir) {
+    const char* env = std::getenv("KRW_SERVER_BIN");
+    const std::string bin = env ? env : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "kerrowan-content-server").string();
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(bin.c_str(), bin.c_str(), "--port", "0", "--content", contentDir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    pollfd p{out[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) == 0) port = std::atoi(line.c_str() + prefix.size());
+  }
+  ~ServerProcess() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
 };
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -95,7 +133,7 @@ void drive(krw::HeadlessBackend& backend, const std::function<bool()>& done) {
   }
 }
 
-double playerRun(const std::vector<File>& files, int port, const std::string& storage) {
+double playerRun(const std::vector<File>& files, int port, const std::string& storage, bool verify) {
   fs::remove_all(storage);
   fs::create_directories(storage);
   krw::HeadlessBackend backend(storage, {});
@@ -110,7 +148,8 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
   getrusage(RUSAGE_THREAD, &before);
   const double wall = timed([&] {
     for (const auto& f : files) {
-      app.store.mediaCache.photo_video_cache(f.kind, f.name, base + f.name, "", "", "", f.kind, false, f.size, f.md5);
+      app.store.mediaCache.photo_video_cache(f.kind, f.name, base + f.name, "", "", "", f.kind, false, f.size,
+                                             verify ? f.md5 : "");
     }
     drive(backend, [&] {
       return std::all_of(files.begin(), files.end(), [&](const File& f) { return records[base + f.name].cached; });
@@ -169,6 +208,7 @@ Options parse(int argc, char** argv) {
     if (arg == "--large") o.large = value;
     if (arg == "--large-mb") o.largeMb = static_cast<size_t>(value);
     if (arg == "--runs") o.runs = std::max(1, value);
+    if (arg == "--verify") o.verify = value != 0;
   }
   return o;
 }
@@ -186,20 +226,20 @@ int main(int argc, char** argv) {
   double totalMb = 0;
   for (const auto& f : files) totalMb += static_cast<double>(f.size) / (1 << 20);
 
-  krw::server::ContentServer content(root + "/content");
-  krw::server::HttpServer http(content);
-  const int port = http.bind("127.0.0.1", 0);
-  std::thread serving([&http] { http.run(); });
+  ServerProcess server(root + "/content");
+  const int port = server.port;
+  if (port <= 0) {
+    std::fprintf(stderr, "the content server did not start (set KRW_SERVER_BIN)\n");
+    return 1;
+  }
 
   double ours = 1e9, theirs = 1e9, player = 1e9, curl = 1e9;
   for (int run = 0; run < o.runs; ++run) {
     ours = std::min(ours, ourMd5(files));
     theirs = std::min(theirs, md5sumRun(files, root));
-    player = std::min(player, playerRun(files, port, root + "/player"));
+    player = std::min(player, playerRun(files, port, root + "/player", o.verify));
     curl = std::min(curl, curlRun(files, port, root + "/curl"));
   }
-  http.stop();
-  serving.join();
 
   std::printf("MD5 of %.0f MiB:      ours %.3f s (%.0f MiB/s)   md5sum %.3f s (%.0f MiB/s)   ratio %.2f\n", totalMb, ours,
               totalMb / ours, theirs, totalMb / theirs, theirs / ours);

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/codec/Md5.h"
+#include "platform/fs/FileSystem.h"
 
 namespace krw::server {
 
@@ -52,12 +51,9 @@ bool isContained(const std::filesystem::path& relative) {
   return std::none_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
 }
 
+// One allocation and one read: media files run to hundreds of megabytes.
 std::optional<std::string> readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return FileSystem::readBytes(std::filesystem::absolute(path).string()).value;
 }
 
 std::string hex(const std::string& bytes) {
