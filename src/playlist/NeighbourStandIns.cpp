@@ -104,16 +104,6 @@ void Upkeep::updateAutoRestart_At_After(const std::string& value) {
   Global_AutoRestart_At_After_CurrentValue = value;
 }
 
-// ---- local content store
-
-void Store::entretenimentos_checkUpdate(const std::string& version, const std::string& locator, const std::string& required) {
-  ctx.trace(kTraceInfo, "entretenimentos_checkUpdate " + version + " " + locator + " " + required);
-  Global_appStatus.baixando_entretenimentos = false;
-  Global_appStatus.entretenimentos_em_verificacao = false;
-}
-
-void Store::carregarAssets() { ctx.trace(kTraceInfo, "carregarAssets"); }
-
 // ---- web view
 
 void Web::_re_set_webview_backgroundColor(unsigned colour) {

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kAutoRestartMarker = "autorestart";
 constexpr int64_t kIdleDeadlineMs = 15 * 60 * 1000;
 constexpr double kTimezoneRefreshSeconds = 60 * 31;
+constexpr double kExceptionLogUploadSeconds = 350;
 
 // The six orientation changes of the delayed device family: delay before each, then the text.
 struct OrientationStep {
@@ -122,7 +123,9 @@ void Shell::bootCrashReports() {
     myTrace(kTraceError, pending->name);
     myTrace(kTraceError, pending->reason);
     myTrace(kTraceError, pending->report);
-    // The report stays pending until the exception log takes it, so that no crash is lost.
+    // The report stays pending until it is in the exception log, so that no crash is lost.
+    exceptionLog.salvarLogException({pending->name, pending->reason, pending->report, pending->timestampMs},
+                                    [&crashes] { crashes.purgePending(); });
   }
   crashes.installHandler();
 }
@@ -150,6 +153,8 @@ void Shell::bootPeriodicTasks() {
   upkeep.check_if_is_have_connection_internet();
   upkeep.Global_enviarLogPlayerOnlineCommand_delayedCall =
       p.timers.repeatCall(60, [&upkeep] { upkeep.enviarLogPlayerOnlineCommand(); });
+  upkeep.Global_enviarLogException_delayedCall =
+      p.timers.repeatCall(kExceptionLogUploadSeconds, [this] { exceptionLog.enviarLogException(); });
   app_.engine.Global_trace_segundos_timeline_playing_delayedCall =
       p.timers.repeatCall(30, [this] { app_.engine.trace_segundos_timeline_playing(); });
   app_.engine.check_if_isAmazon();

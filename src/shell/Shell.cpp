@@ -13,6 +13,8 @@ Shell::Shell(PlayerApp& app)
     : hostGroups(context()),
       resourceUrls(hostGroups, context()),
       Global_Locale(context()),
+      exceptionLog(app),
+      errorReport(app),
       traceConsole([](const std::string& line) { std::cerr << line << '\n'; }),
       app_(app) {
   // A pending exit never outlives the closing flag that announced it.

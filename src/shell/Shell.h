@@ -12,6 +12,8 @@
 #include "platform/loop/Timers.h"
 #include "platform/net/UrlCoding.h"
 #include "shell/ClosingFlag.h"
+#include "shell/ErrorReport.h"
+#include "shell/ExceptionLog.h"
 #include "shell/HostGroups.h"
 #include "shell/MessageTable.h"
 #include "shell/ResourceUrls.h"
@@ -170,6 +172,10 @@ class Shell {
   HostGroups hostGroups;
   ResourceUrls resourceUrls;
   MessageTable Global_Locale;
+
+  // ---- exception log and error report
+  ExceptionLog exceptionLog;
+  ErrorReport errorReport;
 
   // ---- the start-up script (first display frame)
   void bootScript();

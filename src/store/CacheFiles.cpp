@@ -14,17 +14,21 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// An empty category is the cache folder itself (assets without a path are stored there).
 std::string belowCache(const std::string& categoryOrPath, const std::string& name) {
-  return name.empty() ? categoryOrPath : categoryOrPath + "/" + name;
+  if (name.empty()) return categoryOrPath;
+  return categoryOrPath.empty() ? name : categoryOrPath + "/" + name;
 }
+
+bool acceptableCategory(const std::string& category) { return category.empty() || isSafeRelativePath(category); }
 }  // namespace
 
 std::optional<std::string> CacheFiles::cacheFilePath(const std::string& category, const std::string& name) const {
-  if (!isSafeRelativePath(category) || !isSafeSegment(name)) {
+  if (!acceptableCategory(category) || !isSafeSegment(name)) {
     ctx_.trace(kTraceError, "CacheFiles: refused cache name " + category + "/" + name);
     return std::nullopt;
   }
-  return files_.pathBelow(layout::kCacheFolder, category + "/" + name);
+  return files_.pathBelow(layout::kCacheFolder, belowCache(category, name));
 }
 
 std::optional<std::string> CacheFiles::locationOf(const std::string& path) {
@@ -89,7 +93,7 @@ void CacheFiles::deleteResourceInCache(const std::string& categoria_ou_caminho, 
   if (categoria_ou_caminho.empty() && nome.empty()) return;
   const std::string relative = belowCache(categoria_ou_caminho, nome);
   const bool acceptable = nome.empty() ? isSafeRelativePath(relative)
-                                       : isSafeRelativePath(categoria_ou_caminho) && isSafeSegment(nome);
+                                       : acceptableCategory(categoria_ou_caminho) && isSafeSegment(nome);
   const auto path = acceptable ? files_.pathBelow(layout::kCacheFolder, relative) : std::nullopt;
   if (!path) {
     ctx_.trace(kTraceError, "deleteResourceInCache: refused " + relative);

@@ -21,7 +21,7 @@ class CacheFiles {
   CacheStatusTable Global_cacheResources_Status;
   CachePathTable Global_cacheResources_LocalOnlineRef;
 
-  // "cache/" + category + "/" + name when both are acceptable.
+  // "cache/" + category + "/" + name when both are acceptable; "cache/" + name for an empty category.
   std::optional<std::string> cacheFilePath(const std::string& category, const std::string& name) const;
 
   // "file:///" + the native path of a usable cached file, or "". A hit counts as a use.

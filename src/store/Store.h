@@ -4,7 +4,10 @@
 #include <string>
 
 #include "platform/loop/Timers.h"
+#include "store/Assets.h"
+#include "store/EntertainmentPackage.h"
 #include "store/LocalStore.h"
+#include "store/MediaCache.h"
 
 namespace krw {
 
@@ -26,6 +29,14 @@ class Store : public LocalStore {
  public:
   explicit Store(PlayerApp& app);
 
+  // ---- media downloads and their progress over the four download queues
+  MediaCache mediaCache;
+  // A queue key: one of "main", "video", "imagem", "gif", or "" for all four; any other selects none.
+  double get_Download_Progress_OverralDownloadProgress(const std::string& queue = "") const;
+  double get_Download_Progress_DownloadBytesLoaded(const std::string& queue = "") const;
+  double get_Download_Progress_DownloadBytesTotal(const std::string& queue = "") const;
+  int getDownloadChildrens(const std::string& queue = "") const;
+
   // ---- cache tables
   std::map<std::string, Delay> Global_UniqIntervals;  // wait key to its poll
   std::set<std::string> Global_FileIntegrityChecker_Invalidated;
@@ -42,11 +53,20 @@ class Store : public LocalStore {
   std::string Global_entretenimentos_VersionInstalled = "0";  // no package installed
   int Global_entretenimentos_checkUpdate_tentativas = 0;
   EntertainmentStatus Global_appStatus;
-
-  // ---- the package check and the asset downloads the playlist load starts
+  EntertainmentPackage entertainment;
+  // The package check the playlist load and poll call; `md5` is the archive's digest when the
+  // playlist gives one (`config/entretenimentos/md5`, `md5b` for the debug channel).
   void entretenimentos_checkUpdate(const std::string& version = "", const std::string& locator = "",
-                                   const std::string& required = "0");
-  void carregarAssets();
+                                   const std::string& required = "0", const std::string& md5 = "") {
+    entertainment.entretenimentos_checkUpdate(version, locator, required, md5);
+  }
+
+  // ---- the assets of the main playlist
+  Assets assets;
+  void carregarAssets() { assets.carregarAssets(); }
+
+ private:
+  PlayerApp& app_;
 };
 
 }  // namespace krw

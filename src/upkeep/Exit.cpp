@@ -15,6 +15,7 @@ void Upkeep::fecharApp() {
 
 void Upkeep::globalErrorHandler(const std::string& error) {
   app_.shell.myTrace(kTraceError, "Exception: " + error);
+  app_.shell.exceptionLog.salvarLogException(error);
 }
 
 }  // namespace krw

@@ -200,6 +200,7 @@ TEST(WalkSubPlaylist, PageElementsAreCheckedAgainstTheirOwnDigest) {
 TEST(WalkSubPlaylist, ReparseRequestSavesTheSameVersionAgain) {
   WalkRig rig(playlistXml("", {subItem("s1", "sub1.xml")}));
   rig.serve("sub1.xml", subPlaylistXml("sh1", "1", {mediaItem("x1")}));
+  rig.serve("x1.jpg", "picture x1");  // a failed download would itself ask for a re-parse
   ASSERT_TRUE(rig.pairAndLoad());
   rig.startPlayback();
   rig.write("cache/xmls/s1.xml", "<stale/>");

@@ -53,7 +53,8 @@ class SyncRig {
   // From a fresh start to a paired screen whose list has been walked, cached and backed up.
   bool pairAndLoad() {
     if (!runUntil([&] { return !codeOnScreen().empty(); }, 20) || !pairing.pair(codeOnScreen())) return false;
-    if (!runUntil([&] { return app->playlist.Global_XMLPrincipalCarregado; }, 10)) return false;
+    // A required entertainment package that cannot be fetched holds the first load through its retries.
+    if (!runUntil([&] { return app->playlist.Global_XMLPrincipalCarregado; }, 300)) return false;
     runFor(8);
     return read("backup/cache_principal.xml").has_value();
   }

@@ -68,7 +68,10 @@ TEST(SafePath, HostileNamesReachNothingOutsideTheCache) {
     EXPECT_EQ(rig.cacheFiles.resourceExistsInCache("imagem", name), "");
     EXPECT_EQ(rig.cacheFiles.resourceExistsInCache(name, "a.jpg"), "");
     EXPECT_EQ(rig.cacheFiles.saveResourceToCache("imagem", name, "evil"), "");
-    EXPECT_EQ(rig.cacheFiles.saveResourceToCache(name, "x", "evil", true), "");
+    // An empty category is the cache folder itself, where an asset without a path is stored.
+    if (!name.empty()) {
+      EXPECT_EQ(rig.cacheFiles.saveResourceToCache(name, "x", "evil", true), "");
+    }
     rig.cacheFiles.deleteResourceInCache(name);
     rig.cacheFiles.deleteResourceInCache("imagem", name);
     rig.cacheFiles.deleteResourceInCache(name, "config.xml");

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/codec/Md5.h"
+#include "platform/fs/FileSystem.h"
 
 namespace krw::server {
 
@@ -58,12 +59,9 @@ std::optional<std::filesystem::path> canonicalOf(const std::filesystem::path& pa
   return canonical;
 }
 
+// One allocation and one read: media files run to hundreds of megabytes.
 std::optional<std::string> readWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return FileSystem::readBytes(std::filesystem::absolute(path).string()).value;
 }
 
 std::string hex(const std::string& bytes) {
@@ -207,6 +205,7 @@ HttpResponse ContentServer::handle(ReceivedRequest request) {
 HttpResponse ContentServer::dispatch(const ReceivedRequest& r) const {
   if (r.endpoint == "ping") return text(200, kPingPage, "text/html");
   if (r.endpoint == "putonlinelog") return playLog_->receive(r);
+  if (r.endpoint == "error") return text(200, "ok");
   const std::string files = kFilesPrefix;
   if (r.path.compare(0, files.size(), files) == 0) return serveFile(r.path.substr(files.size()));
   if (r.path == "/test/redirect" && !r.queryValue("to").empty()) {
@@ -220,6 +219,8 @@ HttpResponse ContentServer::dispatch(const ReceivedRequest& r) const {
     return res;
   }
   if (r.path == "/test/echo") return echo(r);
+  if (r.path == "/test/received") return receivedAsJson();
+  if (r.path == "/test/catalog") return catalogAsJson(r.queryValue("folder"));
   return text(404, "not found");
 }
 
@@ -269,6 +270,43 @@ HttpResponse ContentServer::serveFile(const std::string& relative) const {
   auto bytes = readWhole(dir / rel);
   if (!bytes) return text(404, "not found");
   return text(200, std::move(*bytes), contentTypeOf(rel));
+}
+
+std::vector<ContentFile> ContentServer::catalog(const std::string& folder) const {
+  std::filesystem::path dir;
+  {
+    std::lock_guard lock(mutex_);
+    dir = contentDir_;
+  }
+  std::vector<ContentFile> files;
+  if (dir.empty() || (!folder.empty() && !isContained(folder))) return files;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(dir / folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const auto md5 = md5HexOfFile(it->path().string());
+    if (!md5) continue;
+    files.push_back({std::filesystem::relative(it->path(), dir).generic_string(), it->file_size(ec), *md5});
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  return files;
+}
+
+HttpResponse ContentServer::catalogAsJson(const std::string& folder) const {
+  nlohmann::json out = nlohmann::json::array();
+  for (const ContentFile& file : catalog(folder)) out.push_back({{"path", file.path}, {"size", file.size}, {"md5", file.md5}});
+  return text(200, out.dump(), "application/json");
+}
+
+HttpResponse ContentServer::receivedAsJson() const {
+  nlohmann::json out = nlohmann::json::array();
+  for (const ReceivedRequest& r : received()) {
+    nlohmann::json fields = nlohmann::json::object();
+    for (const auto& [name, value] : r.fields) fields[name] = value;
+    nlohmann::json one = {{"method", r.method}, {"path", r.path}, {"endpoint", r.endpoint}, {"fields", fields}};
+    if (r.file) one["file"] = {{"name", r.file->fileName}, {"size", r.file->bytes.size()}};
+    out.push_back(std::move(one));
+  }
+  return text(200, out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 }  // namespace krw::server

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,6 +41,14 @@ struct ReceivedRequest {
 
 using EndpointHandler = std::function<HttpResponse(const ReceivedRequest&)>;
 
+// One file of the content folder as the player is told about it: its path below the folder
+// ("/" separated), its size and its MD5 as lower-case hex.
+struct ContentFile {
+  std::string path;
+  uint64_t size = 0;
+  std::string md5;
+};
+
 class PlayLog;
 
 // The ping page: the player counts only an answer that starts with "KRW" as its own server's.
@@ -49,8 +58,11 @@ inline constexpr const char* kPingPage = "KRW ping\n";
 // "/player" + version tag + "/" + endpoint + "/" + device code and "/ping.html" answer what
 // their route says (404 without one), "/files/<path>" serves the content folder, and test
 // routes shape a reply: "/test/redirect?to=URL", "/test/truncated?announce=N&send=M" (a
-// connection that ends early) and "/test/echo" (what the server understood, as JSON). Without a
-// route of their own, "/ping.html" answers the ping page and "putonlinelog" keeps the play log.
+// connection that ends early), "/test/echo" (what the server understood, as JSON),
+// "/test/received" (every request recorded so far, as JSON, for tests over real HTTP) and
+// "/test/catalog?folder=F" (the files below F with their sizes and MD5 sums, as JSON). Without a
+// route of their own, "/ping.html" answers the ping page, "putonlinelog" keeps the play log and
+// "error" takes error reports and exception-log uploads with 200.
 // Every request is recorded. Safe to call from the HTTP server's worker threads.
 class ContentServer {
  public:
@@ -70,6 +82,9 @@ class ContentServer {
   HttpResponse handle(const HttpRequest& request);  // in-process, behind the sim transport
   HttpResponse handle(ReceivedRequest request);
 
+  // The regular files below a folder of the content folder ("" for all of it), sorted by path.
+  std::vector<ContentFile> catalog(const std::string& folder = "") const;
+
   PlayLog& playLog() { return *playLog_; }
 
   std::vector<ReceivedRequest> received() const;
@@ -84,6 +99,8 @@ class ContentServer {
   HttpResponse serveFile(const std::string& relative) const;
   bool isHidden(const std::filesystem::path& path) const;
   static HttpResponse echo(const ReceivedRequest& request);
+  HttpResponse receivedAsJson() const;
+  HttpResponse catalogAsJson(const std::string& folder) const;
 
   mutable std::mutex mutex_;
   std::filesystem::path contentDir_;

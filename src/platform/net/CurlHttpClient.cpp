@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/codec/Md5.h"
 #include "platform/net/UrlCoding.h"
 
 namespace krw {
@@ -64,6 +65,7 @@ struct Transfer {
   curl_slist* headerList = nullptr;
   curl_mime* mime = nullptr;
   FILE* file = nullptr;
+  std::unique_ptr<Md5> digest;  // when the request asked for the body's MD5
   bool inMulti = false;
   bool progressPosted = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -141,6 +143,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     } else {
       t->response.body.append(data, n);
     }
+    if (t->digest) t->digest->update(std::string_view(data, n));
     t->response.bytesReceived += static_cast<int64_t>(n);
     t->onBytes(*t);
     return n;
@@ -218,6 +221,10 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, r.timeoutSeconds * 1000)));
+    if (r.stallSeconds > 0) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, r.stallSeconds)));
+    }
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeCallback);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::headerCallback);
@@ -238,6 +245,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       t.file = std::fopen(r.saveToPath.c_str(), "wb");
       if (!t.file) return false;
     }
+    if (r.digestBody) t.digest = std::make_unique<Md5>();
     return true;
   }
 
@@ -304,6 +312,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     const bool cutShort = code == CURLE_PARTIAL_FILE && res.announcedSize && status > 0;
     if (code == CURLE_OK || cutShort) {
       res.status = static_cast<int>(status);
+      if (t.digest) res.bodyMd5 = t.digest->finishHex();
       res.errorText = cutShort ? "connection closed before the announced size" : "";
     } else {
       res.error = mapError(code);

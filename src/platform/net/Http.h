@@ -26,7 +26,9 @@ struct HttpRequest {
   bool noCache = false;        // ask every cache on the way not to answer from a stored copy
   bool followRedirects = true;
   double timeoutSeconds = 60;  // whole transfer
+  double stallSeconds = 0;     // gives up a transfer that receives nothing for this long; 0: never
   std::string saveToPath;      // when set, the body is written into this file as it arrives, not kept in body
+  bool digestBody = false;     // the MD5 of the body is taken as it arrives (HttpResponse::bodyMd5)
 };
 
 struct HttpResponse {
@@ -40,6 +42,7 @@ struct HttpResponse {
   std::optional<int64_t> announcedSize;        // Content-Length of the final reply, when given
   std::string body;                            // empty when the request saved to a file
   int64_t bytesReceived = 0;                   // body bytes received, in memory or in the file
+  std::string bodyMd5;                         // lower-case hex, when the request asked for it
 
   bool ok() const { return error == Error::None; }
   // A reply whose connection ended before the announced size arrived.

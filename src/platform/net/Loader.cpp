@@ -34,6 +34,8 @@ HttpRequest Loader::makeRequest(const std::string& url) const {
   r.url = url;
   r.noCache = options_.noCache;
   r.timeoutSeconds = options_.timeoutSeconds;
+  r.stallSeconds = options_.stallSeconds;
+  r.digestBody = options_.digestBody;
   if (kind_ == LoaderKind::FormPost) {
     r.method = HttpRequest::Method::Post;
     r.bodyKind = HttpRequest::BodyKind::Form;

@@ -20,6 +20,8 @@ struct LoaderOptions {
   int64_t estimatedBytes = 0;  // stands for the size until the reply announces one
   bool noCache = false;        // ask caches on the way for a fresh copy
   double timeoutSeconds = 60;
+  double stallSeconds = 0;  // see HttpRequest
+  bool digestBody = false;  // bodyMd5() of the reply, taken as it arrives
 };
 
 // One download through an HttpClient. Data and image loaders keep the body in memory (images
@@ -58,6 +60,7 @@ class Loader : public std::enable_shared_from_this<Loader> {
   int64_t bytesTotal() const { return response_.announcedSize.value_or(options_.estimatedBytes); }
   const std::string& content() const { return response_.body; }  // empty for a video loader
   const std::string& filePath() const { return filePath_; }
+  const std::string& bodyMd5() const { return response_.bodyMd5; }  // with digestBody; "" otherwise
   HttpResponse::Error error() const { return response_.error; }
   const std::string& errorText() const { return response_.errorText; }
   const HttpResponse& response() const { return response_; }

@@ -1,5 +1,7 @@
 #include "platform/net/SimHttpTransport.h"
 
+#include "platform/codec/Md5.h"
+
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -250,6 +252,7 @@ void SimHttpTransport::saveBody(Pending& p) {
 
 void SimHttpTransport::complete(RequestId id) {
   Pending& p = pending_.at(id);
+  if (p.request.digestBody && p.response.ok()) p.response.bodyMd5 = md5Hex(p.response.body);
   if (!p.request.saveToPath.empty()) saveBody(p);
   if (p.progress && p.response.ok() && p.response.bytesReceived > p.delivered) {
     p.delivered = p.response.bytesReceived;

@@ -1,0 +1,251 @@
+// Media cache against curl: downloading and verifying 200 files of 1 MB and 5 files of 100 MB
+// from the content server on loopback, with the download queues' parallelism (2 pictures and
+// 1 video at a time) on both sides; and the MD5 of the same files against md5sum.
+//
+//   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R] [--verify 0|1]
+//
+// Prints the best of R runs of each side and the two ratios (theirs / ours: 1 is a tie, above
+// 1 the player is faster). Needs curl and md5sum on PATH.
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/codec/Md5.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "shell/PlayerApp.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+  int small = 200;
+  int large = 5;
+  size_t largeMb = 100;
+  int runs = 2;
+  bool verify = true;  // hand the MD5 sums over, so that the player checks every download
+};
+
+struct File {
+  std::string kind, name, path, md5;
+  size_t size;
+};
+
+// The content-server executable (KRW_SERVER_BIN, else the one built beside this benchmark) on
+// an ephemeral loopback port, so that the player and curl each meet it as a separate process.
+struct ServerProcess {
+  pid_t pid = -1;
+  int port = 0;
+
+  explicit ServerProcess(const std::string& contentDir) {
+    const char* env = std::getenv("KRW_SERVER_BIN");
+    const std::string bin = env ? env : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "kerrowan-content-server").string();
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(bin.c_str(), bin.c_str(), "--port", "0", "--content", contentDir.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    pollfd p{out[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::string prefix = "listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) == 0) port = std::atoi(line.c_str() + prefix.size());
+  }
+  ~ServerProcess() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+template <class F>
+double timed(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return secondsSince(start);
+}
+
+void writeFile(const std::string& path, size_t size, uint64_t seed) {
+  std::vector<uint64_t> block(1 << 17);  // 1 MiB
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  std::ofstream out(path, std::ios::binary);
+  for (size_t written = 0; written < size;) {
+    for (auto& v : block) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      v = x;
+    }
+    const size_t n = std::min(size - written, block.size() * sizeof(uint64_t));
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+    written += n;
+  }
+}
+
+std::vector<File> makeContent(const std::string& dir, const Options& o) {
+  std::vector<File> files;
+  fs::create_directories(dir + "/media");
+  for (int i = 0; i < o.small; ++i) files.push_back({"imagem", "s" + std::to_string(i) + ".jpg", "", "", 1 << 20});
+  for (int i = 0; i < o.large; ++i) files.push_back({"video", "l" + std::to_string(i) + ".mp4", "", "", o.largeMb << 20});
+  uint64_t seed = 1;
+  for (auto& f : files) {
+    f.path = dir + "/media/" + f.name;
+    writeFile(f.path, f.size, seed++);
+  }
+  return files;
+}
+
+// The player on the real clock and libcurl, driven until the condition holds.
+void drive(krw::HeadlessBackend& backend, const std::function<bool()>& done) {
+  while (!done()) {
+    backend.loop.runDue();
+    int waitMs = 5;
+    if (auto next = backend.loop.nextDeadlineUs()) {
+      waitMs = static_cast<int>(std::clamp<int64_t>((*next - backend.loop.nowUs() + 999) / 1000, 0, waitMs));
+    }
+    backend.http.pump(waitMs);
+  }
+}
+
+double playerRun(const std::vector<File>& files, int port, const std::string& storage, bool verify) {
+  fs::remove_all(storage);
+  fs::create_directories(storage);
+  krw::HeadlessBackend backend(storage, {});
+  krw::PlayerSettings settings;
+  settings.server = "127.0.0.1:" + std::to_string(port);
+  krw::PlayerApp app(backend.platform(), settings);
+  drive(backend, [&app] { return app.upkeep.Global_isOnline; });
+
+  auto& records = app.store.cacheFiles.Global_cacheResources_Status;
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/media/";
+  rusage before{};
+  getrusage(RUSAGE_THREAD, &before);
+  const double wall = timed([&] {
+    for (const auto& f : files) {
+      app.store.mediaCache.photo_video_cache(f.kind, f.name, base + f.name, "", "", "", f.kind, false, f.size,
+                                             verify ? f.md5 : "");
+    }
+    drive(backend, [&] {
+      return std::all_of(files.begin(), files.end(), [&](const File& f) { return records[base + f.name].cached; });
+    });
+  });
+  rusage after{};
+  getrusage(RUSAGE_THREAD, &after);
+  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  std::printf("  player thread: %.3f s wall, %.3f s user, %.3f s system\n", wall, cpu(after.ru_utime) - cpu(before.ru_utime),
+              cpu(after.ru_stime) - cpu(before.ru_stime));
+  return wall;
+}
+
+// curl with the same parallelism: two pictures at a time beside one video at a time.
+double curlRun(const std::vector<File>& files, int port, const std::string& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream pictures(dir + "/pictures.cfg"), videos(dir + "/videos.cfg");
+  for (const auto& f : files) {
+    auto& cfg = f.kind == "video" ? videos : pictures;
+    cfg << "url = \"http://127.0.0.1:" << port << "/files/media/" << f.name << "\"\n";
+    cfg << "output = \"" << dir << "/" << f.name << "\"\n";
+  }
+  pictures.close();
+  videos.close();
+  const std::string quiet = " -s -f --no-progress-meter 2>/dev/null";
+  const std::string command = "curl --parallel --parallel-max 2 -K " + dir + "/pictures.cfg" + quiet + " & curl -K " + dir +
+                              "/videos.cfg" + quiet + " & wait";
+  return timed([&] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
+  });
+}
+
+double ourMd5(std::vector<File>& files) {
+  return timed([&] {
+    for (auto& f : files) f.md5 = krw::md5HexOfFile(f.path).value_or("");
+  });
+}
+
+double md5sumRun(const std::vector<File>& files, const std::string& dir) {
+  std::ofstream list(dir + "/files.txt");
+  for (const auto& f : files) list << f.path << "\n";
+  list.close();
+  const std::string command = "xargs -a " + dir + "/files.txt md5sum > /dev/null";
+  return timed([&] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
+  });
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    const int value = std::atoi(argv[i + 1]);
+    if (arg == "--small") o.small = value;
+    if (arg == "--large") o.large = value;
+    if (arg == "--large-mb") o.largeMb = static_cast<size_t>(value);
+    if (arg == "--runs") o.runs = std::max(1, value);
+    if (arg == "--verify") o.verify = value != 0;
+  }
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  std::string pattern = (fs::temp_directory_path() / "krw-bench-media-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return 1;
+  const std::string root = pattern;
+
+  std::printf("making %d files of 1 MiB and %d of %zu MiB ...\n", o.small, o.large, o.largeMb);
+  std::vector<File> files = makeContent(root + "/content", o);
+  double totalMb = 0;
+  for (const auto& f : files) totalMb += static_cast<double>(f.size) / (1 << 20);
+
+  ServerProcess server(root + "/content");
+  const int port = server.port;
+  if (port <= 0) {
+    std::fprintf(stderr, "the content server did not start (set KRW_SERVER_BIN)\n");
+    return 1;
+  }
+
+  double ours = 1e9, theirs = 1e9, player = 1e9, curl = 1e9;
+  for (int run = 0; run < o.runs; ++run) {
+    ours = std::min(ours, ourMd5(files));
+    theirs = std::min(theirs, md5sumRun(files, root));
+    player = std::min(player, playerRun(files, port, root + "/player", o.verify));
+    curl = std::min(curl, curlRun(files, port, root + "/curl"));
+  }
+
+  std::printf("MD5 of %.0f MiB:      ours %.3f s (%.0f MiB/s)   md5sum %.3f s (%.0f MiB/s)   ratio %.2f\n", totalMb, ours,
+              totalMb / ours, theirs, totalMb / theirs, theirs / ours);
+  std::printf("download and verify: player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   ratio %.2f\n", player,
+              totalMb / player, curl, totalMb / curl, curl / player);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}

@@ -1,0 +1,54 @@
+#include "platform/net/LoaderQueue.h"
+#include "shell/PlayerApp.h"
+
+namespace krw {
+
+namespace {
+constexpr const char* kQueueKeys[] = {"main", "video", "imagem", "gif"};
+
+std::vector<std::string> selectedQueues(const std::string& key) {
+  if (key.empty()) return {std::begin(kQueueKeys), std::end(kQueueKeys)};
+  if (std::find(std::begin(kQueueKeys), std::end(kQueueKeys), key) != std::end(kQueueKeys)) return {key};
+  return {};
+}
+}  // namespace
+
+// The player's own counters, not the queues' figures: estimates stand for the sizes, so a
+// queue's share may pass 1.
+double Store::get_Download_Progress_OverralDownloadProgress(const std::string& queue) const {
+  const auto& progress = app_.shell.Download_Progress;
+  double sum = 0;
+  for (const auto& key : selectedQueues(queue)) {
+    const auto it = progress.find(key);
+    const bool nothingToWaitFor = it == progress.end() || it->second.bytesTotal == 0;
+    sum += nothingToWaitFor ? 1 : it->second.bytesLoaded / it->second.bytesTotal;
+  }
+  return sum / (queue.empty() ? 4 : 1);
+}
+
+double Store::get_Download_Progress_DownloadBytesLoaded(const std::string& queue) const {
+  double sum = 0;
+  for (const auto& key : selectedQueues(queue)) {
+    if (const auto it = app_.shell.Download_Progress.find(key); it != app_.shell.Download_Progress.end()) sum += it->second.bytesLoaded;
+  }
+  return sum;
+}
+
+double Store::get_Download_Progress_DownloadBytesTotal(const std::string& queue) const {
+  double sum = 0;
+  for (const auto& key : selectedQueues(queue)) {
+    if (const auto it = app_.shell.Download_Progress.find(key); it != app_.shell.Download_Progress.end()) sum += it->second.bytesTotal;
+  }
+  return sum;
+}
+
+int Store::getDownloadChildrens(const std::string& queue) const {
+  int count = 0;
+  for (const auto& key : selectedQueues(queue)) {
+    const auto it = app_.shell.Download_Queue.find(key);
+    if (it != app_.shell.Download_Queue.end() && it->second) count += static_cast<int>(it->second->size());
+  }
+  return count;
+}
+
+}  // namespace krw

@@ -1,0 +1,346 @@
+#include "store/MediaCache.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/codec/Md5.h"
+#include "platform/codec/Random.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/net/Loader.h"
+#include "platform/net/LoaderQueue.h"
+#include "shell/PlayerApp.h"
+#include "store/DownloadAcceptance.h"
+
+namespace krw {
+
+namespace {
+constexpr int kLastRetry = 2;  // count_fails at which the next failure ends the pass
+constexpr double kTransferRetrySeconds = 30;
+constexpr double kWaitPollSeconds = 10;
+constexpr int kWaitPollTicks = 10;
+constexpr int kMaxRecacheRequests = 2;
+// A large video on a slow link takes long; a transfer that stops moving is what fails.
+constexpr double kDownloadTimeoutSeconds = 6 * 3600;
+constexpr double kDownloadStallSeconds = 120;
+
+// ".name.N.krw-part" beside the cache file: a leftover of an interrupted run goes at the next start.
+std::string partialPathFor(const std::string& target) {
+  static uint64_t next = 0;
+  const std::filesystem::path path(target);
+  return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(++next))).string() +
+         std::string(FileSystem::kTempSuffix);
+}
+
+bool sameHex(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+}  // namespace
+
+DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status, const std::string& md5ToCheck,
+                              bool integrityCheck, const std::function<std::string()>& digest) {
+  if (integrityCheck && !md5ToCheck.empty() && !sameHex(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
+  const auto announcedBytes = static_cast<uint64_t>(std::max<int64_t>(0, announced.value_or(0)));
+  return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted : DownloadVerdict::Rejected;
+}
+
+// What the handlers of one pass's download need to know about it.
+struct MediaCache::Pass {
+  std::string cat, name, resource, resourceAlt, subxml, item, md5;
+  std::string requestedQueue, url, altUrl, queueKey, path;
+  std::string target, partial;  // native paths of the cache file and of the download on its way
+  uint64_t estimate = 0;
+  int64_t attemptBytes = 0;  // of the current attempt, already in the queue's bytesLoaded
+
+  std::string key() const { return cat + "/" + name; }
+  bool inSubPlaylist() const { return !subxml.empty() && !item.empty(); }
+};
+
+CacheStatusRecord& MediaCache::record(const std::string& resource) {
+  return app_.store.cacheFiles.Global_cacheResources_Status[resource];
+}
+
+LoaderQueue& MediaCache::queueOf(const Pass& pass) { return *app_.shell.Download_Queue.at(pass.queueKey); }
+
+void MediaCache::countLoaded(const Pass& pass, double bytes) {
+  auto& counters = app_.shell.Download_Progress[pass.queueKey];
+  if (counters.bytesTotal != 0) counters.bytesLoaded += bytes;
+}
+
+void MediaCache::photo_video_cache(const std::string& cat, const std::string& cachename, const std::string& resource_path,
+                                   const std::string& resource_alt_path, const std::string& subxml_name,
+                                   const std::string& subxml_item_name, const std::string& loader_queue,
+                                   bool forcarCache, uint64_t estimatedBytes, const std::string& md5_to_check) {
+  if (app_.shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
+  const std::string url = app_.shell.resourceUrls.getURL(resource_path);
+  if (url.empty()) return;
+  CacheStatusRecord& rec = record(resource_path);
+  if (forcarCache) {
+    rec.caching = rec.cached = false;
+    rec.count_fails = rec.setted_refazer_cache_times = 0;
+  }
+  auto pass = std::make_shared<Pass>();
+  pass->cat = cat.empty() ? "global" : cat;
+  pass->name = cachename.empty() ? md5Hex(resource_path) : cachename;
+  pass->resource = resource_path;
+  pass->resourceAlt = resource_alt_path;
+  pass->subxml = subxml_name;
+  pass->item = subxml_item_name;
+  pass->md5 = md5_to_check;
+  if (pass->inSubPlaylist()) {
+    auto state = app_.playlist.Global_SubXMLConfigs.find(subxml_name);
+    if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[subxml_item_name].total.insert(resource_path);
+  }
+  const auto path = app_.store.cacheFiles.cacheFilePath(pass->cat, pass->name);
+  if (!path) return;  // a name from the playlist that would lead elsewhere: never downloaded
+  app_.store.cacheFiles.set_cacheResources_LocalOnlineRef(resource_path, pass->cat, pass->name);
+  pass->requestedQueue = loader_queue;
+  pass->url = url;
+  pass->path = *path;
+  pass->target = app_.store.files.resolve(*path).value_or(std::filesystem::path()).string();
+  pass->estimate = estimatedBytes;
+
+  if (!rec.caching && !rec.cached) {
+    rec.caching = true;
+    if (!app_.store.cacheFiles.resourceExistsInCache(pass->cat, pass->name).empty()) {
+      rec.cached = true;
+      markCached(resource_path, subxml_name, subxml_item_name);
+      refreshAccess(pass->cat, pass->name);
+      return;
+    }
+    startDownload(pass, rec);
+  } else if (rec.cached) {
+    markCached(resource_path, subxml_name, subxml_item_name);
+    refreshAccess(pass->cat, pass->name);
+  } else if (pass->inSubPlaylist()) {
+    startWaitPoll(resource_path, subxml_name, subxml_item_name);
+  }
+}
+
+void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRecord& rec) {
+  auto& shell = app_.shell;
+  pass->altUrl = pass->resourceAlt.empty() ? "" : shell.resourceUrls.getURL(pass->resourceAlt);
+  pass->queueKey = shell.Download_Queue.count(pass->requestedQueue) ? pass->requestedQueue : "main";
+  if (!shell.Download_Queue.count(pass->queueKey)) {
+    rec.caching = false;  // before the start-up built the queues: the next walk hands it over again
+    return;
+  }
+  rec.loader_queue = pass->queueKey;
+  pass->attemptBytes = 0;
+
+  LoaderOptions options;
+  options.name = pass->name;
+  options.alternateUrl = pass->altUrl;
+  options.estimatedBytes = static_cast<int64_t>(std::min<uint64_t>(pass->estimate, INT64_MAX));
+  options.timeoutSeconds = kDownloadTimeoutSeconds;
+  options.stallSeconds = kDownloadStallSeconds;
+  options.digestBody = !pass->md5.empty();
+  // The download goes into a temporary file beside the cache file, which it becomes only once
+  // accepted; a large video never sits in memory.
+  pass->partial = partialPathFor(pass->target);
+  FileSystem::makeDirs(std::filesystem::path(pass->target).parent_path().string());
+  auto loader = Loader::video(app_.platform.http, pass->url, pass->partial, options);
+  loader->onProgress = [this, pass](Loader& l) { onProgress(*pass, l); };
+  loader->onComplete = [this, pass](Loader& l) { onComplete(pass, l); };
+  loader->onError = [this, pass](Loader& l) { onFailure(pass, l); };
+  rec.loader = loader;
+  queueOf(*pass).append(loader);
+  shell.Download_Progress[pass->queueKey].bytesTotal += static_cast<double>(pass->estimate);
+}
+
+void MediaCache::onProgress(Pass& pass, const Loader& loader) {
+  app_.shell.Download_Progress[pass.queueKey].bytesLoaded += static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
+  pass.attemptBytes = loader.bytesLoaded();
+}
+
+void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
+  CacheStatusRecord& rec = record(pass->resource);
+  if (rec.loader.get() != &loader) return;
+  onProgress(*pass, loader);  // the bytes after the last progress report
+  auto& store = app_.store;
+  const auto digest = [&loader] { return loader.bodyMd5(); };
+  const auto verdict = judgeDownload(static_cast<uint64_t>(loader.bytesLoaded()), loader.announcedSize(),
+                                     loader.httpStatus(), pass->md5, store.Global_FileIntegrityChecker != 0, digest);
+  if (verdict == DownloadVerdict::WrongDigest) store.Global_FileIntegrityChecker_Invalidated.insert(pass->key());
+  if (verdict != DownloadVerdict::Accepted) {
+    app_.shell.myTrace(kTraceError, "photo_video_cache: download rejected", pass->key(), loader.httpStatus(),
+                       loader.bytesLoaded(), verdict == DownloadVerdict::WrongDigest ? "md5" : "size or status");
+    if (rec.count_fails >= kLastRetry) {
+      giveUp(*pass, rec, loader.bytesLoaded());
+      return;
+    }
+    countLoaded(*pass, -static_cast<double>(pass->attemptBytes));
+    pass->attemptBytes = 0;
+    retryNow(*pass, rec);
+    ++rec.count_fails;
+    return;
+  }
+  store.Global_FileIntegrityChecker_Invalidated.erase(pass->key());
+  store.Global_FileIntegrityChecker_Validated.insert(pass->key());
+  if (store.files.fileSize(pass->path).value_or(0) == 0) {
+    write(pass, rec.loader);
+    pass->attemptBytes = 0;
+  } else {
+    rec.caching = false;
+    rec.count_fails = 0;
+    endPass(*pass, rec);
+  }
+  reportHosts(*pass, loader, true);
+}
+
+void MediaCache::onFailure(const std::shared_ptr<Pass>& pass, Loader& loader) {
+  CacheStatusRecord& rec = record(pass->resource);
+  if (rec.loader.get() != &loader) return;
+  app_.shell.myTrace(kTraceError, "photo_video_cache: transfer failed", pass->key(), loader.errorText());
+  if (rec.count_fails >= kLastRetry) {
+    giveUp(*pass, rec, pass->attemptBytes);
+    return;
+  }
+  countLoaded(*pass, -static_cast<double>(pass->attemptBytes));
+  pass->attemptBytes = 0;
+  ++rec.count_fails;
+  std::weak_ptr<Loader> weak = rec.loader;
+  app_.platform.timers.delayedCall(kTransferRetrySeconds, [this, pass, weak] {
+    auto again = weak.lock();
+    if (!again || record(pass->resource).loader != again) return;  // the pass ended meanwhile
+    LoaderQueue& queue = queueOf(*pass);
+    queue.moveToFront(again);
+    if (!queue.loading()) queue.resume();
+  });
+}
+
+// The same download again, at once and ahead of the rest of its queue.
+void MediaCache::retryNow(const Pass& pass, CacheStatusRecord& rec) {
+  LoaderQueue& queue = queueOf(pass);
+  queue.moveToFront(rec.loader);
+  rec.loader->unload();
+  if (!queue.loading()) queue.resume();
+}
+
+void MediaCache::giveUp(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes) {
+  rec.caching = false;
+  rec.count_fails = 0;
+  const std::shared_ptr<Loader> loader = rec.loader;
+  queueOf(pass).remove(*loader);
+  reportHosts(pass, *loader, false);
+  loader->unload();  // and with it what was received
+  auto& counters = app_.shell.Download_Progress[pass.queueKey];
+  if (counters.bytesTotal != 0) {
+    counters.bytesLoaded -= static_cast<double>(lastAttemptBytes);
+    counters.bytesTotal -= static_cast<double>(pass.estimate);
+  }
+  rec.loader.reset();
+  requestRecache(pass, rec);
+}
+
+// The download leaves its queue and what it received, unless it became the cache file, goes.
+void MediaCache::endPass(const Pass& pass, CacheStatusRecord& rec) {
+  if (!rec.loader) return;
+  queueOf(pass).remove(*rec.loader);
+  rec.loader->unload();
+  rec.loader.reset();
+}
+
+void MediaCache::reportHosts(const Pass& pass, const Loader& loader, bool ok) {
+  auto& urls = app_.shell.resourceUrls;
+  urls.updateURLStatus(pass.resource, ok);
+  if (!pass.resourceAlt.empty() && !pass.altUrl.empty() && loader.currentUrl() == pass.altUrl) {
+    urls.updateURLStatus(pass.resourceAlt, ok);
+  }
+}
+
+void MediaCache::requestRecache(const Pass& pass, CacheStatusRecord& rec) {
+  if (rec.setted_refazer_cache_times >= kMaxRecacheRequests) return;
+  app_.playlist._set_refazer_cache_subxml(pass.subxml, 1);
+  if (app_.engine.Global_Timeline_Iniciou) ++rec.setted_refazer_cache_times;
+}
+
+// The download is checked already: its temporary file becomes the cache file whole.
+void MediaCache::write(const std::shared_ptr<Pass>& pass, const std::shared_ptr<Loader>& loader) {
+  app_.platform.loop.post([this, pass, weak = std::weak_ptr<Loader>(loader)] {
+    const auto held = weak.lock();
+    if (!held || record(pass->resource).loader != held) return;
+    // Not synced: a cache file that a power cut leaves empty or damaged is downloaded again
+    // (found empty, or counted by playback errors), and syncing every file would stall every
+    // transfer of the player's one thread.
+    const FsStatus placed =
+        pass->target.empty() ? FsStatus{false, "no storage root"} : FileSystem::rename(pass->partial, pass->target);
+    if (!placed) FileSystem::remove(pass->partial);
+    if (placed) {
+      on_photo_video_cache_close(*pass);
+    } else {
+      app_.shell.myTrace(kTraceError, "photo_video_cache: the file cannot be stored:", placed.error);
+      on_photo_video_cache_error(*pass);
+    }
+  });
+}
+
+void MediaCache::on_photo_video_cache_close(const Pass& pass) {
+  auto& store = app_.store;
+  if (store.files.fileSize(pass.path) == std::optional<std::uintmax_t>(0)) store.cacheFiles.deleteResourceInCache(pass.cat, pass.name);
+  if (!store.files.existeArquivo(pass.path)) {
+    writeFailed(pass);
+    return;
+  }
+  CacheStatusRecord& rec = record(pass.resource);
+  rec.cached = true;
+  rec.caching = false;
+  endPass(pass, rec);
+  markCached(pass.resource, pass.subxml, pass.item);
+  refreshAccess(pass.cat, pass.name);
+}
+
+void MediaCache::on_photo_video_cache_error(const Pass& pass) {
+  if (app_.store.files.existeArquivo(pass.path)) app_.store.cacheFiles.deleteResourceInCache(pass.cat, pass.name);
+  writeFailed(pass);
+}
+
+// A failed write moves no host and changes no byte counter.
+void MediaCache::writeFailed(const Pass& pass) {
+  CacheStatusRecord& rec = record(pass.resource);
+  if (rec.count_fails < kLastRetry) {
+    retryNow(pass, rec);
+    ++rec.count_fails;
+    return;
+  }
+  rec.caching = false;
+  rec.count_fails = 0;
+  endPass(pass, rec);
+  requestRecache(pass, rec);
+}
+
+void MediaCache::markCached(const std::string& resource, const std::string& subxml, const std::string& item) {
+  if (subxml.empty() || item.empty()) return;
+  auto state = app_.playlist.Global_SubXMLConfigs.find(subxml);
+  if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[item].carregados.insert(resource);
+}
+
+void MediaCache::refreshAccess(const std::string& cat, const std::string& name) {
+  app_.store.cacheAccess.refresh(cat + "/" + name);
+}
+
+void MediaCache::startWaitPoll(const std::string& resource, const std::string& subxml, const std::string& item) {
+  auto& polls = app_.store.Global_UniqIntervals;
+  std::string key;
+  do {
+    key = std::to_string(app_.platform.clock.wallMs()) + "." + std::to_string(app_.platform.random.intInRange(0, 999));
+  } while (polls.count(key));
+  polls[key] = app_.platform.timers.repeatCall(
+      kWaitPollSeconds, [this, key, resource, subxml, item] { on_photo_video_cache_interval_wait_cache_complete(key, resource, subxml, item); },
+      kWaitPollTicks);
+}
+
+void MediaCache::on_photo_video_cache_interval_wait_cache_complete(const std::string& waitKey, const std::string& resource,
+                                                                   const std::string& subxml, const std::string& item) {
+  Delay& poll = app_.store.Global_UniqIntervals[waitKey];
+  if (record(resource).cached) {
+    markCached(resource, subxml, item);
+    killAndClear(poll);
+    return;
+  }
+  if (!isLive(poll)) poll.reset();  // its last tick
+}
+
+}  // namespace krw

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MediaWorld.h"
+#include "ZipBuilder.h"
+#include "platform/codec/Md5.h"
+#include "shell/ComposedMessages.h"
+
+namespace krw {
+namespace {
+
+using test::MediaWorld;
+using test::zipBytes;
+using Fault = SimHttpTransport::Fault;
+
+constexpr const char* kVersionFile = "cache/entretenimentos/entretenimentos.xml";
+
+std::string versionFileOf(const std::string& version) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<entretenimentos>\n  <version>" + version +
+         "</version>\n</entretenimentos>";
+}
+
+std::string packageV(const std::string& version) {
+  return zipBytes({{"assets/", ""},
+                   {"assets/black.html", "<html>black " + version + "</html>"},
+                   {"quiz/h.html", "quiz " + version},
+                   {"quiz/v.html", "quiz vertical " + version}});
+}
+
+// The player with a package of version "1" installed, and the start-up waiting for the check.
+struct PackageWorld {
+  MediaWorld m;
+  EntertainmentStatus& status = m.app().store.Global_appStatus;
+  Store& store = m.app().store;
+
+  void installVersionOne() {
+    m.w.writeFile("cache/entretenimentos/assets/black.html", "<html>black 1</html>");
+    m.w.writeFile("cache/entretenimentos/old/only-in-1.html", "old page");
+    m.w.writeFile(kVersionFile, versionFileOf("1"));
+  }
+  void check(const std::string& version, const std::string& url, const std::string& required = "0",
+             const std::string& md5 = "") {
+    store.entretenimentos_checkUpdate(version, url, required, md5);
+  }
+  bool gateOpen() const { return !status.entretenimentos_em_verificacao; }
+  size_t downloads(const std::string& file) const { return m.requestsTo(file); }
+  std::string page(const std::string& relative) const { return m.w.readFile("cache/entretenimentos/" + relative); }
+};
+
+// Every way a check can end opens the start-up gate; a failed install keeps version "1" in place.
+TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersion) {
+  const std::string good = packageV("2");
+  std::string upperMd5 = md5Hex(good);
+  std::transform(upperMd5.begin(), upperMd5.end(), upperMd5.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::string wanted;
+    std::string md5;
+    size_t downloads;
+    bool installs;
+  };
+  const Case cases[] = {
+      {"up to date", good, "1", "", 0, false},
+      {"new version, no digest given", good, "2", "", 1, true},
+      {"new version, digest given", good, "2", md5Hex(good), 1, true},
+      {"new version, digest given in upper case", good, "2", upperMd5, 1, true},
+      {"digest given and not matching", good, "2", std::string(32, 'f'), 1, false},
+      {"corrupt zip", good.substr(0, good.size() / 2), "2", "", 1, false},
+      {"not a zip at all", "<html>oops</html>", "2", "", 1, false},
+      {"a parent-folder entry", zipBytes({{"assets/black.html", "evil"}, {"../../config.xml", "evil"}}), "2", "", 1, false},
+      {"an absolute entry", zipBytes({{"assets/black.html", "evil"}, {"/tmp/krw-evil.html", "evil"}}), "2", "", 1, false},
+      {"an older wanted version", good, "0.9", "", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageWorld p;
+    p.installVersionOne();
+    const std::string url = p.m.serve("packages/p.zip", c.archive);
+    p.check(c.wanted, url, "0", c.md5);
+    p.m.runFor(2);
+
+    EXPECT_EQ(p.downloads("packages/p.zip"), c.downloads);
+    EXPECT_TRUE(p.gateOpen()) << "the start-up goes on";
+    EXPECT_FALSE(p.status.baixando_entretenimentos);
+    EXPECT_TRUE(p.store.Global_entretenimentos_Installed) << "a package is there to play";
+    EXPECT_FALSE(p.m.w.fileExists(".krw-install/entretenimentos")) << "no unpacked leftovers";
+    EXPECT_FALSE(p.m.w.fileExists("config.xml") && p.m.w.readFile("config.xml") == "evil");
+    if (c.installs) {
+      EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, c.wanted);
+      EXPECT_EQ(p.m.w.readFile(kVersionFile), versionFileOf(c.wanted));
+      EXPECT_EQ(p.page("assets/black.html"), "<html>black 2</html>");
+      EXPECT_EQ(p.page("quiz/v.html"), "quiz vertical 2");
+      EXPECT_EQ(p.page("old/only-in-1.html"), "old page") << "files the new package lacks stay";
+      EXPECT_EQ(p.m.app().shell.resourceUrls.Global_URLs[url].status.success, 1);
+    } else {
+      EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, "1");
+      EXPECT_EQ(p.m.w.readFile(kVersionFile), versionFileOf("1"));
+      EXPECT_EQ(p.page("assets/black.html"), "<html>black 1</html>") << "nothing of a refused archive is written";
+      EXPECT_FALSE(p.m.w.fileExists("cache/entretenimentos/quiz/h.html"));
+    }
+  }
+}
+
+// With an older package installed a refused archive still confirms it, and the check comes
+// back 1200 s later with the configuration's settings of that moment.
+TEST(EntertainmentPackage, ARefusedArchiveConfirmsTheOlderPackageAndChecksAgainLater) {
+  PackageWorld p;
+  p.installVersionOne();
+  const std::string url = p.m.serve("packages/p.zip", "not a zip");
+  p.check("2", url);
+  p.m.runFor(2);
+  EXPECT_EQ(p.downloads("packages/p.zip"), 1u);
+  EXPECT_EQ(p.store.Global_entretenimentos_checkUpdate_tentativas, 1);
+  EXPECT_EQ(p.m.app().shell.resourceUrls.Global_URLs[url].status.error, 1) << "a failed install moves the host";
+
+  p.m.serve("packages/p.zip", packageV("2"));
+  auto root = p.store.config.Global_Config.document_element();
+  if (!root) root = p.store.config.Global_Config.append_child("data");
+  auto stored = root.append_child("entretenimentos");
+  stored.append_child("lastversion").text().set("2");
+  stored.append_child("path").text().set(url.c_str());
+  p.m.runFor(1190);
+  EXPECT_EQ(p.downloads("packages/p.zip"), 1u);
+  p.m.runFor(20);
+  EXPECT_EQ(p.downloads("packages/p.zip"), 2u);
+  EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, "2");
+  EXPECT_EQ(p.store.Global_entretenimentos_checkUpdate_tentativas, 0) << "reset by a successful install";
+}
+
+// How often a download is tried while nothing is installed and the start-up waits.
+TEST(EntertainmentPackage, RetriesFollowTheRequiredMode) {
+  struct Case {
+    std::string required;
+    bool transferFailure;  // else a rejected answer
+    size_t downloads;
+  };
+  const Case cases[] = {
+      {"0", true, 2}, {"", true, 2}, {"x", true, 2}, {"1", true, 4}, {"0", false, 1}, {"1", false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("required '" + c.required + "', " + (c.transferFailure ? "transfer failures" : "rejected answers"));
+    PackageWorld p;
+    const std::string url = c.transferFailure ? MediaWorld::urlOf("packages/missing.zip") : p.m.serve("packages/missing.zip", "junk");
+    p.check("2", url, c.required);
+    ASSERT_TRUE(p.m.w.world.runUntil([&] { return p.gateOpen(); }, 120));
+    EXPECT_EQ(p.downloads("packages/missing.zip"), c.downloads);
+    EXPECT_FALSE(p.store.Global_entretenimentos_Installed);
+    const auto sent = p.m.w.sentTo("packages/missing.zip");
+    for (size_t i = 1; i < sent.size(); ++i) EXPECT_NEAR((sent[i].atUs - sent[i - 1].atUs) / 1e6, 10, 0.5);
+    p.m.runFor(60);
+    EXPECT_EQ(p.downloads("packages/missing.zip"), c.downloads) << "no later check is scheduled";
+  }
+}
+
+TEST(EntertainmentPackage, RequiredTwoRetriesUntilTheDownloadCap) {
+  PackageWorld p;
+  const std::string url = MediaWorld::urlOf("packages/missing.zip");
+  p.check("2", url, "2");
+  ASSERT_TRUE(p.m.w.world.runUntil([&] { return p.gateOpen(); }, 400));
+  EXPECT_EQ(p.downloads("packages/missing.zip"), 16u) << "the 17th check starts no download";
+  const std::string cap = ComposedMessages{p.m.app().shell.Global_Locale}.connectionProblemShort();
+  EXPECT_EQ(p.m.app().shell.Global_TextoCarregando.texto, cap);
+}
+
+TEST(EntertainmentPackage, AnEmptyAddressEndsTheCheckAndConfirmsNothing) {
+  PackageWorld p;
+  p.installVersionOne();
+  p.check("1", "");
+  EXPECT_TRUE(p.gateOpen());
+  EXPECT_FALSE(p.store.Global_entretenimentos_Installed) << "its pages stay unplayed, and every poll checks again";
+  EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, "1");
+}
+
+TEST(EntertainmentPackage, AVersionFileThatIsNotXmlMeansNothingIsInstalled) {
+  PackageWorld p;
+  p.m.w.writeFile(kVersionFile, "version 1");
+  EXPECT_EQ(p.store.entertainment.entretenimentos_checkVersionInstalled(), "0");
+  p.m.w.writeFile(kVersionFile, versionFileOf(""));
+  EXPECT_EQ(p.store.entertainment.entretenimentos_checkVersionInstalled(), "0");
+  const std::string url = p.m.serve("packages/p.zip", packageV("1"));
+  p.check("1", url);
+  p.m.runFor(2);
+  EXPECT_EQ(p.downloads("packages/p.zip"), 1u);
+  EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, "1");
+}
+
+TEST(EntertainmentPackage, OneDownloadAtATimeAndARestartedRunRestartsInstead) {
+  {
+    PackageWorld p;
+    const std::string url = p.m.serve("packages/p.zip", packageV("2"));
+    p.check("2", url);
+    p.check("2", url);
+    EXPECT_EQ(p.status.entretenimentos_tentativas_download, 1);
+    p.m.runFor(5);
+    EXPECT_EQ(p.downloads("packages/p.zip"), 1u);
+  }
+  {
+    PackageWorld p;
+    p.installVersionOne();
+    p.m.app().shell.Global_autoRestarted = true;
+    const std::string url = p.m.serve("packages/p.zip", packageV("2"));
+    p.check("2", url);
+    p.m.runFor(5);
+    EXPECT_EQ(p.downloads("packages/p.zip"), 0u);
+    EXPECT_EQ(p.m.w.world.backend->device.restart().restarts(), 1) << "the ordinary start it restarts into downloads";
+  }
+  {
+    PackageWorld p;
+    p.m.app().upkeep.Global_appIraReiniciar = true;
+    p.check("2", p.m.serve("packages/p.zip", packageV("2")));
+    p.m.runFor(5);
+    EXPECT_EQ(p.downloads("packages/p.zip"), 0u) << "a check during a restart does nothing";
+    EXPECT_FALSE(p.gateOpen());
+  }
+}
+
+// The status line while the start-up waits: the download, its percentages (each once), the install.
+TEST(EntertainmentPackage, TheBootScreenShowsTheDownload) {
+  PackageWorld p;
+  const ComposedMessages texts{p.m.app().shell.Global_Locale};
+  const std::string url = p.m.serve("packages/p.zip", zipBytes({{"assets/black.html", test::bytesOf("big", 20000)}}));
+  p.m.http().setBandwidth(2000);
+  p.check("2", url);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 400 && !p.gateOpen(); ++i) {
+    const std::string now = p.m.app().shell.Global_TextoCarregando.texto;
+    if (shown.empty() || shown.back() != now) shown.push_back(now);
+    p.m.runFor(0.05);
+  }
+  if (shown.back() != p.m.app().shell.Global_TextoCarregando.texto) shown.push_back(p.m.app().shell.Global_TextoCarregando.texto);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.front(), texts.packageDownloadStart(false));
+  EXPECT_EQ(shown.back(), texts.packageProgress(100));
+  EXPECT_EQ(p.m.app().upkeep.Global_Status, "baixando-entretenimento");
+  std::vector<std::string> sorted = shown;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each percentage is shown once";
+  EXPECT_GE(shown.size(), 5u) << "percentages on the way";
+}
+
+}  // namespace
+}  // namespace krw

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace krw::test {
+
+// A zip archive built with libzip, entries in the given order (a name ending in "/" is a
+// folder). Names are stored as given, so an archive can carry names that lead elsewhere.
+std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries);
+
+}  // namespace krw::test
