@@ -234,10 +234,16 @@ int main(int argc, char** argv) {
   }
 
   double ours = 1e9, theirs = 1e9, player = 1e9, curl = 1e9;
+  // Each side starts with no dirty pages left by the other, which the kernel would make it flush.
+  const auto settle = [] {
+    if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
+  };
   for (int run = 0; run < o.runs; ++run) {
     ours = std::min(ours, ourMd5(files));
     theirs = std::min(theirs, md5sumRun(files, root));
+    settle();
     player = std::min(player, playerRun(files, port, root + "/player", o.verify));
+    settle();
     curl = std::min(curl, curlRun(files, port, root + "/curl"));
   }
 
