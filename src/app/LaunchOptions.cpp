@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 
 #include "shell/UrlText.h"
@@ -81,6 +82,10 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
   }
   if (o.storage.empty()) o.storage = defaultStorage(env);
   if (o.storage.empty()) return fail("no storage folder: give --storage DIR or set HOME");
+  // Every file operation takes absolute paths only; a relative folder is taken from where we start.
+  std::error_code ec;
+  o.storage = std::filesystem::absolute(o.storage, ec).lexically_normal().string();
+  if (ec) return fail("cannot resolve the storage folder " + o.storage);
   return o;
 }
 

@@ -1,22 +1,30 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "engine/EngineRecords.h"
+#include "engine/ItemKinds.h"
 #include "platform/loop/Timers.h"
 
 namespace krw {
 
 class PlayerApp;
+class PlaylistWalker;
 
 // Subsystem 4, the playback engine: the two rings, the walker's position and lock, the timeline
 // flags, the play counters and the anti-freeze watchdog.
 class Engine {
  public:
-  explicit Engine(PlayerApp& app) : app_(app) {}
+  explicit Engine(PlayerApp& app);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -90,20 +98,123 @@ class Engine {
   Delay Global_playProximoItem_Interval;
   Delay playProximo_or_repeat_interval;
   Delay Global_trace_segundos_timeline_playing_delayedCall;
+  Delay firstStart_interval;  // the first start's wait for the web view's warm-up
 
   // ---- services the start-up script uses
   void check_if_isAmazon();
   void trace_segundos_timeline_playing();
   void traceTimeline();
 
-  // ---- the walker and the timeline start, as far as the start-up flow calls them
-  void addDinamicItem();
+  // ---- the timeline start
   void createTimeline();
   void TimelineStarted();
   Delay createTimeline_interval;  // the wait for ring slot 0 to finish loading
 
+  // ---- schedule rules: may the text play now, by the local time and the clock check
+  bool agendamento_podeVeicularArquivo(std::string_view text, std::string_view mode = "in_or") const;
+
+  // ---- the walker, its lock and the play counts
+  void addDinamicItem();
+  void setGlobal_podeAddItem(int value) { Global_podeAddItem = value; }
+  // One play or repeat of the slot's item: raises the count under the slot's hash and, for a
+  // sub-playlist item, under its own hash, so that every play limit reads the count it tests.
+  void countPlay(int slot);
+
+  // ---- play records
+  PlayRecord _getitemData_fromXML_toXMLToPlay(const pugi::xml_node& element, int position,
+                                              const std::string& itemHash = "", const std::string& subItemHash = "");
+
+  // ---- the slot ring
+  int getNextIndex_of_Global_arrayChildrens(int i) const;
+  int getPreviousIndex_of_Global_arrayChildrens(int i) const;
+  int getNewIndex_to_Global_arrayChildrens();
+  void reverse_getNewIndex_to_Global_arrayChildrens(int step = 0);
+  int getCurrent_indexAtualEmExecucao() const { return Global_arrayChildrens_indexAtualEmExecucao; }
+  int getCurrentPlayingItem() const;
+  void _dispose_Global_arrayChildren(int i);
+  void _limparTudo_Global_arrayChildrens(int slot, bool reverse = false);
+  // The add operations' shared steps: a new slot for the play record at that position (the
+  // container "1" or "2" opposite to the last such add, unless the kind names its own; kNoSlot
+  // for a position outside the ring), and the moment its item has loaded.
+  int beginItemSlot(int recordPosition, const std::string& container = "");
+  void itemSlotLoaded(int slot);
+  // The play operations' shared timers: almost over (unlocks the walker, or a quick add for a
+  // short item), the idle mark 1.2 s in, and the end of the item, which runs onEnd.
+  void armItemTimers(int slot, Task onEnd, bool idleMark = true);
+
+  // ---- dispatch by item kind
+  void registerItemKind(ItemKind kind, ItemKindPlayer& player);
+  ItemKindPlayer& itemKindPlayer(std::optional<ItemKind> kind);
+  ItemKindPlayer& itemKindPlayerOfSlot(int slot);
+  void addDinamicItemToTimeline(int position);
+  void _item_play_proximo(int slot);
+  void _item_repetir(int slot, bool clear = true);
+  // A record that leads to no add: the walker may go on.
+  void passOverRecord();
+
+  // ---- play next and the slot poll
+  void playProximoItem(int slot);
+  void playProximoItem_Interval(int slot);
+  bool clear_playProximoItem_Interval(int slot = kNoSlot);
+  void addDinamicItem_and_Play(bool force = false);
+  void check_if_is_awaiting_to_Play(int slot);
+
+  // ---- end of item, repeat and load failure
+  void playProximo_or_repeat(int slot);
+  void itemFail_to_Play_DoSomething(int slot);
+
+  // ---- slot clean-up and the loader sweep
+  void _limparLoader_Global_arrayChildrens(int slot);
+  void _limparIDDoStage_Global_arrayChildrens(int slot);
+  void _limparVariaveis_Global_arrayChildrens(int slot);
+  void _limpar_Global_cacheResources_Status();
+  // The sweep's first pass 1800 s from now; each pass schedules the next.
+  void scheduleLoaderSweep();
+
+  // ---- quick add
+  void addDinamicItemRapidamente(bool disposePrevious = true, bool async = true);
+  void addDinamicItemRapidamente_setPodeAddItem(bool async = true);
+
+  // ---- slot timers and slot dispose
+  void _kill_timeoutitemrodando_delayedcall_in_item(int slot);
+  void _kill_delayedcall_delayedcall_in_item(int slot);
+  void _kill_delayedcall_SetMsgPutPlayerOnlineLog_in_item(int slot);
+  void _kill_delayedcall_disposePreviousItem_in_item(int slot);
+  void _kill_delayedcall_ping_info_in_item(int slot);
+  void _kill_all_sub_delayedcalls_in_item(int slot, bool staggered = false);
+  void _re_set_timeToOut_itemRodando_delayedCall_in_item(int slot);
+  void _re_set_delayedcall_delayedcall_in_item(int slot);
+  void _re_set_delayedcall_SetMsgPutPlayerOnlineLog_in_item(int slot);
+  void _re_set_delayedcalls_to_nextitem_in_item(int slot);
+  void _pause_timeToOut_itemRodando_delayedCall_in_item(int slot);
+  void _pause_delayedcall_delayedcall_in_item(int slot);
+  void _pause_delayedcall_SetMsgPutPlayerOnlineLog_in_item(int slot);
+  void _pause_delayedcalls_to_nextitem_in_item(int slot);
+  void _resume_timeToOut_itemRodando_delayedCall_in_item(int slot);
+  void _resume_delayedcall_delayedcall_in_item(int slot);
+  void _resume_delayedcall_SetMsgPutPlayerOnlineLog_in_item(int slot);
+  void _resume_delayedcalls_to_nextitem_in_item(int slot);
+  void _dispose_item(std::optional<int> indexAtualEmExecucao);
+
+  // ---- holding the timeline
+  void pauseTimeline(bool hide = true);
+  void resumeTimeline();
+  void _pause_current_item(bool hide = true);
+  void _resume_current_item();
+
  private:
+  ItemSlot* slotAt(int slot);
+  // A restart asked for at the next item change: true when it is carried out now, after the
+  // layer (if any) has faded out; otherwise the request is dropped and playback goes on.
+  bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
+  void firstStart();
+  void handOverFromWebview(int previous, int next, bool toNativeVideo);
+  void evaluateInPage(const std::string& script);
+
   PlayerApp& app_;
+  std::unique_ptr<PlaylistWalker> walker_;
+  std::unique_ptr<ItemKindPlayer> passOver_;
+  std::array<ItemKindPlayer*, kItemKindCount> itemKinds_{};
 };
 
 }  // namespace krw

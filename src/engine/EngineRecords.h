@@ -1,34 +1,116 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/loop/Timers.h"
+
 namespace krw {
 
-// One entry of the ring of play records: the play data of one chosen item. A default record
+// One entry of the ring of play records: the play data of one chosen item, copied from its
+// playlist element so that nothing reads the playlist again for it. A record without a type
 // marks a free entry.
 struct PlayRecord {
+  std::string type;
+  std::string hash;
+  std::optional<std::string> subitem_hash;  // only for a sub-playlist item whose own hash differs
+  bool carregado = false;
   std::string uida;
   std::string uidv;
+  std::string width;
+  std::string height;
+  std::optional<double> length;  // whole seconds; none when the element gives no leading integer
+  bool forcelength = false;
+  std::string framerate;
+  std::string audio;  // "0" or "1"
+  int index = 0;
+  std::string folder;
+  std::string cat;
+  std::string name;
+  std::string info;
+  std::string cachename;
+  std::string title;
+  std::string description;
+  std::string onlineresource;
+  std::optional<std::string> resource;  // none for an entertainment page
+  std::string webvideo;
+  std::string webvideolivestream;
+  std::string cc;
+  std::string jsobj;
+  bool reuse_if_same_ent = true;
+  std::string ent;
+  std::string rotation;
+  std::string fin;
+  std::string fout;
+  bool video_mediaplayer = false;
+  std::optional<bool> videoinwebview;  // a video only, and only when it does not take the native player
+  bool gifinwebview = false;
+
+  bool empty() const { return type.empty(); }
+};
+
+// The delayed calls that drive the item of one slot, with their marks. A handle is either
+// empty or holds the call armed for it; a fired one-shot call keeps its handle so that it can
+// be restarted.
+struct SlotTimers {
+  Delay timeToOut_itemRodando_delayedCall;  // almost over
+  double timeToOut_itemRodando = 0;
+  bool timeToOut_itemRodando_called = false;
+  Delay delayedcall;  // end of item
+  double delayedcall_time = 0;
+  bool delayedcall_killed = false;
+  bool delayedcall_called = false;
+  Delay delayedCall_SetMsgPutPlayerOnlineLog;  // delayed proof of play
+  double delayedCall_SetMsgPutPlayerOnlineLog_time = 0;
+  bool delayedCall_SetMsgPutPlayerOnlineLog_called = false;
+  Delay _disposeItemAnterior_delayedCall;  // dispose of the previous item
+  double _disposeItemAnterior_time = 0;
+  bool _disposeItemAnterior_called = false;
+  Delay delayedCall_ping_info;  // repeating ping of long pages
+};
+
+// What a slot's add operation loads its item with. Disposing it also takes what it loaded off
+// the display.
+class SlotLoader {
+ public:
+  virtual ~SlotLoader() = default;
+  virtual void dispose() = 0;
+  virtual bool disposed() const = 0;
 };
 
 // One entry of the ring of item slots: an item being loaded, shown or kept for a repeat.
 // A default record is a free slot.
-struct ItemSlot {
+struct ItemSlot : SlotTimers {
   std::string tipo;
-  bool gifinwebview = false;
-  std::optional<int> disposed;  // -1 live, 0 disposed; none for a free slot
-  bool carregado = false;
-  int indexItemXMLToPlay = 0;
-  std::string jsobj;
-  std::string info;
+  std::string id;
+  std::optional<double> length;  // seconds on screen; none when the playlist gives none
+  std::string name;
   std::string hash;
+  std::optional<std::string> subitem_hash;  // the sub-item's own hash, for its play count
+  std::string info;
+  bool carregado = false;
+  int playing = 0;
+  bool repetir = false;
+  std::optional<int> disposed;  // -1 live, 0 disposed; none for a free slot
+  int indexItemXMLToPlay = 0;
+  std::string id_container;
+  std::shared_ptr<SlotLoader> loader;
+  double framerate = 0;  // an animated picture's own rate
+  bool video_mediaplayer = false;
+  bool videoinwebview = false;
+  bool gifinwebview = false;
+  bool delayedcall_forcado = false;
+  bool reuse_if_same_ent = true;
+  std::string jsobj;
 };
 
 // The item added last, and the container alternation of the next one.
 struct LastAddedItem {
   std::string tipo;
   std::string nome;
+  std::optional<std::string> hash;  // none until the first add
+  std::optional<std::string> subitem_hash;
   std::string id;
   std::string parent;
   std::string ent;

@@ -1,11 +1,17 @@
 #pragma once
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "shell/SettingConstants.h"
 
 namespace krw {
 
+class Loader;
 class PlayerApp;
+class PhotoItem;
+class GifItem;
 
 // What stands in the native media-player field: no view, the placeholder mark of the
 // recreate-on-play mode (the view is made at each play), or a view.
@@ -15,7 +21,8 @@ enum class MediaPlayerVideoField { None, Placeholder, View };
 // native media player's state.
 class Players {
  public:
-  explicit Players(PlayerApp& app) : app_(app) {}
+  explicit Players(PlayerApp& app);
+  ~Players();
   Players(const Players&) = delete;
   Players& operator=(const Players&) = delete;
 
@@ -48,10 +55,41 @@ class Players {
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
+  // ---- containers
+  // Hides layers "0" to "3" at once.
+  void _enviarContainers_ParaTras();
+  // The cross-fade that starts a still item in the slot against the slot before it; the
+  // resting rate applies once it stands alone on screen.
+  void stillItemCrossFade(int slot, bool hideAllLayers, double restingRate);
+
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
+  void _mediaplayer_visibility(bool show);
+  void _mediaplayer_dispose();
+
+  // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
+  void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
+                    const std::string& resource_path);
 
  private:
+  // A fade of the layer, or at once with transitions off; then the completion.
+  void fadeLayer(const std::string& key, double alpha, std::function<void()> onComplete = {});
+  void setFrameRate(double fps);
+
+  struct TemplateFile {
+    std::string subxml_name;
+    std::string cat;
+    std::string cachename;
+    std::string resource_path;
+  };
+  void downloadTemplate(const TemplateFile& file);
+  void templateDownloaded(const TemplateFile& file, const Loader& loader);
+  void templateAttemptFailed(const TemplateFile& file);
+  void templateReady(const std::string& subxml_name, const std::string& location);
+
   PlayerApp& app_;
+  std::unique_ptr<PhotoItem> photo_;
+  std::unique_ptr<GifItem> gif_;
+  std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 
 }  // namespace krw

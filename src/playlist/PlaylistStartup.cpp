@@ -5,11 +5,16 @@
 namespace krw {
 
 namespace {
+constexpr double kFirstCommandPollSeconds = 6;
 constexpr double kNoDeviceCodeRetrySeconds = 3;
-constexpr double kPercentStep = 0.5;
-constexpr double kPercentStepAfterAutoRestart = 0.15;
-constexpr double kLoadAfterLastPercentSeconds = 1;
 constexpr int kFirstPercent = 25;
+
+// The steps from 25 % to the first load: an automatic restart takes the short ones.
+struct InitDelays {
+  double d1, d2, d3;
+};
+constexpr InitDelays kOrdinaryRun{0.5, 0.5, 1};
+constexpr InitDelays kAutoRestartedRun{0.15, 0.15, 0.15};
 }  // namespace
 
 // In this build there is no installer-based update: the decision always leads to the start-up.
@@ -19,26 +24,31 @@ void Playlist::updateOrInit() { init(); }
 void Playlist::init() {
   auto& shell = app_.shell;
   auto& timers = app_.platform.timers;
+  killAndClear(Global_interval_updateStatusUpdated);
+  if (!commandPollArmed_) {
+    commandPollArmed_ = true;
+    timers.delayedCall(kFirstCommandPollSeconds, [this] { app_.upkeep.GetPlayerOnlineCommand(); });
+  }
   if (app_.store.config.getCodigoParaURL().empty()) {
     timers.delayedCall(kNoDeviceCodeRetrySeconds, [this] { init(); });
     return;
   }
-  // The first command poll belongs to remote management.
   const char* loading = shell.Global_autoRestarted ? "#reloadingapp" : "#loadingapp";
   app_.upkeep.SetMsgPutPlayerOnlineLog(fromObject_toJSON_B64({{"MSG", loading}, {"TL", "0"}}));
-  if (app_.platform.package.supported())
-    shell.Global_PackageManager_installerOrigin = app_.platform.package.installerPackageName();
-  const double step = shell.Global_autoRestarted ? kPercentStepAfterAutoRestart : kPercentStep;
   shell.mostrarTextoCarregando_comPercentagem(kFirstPercent);
   app_.upkeep.updateTVVerticalStatus();
-  timers.delayedCall(step, [&shell] { shell.mostrarTextoCarregando_comPercentagem(kFirstPercent + 1); });
-  timers.delayedCall(2 * step, [&shell] { shell.mostrarTextoCarregando_comPercentagem(kFirstPercent + 2); });
-  timers.delayedCall(2 * step + kLoadAfterLastPercentSeconds, [this] { carregarXMLPrincipal(); });
-}
-
-void Playlist::carregarXMLPrincipal() {
-  if (app_.shell.Global_appIraFechar) return;
-  app_.shell.myTrace(kTraceInfo, "carregarXMLPrincipal: the main-playlist load is not part of this build yet");
+  const InitDelays delays = shell.Global_autoRestarted ? kAutoRestartedRun : kOrdinaryRun;
+  timers.delayedCall(delays.d1, [this, &timers, delays] {
+    auto& shell = app_.shell;
+    if (shell.isAndroid_App() && app_.platform.package.supported())
+      shell.Global_PackageManager_installerOrigin = app_.platform.package.installerPackageName();
+    shell.mostrarTextoCarregando_comPercentagem(kFirstPercent + 1);
+    timers.delayedCall(delays.d2, [this, &timers, delays] {
+      app_.upkeep.SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
+      app_.shell.mostrarTextoCarregando_comPercentagem(kFirstPercent + 2);
+      timers.delayedCall(delays.d3, [this] { carregarXMLPrincipal(); });
+    });
+  });
 }
 
 void Playlist::clear_Global_FalhasLoaders_Interval_delayedCall() {

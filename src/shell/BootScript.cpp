@@ -158,6 +158,7 @@ void Shell::bootPeriodicTasks() {
   app_.engine.Global_trace_segundos_timeline_playing_delayedCall =
       p.timers.repeatCall(30, [this] { app_.engine.trace_segundos_timeline_playing(); });
   app_.engine.check_if_isAmazon();
+  app_.engine.scheduleLoaderSweep();
 
   auto& players = app_.players;
   players.Global_MediaPlayer_recriarOnPlay = Global_isAmazon || mediaPlayerRecreateDetected_;

@@ -10,6 +10,7 @@
 #include "platform/device/AppExtension.h"
 #include "platform/device/Permissions.h"
 #include "platform/loop/Timers.h"
+#include "platform/net/UrlCoding.h"
 #include "shell/ClosingFlag.h"
 #include "shell/ErrorReport.h"
 #include "shell/ExceptionLog.h"
@@ -200,6 +201,8 @@ class Shell {
   // ---- device key and closing flags
   std::string gerarEncryptionKey();
   void set_AppVaiReiniciar(bool value, bool autoClear = true);
+  // Sends an error report with extra form fields.
+  void PutOnlineError(const std::string& message, const FormFields& extra = {});
   void set_AppVaiFechar(bool value = true, double seconds = 5, bool cancelPrevious = false);
 
   // ---- edition facts of this build

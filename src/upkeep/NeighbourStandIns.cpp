@@ -6,20 +6,6 @@
 
 namespace krw {
 
-void Playlist::reajustarPosicaoTextoAtivacao() { app_.shell.myTrace(kTraceInfo, "reajustarPosicaoTextoAtivacao"); }
-
-void Playlist::_clean_subxml(const std::string& key) {
-  // The keys stay; their entries are emptied, and the cached file is kept.
-  if (auto it = Global_SubXMLTTL.find(key); it != Global_SubXMLTTL.end()) it->second = {};
-  if (auto it = Global_SubXMLConfigs.find(key); it != Global_SubXMLConfigs.end()) it->second = {};
-  if (auto it = Global_SubXMLToPlay.find(key); it != Global_SubXMLToPlay.end()) it->second.reset();
-  if (auto it = Global_SubXMLCacheHash.find(key); it != Global_SubXMLCacheHash.end()) it->second.clear();
-  if (auto it = Global_numItemsInSubXML.find(key); it != Global_numItemsInSubXML.end()) it->second = 0;
-  app_.shell.myTrace(kTraceInfo, "_clean_subxml", key);
-}
-
-void Engine::traceTimeline() { Global_TimePlayingTimeline += 1; }
-
 void Web::updateOrientation_webview() {
   if (!Global_webview || !Global_webview_ativado || !Global_webview->initialised()) return;
   const auto& upkeep = app_.upkeep;

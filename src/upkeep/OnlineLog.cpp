@@ -79,7 +79,7 @@ void Upkeep::SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(int slot) {
   if (slot < 0 || slot >= static_cast<int>(engine.Global_arrayChildrens.size())) return;
   const ItemSlot& item = engine.Global_arrayChildrens[static_cast<size_t>(slot)];
   // Every play counts towards the play limits, whether or not the item has a text to report.
-  if (!item.hash.empty()) engine.Global_items_TotalExibicoes[item.hash] += 1;
+  engine.countPlay(slot);
   if (item.info.empty()) return;
   const std::string info = item.info;
   const std::string when = localDateText(app_.platform.clock.wallMs());

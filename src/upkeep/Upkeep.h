@@ -189,6 +189,25 @@ class Upkeep {
   void Download_Queue_video_errorHandler();
   void Download_Queue_errorHandler(const std::string& queue, const std::string& error);
 
+  // ---- what the playlist synchronisation calls: the command poll, device facts, unpairing
+  void GetPlayerOnlineCommand();
+  void SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
+  void start_desvincularTV();
+
+  // ---- the setting appliers of the main playlist's settings
+  void updateAutoMonitorStatus(int status);
+  void updateAudioStatus(int status);
+  void updateVideoPlayerDecoder(const std::string& decoder);
+  void updateScreenIndex(int index, const std::string& bounds);
+  void updateContentScaleMode(const std::string& mode);
+  void updateOnListUpdateBehavior(const std::string& behaviour);
+  void updateVideoRecriarOnPlay(const std::string& value);
+  void updateFileIntegrityChecker(int value);
+  void updateAppWorkingMode(int mode);
+  void updateScreensaverSetter(int seconds);
+  void _recriar_timer_AutoReiniciar(double number, bool save = true);
+  void updateAutoRestart_At_After(const std::string& value);
+
  private:
   bool restartAlreadyFiredThisMinute(const std::string& minuteKey);
   void pingAnswered(const HttpResponse& reply);

@@ -66,6 +66,9 @@ class Web {
   void limparCacheWebview();
   void criarEmptyHTMLFile();
 
+  // ---- the background colour the main playlist sets
+  void _re_set_webview_backgroundColor(unsigned colour);
+
  private:
   PlayerApp& app_;
 };

@@ -181,7 +181,7 @@ TEST_F(HttpCurl, RequestsGiveTheSameResultsOverLoopbackAndInProcess) {
          EXPECT_EQ(r.headers.at("content-type"), "text/plain");
        }},
       {"missing file", [] { return get("/files/none.txt"); }, [](const HttpResponse& r) { EXPECT_EQ(r.status, 404); }},
-      {"endpoint without a route", [] { return get("/player1_0/xml/abc123"); },
+      {"endpoint without a route", [] { return get("/player1_0/nosuchendpoint/abc123"); },
        [](const HttpResponse& r) { EXPECT_EQ(r.status, 404); }},
       {"form POST",
        [] {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "SimWorld.h"
@@ -40,7 +41,12 @@ TEST(ConnectivityAtStart, AnswersFlagsPeriodsAndRotation) {
     EXPECT_EQ(app.upkeep.Global_isOnline, c.online);
     EXPECT_EQ(app.shell.hostGroups.Global_URLPaths.at("ping").index, c.rotates ? 1 : 0);
 
-    const auto pings = [&] { return world.server.receivedAt("ping").size() + (c.reply ? 0 : world.backend->http.sent().size()); };
+    const auto pings = [&] {
+      const auto& sent = world.backend->http.sent();
+      return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [](const auto& s) {
+        return s.request.url.find("/ping.html") != std::string::npos;
+      }));
+    };
     // The first answer came about 0.15 s after the start; the next check follows it by its period.
     const size_t before = pings();
     world.runFor(c.period - 1.5);

@@ -139,6 +139,7 @@ TEST(StartupPermissions, StorageAskedAfterSevenAndAHalfSecondsWhenBothAreMissing
 TEST(StartupPermissions, InitWaitsForTheSettledGateAndWorksOnce) {
   GateCase c = kCases[6];  // Android 11, auto-start refused: settles at 13.5 s
   StartupRig run(deviceOf(c));
+  run.world.backend->http.addFault("/xml/", SimHttpTransport::Fault::timeout());  // no reply raises the figure
   run.runFor(test::kFirstFrame + 2);
   run.app->shell._init_();
   EXPECT_FALSE(run.app->shell.Global_alreadyCalled["_init_"]);

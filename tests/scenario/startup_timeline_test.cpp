@@ -36,6 +36,7 @@ void expectRisingPercents(const StartupRig& run) {
 
 TEST(StartupTimeline, StartedByHandInEnglishFromLaunchToTheWalker) {
   StartupRig run;
+  run.world.backend->http.addFault("/xml/", SimHttpTransport::Fault::timeout());  // the test plays the load
   run.runFor(test::kFirstFrame + 6.3);
   mainPlaylistLoaded(run);
   ASSERT_TRUE(run.runUntil([&] { return run.walkerAt.has_value(); }, 10));
@@ -112,6 +113,7 @@ TEST(StartupTimeline, InitWorkDelayByLaunchReason) {
 // its work 0.25 s later, the playlist steps 0.15 s apart, no pairing texts.
 TEST(StartupTimeline, AutomaticRestartStaysBlackAndStartsAtOnce) {
   StartupRig run({}, {{"autorestart", "1"}});
+  run.world.backend->http.addFault("/xml/", SimHttpTransport::Fault::timeout());  // no reply raises the figure
   run.runFor(test::kFirstFrame + 1);
   ASSERT_TRUE(run.app->shell.Global_autoRestarted);
   EXPECT_NEAR(run.sinceStart(*run.initAt), 0, kTolerance);

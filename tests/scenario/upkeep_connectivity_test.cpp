@@ -217,6 +217,7 @@ TEST(Connectivity, ABlockedNetworkIsShownOnlyWhileTheServerConnectionProblemIsSh
   for (const bool problemShown : {false, true}) {
     UpkeepWorld::Options options;
     options.boot = false;
+    options.startHandOff = false;  // no playlist load, which sets the server-problem status itself
     UpkeepWorld w(options);
     scriptPing(w, {page(200, "portal")});
     w.boot();

@@ -127,7 +127,7 @@ TEST(IdleQueue, SubPlaylistsUnusedForAnHourAreForgottenAndTheTaskQueuesItselfAtO
   EXPECT_FALSE(playlist.Global_SubXMLConfigs["used59"].access_time.empty());
   EXPECT_TRUE(playlist.Global_SubXMLConfigs.count("used61")) << "the key stays";
   EXPECT_TRUE(playlist.Global_SubXMLConfigs["used61"].access_time.empty());
-  EXPECT_EQ(playlist.Global_SubXMLCacheHash["used61"], "");
+  EXPECT_FALSE(playlist.Global_SubXMLCacheHash["used61"].has_value());
   EXPECT_EQ(playlist.Global_numItemsInSubXML["used61"], 0);
   EXPECT_EQ(playlist.Global_SubXMLConfigs["garbled"].access_time, "soon");
   EXPECT_EQ(w.tracesWith("_clean_subxml used61"), 1u);

@@ -2,9 +2,10 @@
 
 namespace krw::test {
 
-SimWorld::SimWorld(DeviceProfile profile, uint64_t seed) {
+SimWorld::SimWorld(DeviceProfile profile, uint64_t seed, std::string storageBase)
+    : storageBase_(storageBase.empty() ? temp.path() : std::move(storageBase)) {
   SimOptions options;
-  options.storageBase = temp.path();
+  options.storageBase = storageBase_;
   options.profile = std::move(profile);
   options.seed = seed;
   options.http = [this](const HttpRequest& request) { return server.handle(request); };

@@ -13,11 +13,13 @@ namespace krw::test {
 // server mounted in-process behind the sim transport. Time is virtual: runFor(3600) is an hour.
 class SimWorld {
  public:
-  explicit SimWorld(DeviceProfile profile = {}, uint64_t seed = 1);
+  // storageBase: an existing folder to keep the storage in, so that a later world (the next run
+  // of the same device) finds it; "" for a fresh temporary one.
+  explicit SimWorld(DeviceProfile profile = {}, uint64_t seed = 1, std::string storageBase = {});
 
   Platform& platform() { return backend->platform(); }
   const Platform& platform() const { return backend->platform(); }
-  const std::string& storageBase() const { return temp.path(); }
+  const std::string& storageBase() const { return storageBase_; }
 
   void runFor(double seconds) { backend->runFor(seconds); }
   // Runs until the condition holds (checked after every step of at most `step` seconds);
@@ -26,6 +28,7 @@ class SimWorld {
   double now() const { return backend->now(); }
 
   TempDir temp;
+  std::string storageBase_;
   server::ContentServer server;
   std::unique_ptr<SimBackend> backend;
 };

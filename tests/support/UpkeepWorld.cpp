@@ -71,6 +71,8 @@ void UpkeepWorld::putSlot(int slot, const std::string& hash, const std::string& 
   item.carregado = true;
   item.hash = hash;
   item.info = info;
+  // The test reports the plays itself: the engine's first start must not play this slot.
+  app->engine.Global_Timeline_Iniciou = true;
 }
 
 }  // namespace krw::test

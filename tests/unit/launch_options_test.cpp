@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/LaunchOptions.h"
 
 namespace krw {
@@ -36,6 +38,10 @@ TEST(LaunchOptions, DefaultsAndValues) {
   EXPECT_EQ(o->telemetryCode, "123+45");
   EXPECT_EQ(parseLaunchOptions({"--backend", "sim"}, kEnv, &error)->backend, BackendKind::Sim);
   EXPECT_TRUE(parseLaunchOptions({"--help"}, kEnv, &error)->help);
+
+  o = parseLaunchOptions({"--storage", "rel/dir/../s"}, {}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->storage, (std::filesystem::current_path() / "rel/s").string()) << "file operations need an absolute root";
 }
 
 TEST(LaunchOptions, Refusals) {

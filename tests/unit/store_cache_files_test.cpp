@@ -45,10 +45,10 @@ TEST(CacheFiles, DeleteResetsTheRecordOfItsResource) {
     bool resetExpected;
   };
   const Case cases[] = {
-      {"cached record", {false, true, 2, 1, "imagem", nullptr}, true, true},
-      {"given-up record", {false, false, 1, 0, "", nullptr}, true, true},
-      {"pass under way keeps its state", {true, false, 2, 0, "imagem", nullptr}, true, false},
-      {"missing file changes no record", {false, true, 2, 0, "imagem", nullptr}, false, false},
+      {"cached record", {false, true, 2, 1, "imagem", {}, false}, true, true},
+      {"given-up record", {false, false, 1, 0, "", {}, false}, true, true},
+      {"pass under way keeps its state", {true, false, 2, 0, "imagem", {}, false}, true, false},
+      {"missing file changes no record", {false, true, 2, 0, "imagem", {}, false}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

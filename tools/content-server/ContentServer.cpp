@@ -51,6 +51,14 @@ bool isContained(const std::filesystem::path& relative) {
   return std::none_of(relative.begin(), relative.end(), [](const auto& part) { return part == ".."; });
 }
 
+// Absolute, with links and "." resolved as far as the path exists.
+std::optional<std::filesystem::path> canonicalOf(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+  if (ec) return std::nullopt;
+  return canonical;
+}
+
 // One allocation and one read: media files run to hundreds of megabytes.
 std::optional<std::string> readWhole(const std::filesystem::path& path) {
   return FileSystem::readBytes(std::filesystem::absolute(path).string()).value;
@@ -88,6 +96,11 @@ void ContentServer::route(const std::string& endpoint, EndpointHandler handler) 
 
 void ContentServer::reply(const std::string& endpoint, HttpResponse canned) {
   route(endpoint, [canned = std::move(canned)](const ReceivedRequest&) { return canned; });
+}
+
+void ContentServer::routePath(const std::string& path, EndpointHandler handler) {
+  std::lock_guard lock(mutex_);
+  pathRoutes_[path] = std::move(handler);
 }
 
 void ContentServer::unroute(const std::string& endpoint) {
@@ -182,6 +195,7 @@ HttpResponse ContentServer::handle(ReceivedRequest request) {
     std::lock_guard lock(mutex_);
     received_.push_back(request);
     if (auto it = routes_.find(request.endpoint); !request.endpoint.empty() && it != routes_.end()) handler = it->second;
+    if (auto it = pathRoutes_.find(request.path); request.endpoint.empty() && it != pathRoutes_.end()) handler = it->second;
   }
   if (handler) return handler(request);
   return dispatch(request);
@@ -226,6 +240,22 @@ HttpResponse ContentServer::echo(const ReceivedRequest& r) {
   return text(200, out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
+void ContentServer::hideFromFiles(const std::filesystem::path& folder) {
+  auto canonical = canonicalOf(folder);
+  std::lock_guard lock(mutex_);
+  hidden_.push_back(canonical ? *canonical : folder);
+}
+
+bool ContentServer::isHidden(const std::filesystem::path& path) const {
+  const auto canonical = canonicalOf(path);
+  if (!canonical) return true;
+  std::lock_guard lock(mutex_);
+  return std::any_of(hidden_.begin(), hidden_.end(), [&](const std::filesystem::path& folder) {
+    const auto [end, ignored] = std::mismatch(folder.begin(), folder.end(), canonical->begin(), canonical->end());
+    return end == folder.end();
+  });
+}
+
 HttpResponse ContentServer::serveFile(const std::string& relative) const {
   std::filesystem::path dir;
   {
@@ -234,7 +264,9 @@ HttpResponse ContentServer::serveFile(const std::string& relative) const {
   }
   const std::filesystem::path rel(relative);
   std::error_code ec;
-  if (dir.empty() || !isContained(rel) || !std::filesystem::is_regular_file(dir / rel, ec)) return text(404, "not found");
+  if (dir.empty() || !isContained(rel) || !std::filesystem::is_regular_file(dir / rel, ec) || isHidden(dir / rel)) {
+    return text(404, "not found");
+  }
   auto bytes = readWhole(dir / rel);
   if (!bytes) return text(404, "not found");
   return text(200, std::move(*bytes), contentTypeOf(rel));

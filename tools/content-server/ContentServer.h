@@ -70,9 +70,14 @@ class ContentServer {
   ~ContentServer();
 
   void setContentDir(std::filesystem::path dir);
+  // Files below folder are not served under "/files/", even where it lies in the content folder
+  // (what players sent is kept there by default).
+  void hideFromFiles(const std::filesystem::path& folder);
   void route(const std::string& endpoint, EndpointHandler handler);
   void reply(const std::string& endpoint, HttpResponse canned);
   void unroute(const std::string& endpoint);
+  // A route for one exact path outside the control endpoints, such as an admin call.
+  void routePath(const std::string& path, EndpointHandler handler);
 
   HttpResponse handle(const HttpRequest& request);  // in-process, behind the sim transport
   HttpResponse handle(ReceivedRequest request);
@@ -92,13 +97,16 @@ class ContentServer {
   static void parsePath(ReceivedRequest& request);
   HttpResponse dispatch(const ReceivedRequest& request) const;
   HttpResponse serveFile(const std::string& relative) const;
+  bool isHidden(const std::filesystem::path& path) const;
   static HttpResponse echo(const ReceivedRequest& request);
   HttpResponse receivedAsJson() const;
   HttpResponse catalogAsJson(const std::string& folder) const;
 
   mutable std::mutex mutex_;
   std::filesystem::path contentDir_;
+  std::vector<std::filesystem::path> hidden_;  // canonical
   std::map<std::string, EndpointHandler> routes_;
+  std::map<std::string, EndpointHandler> pathRoutes_;
   std::vector<ReceivedRequest> received_;
   std::unique_ptr<PlayLog> playLog_;
 };

@@ -1,31 +1,178 @@
+// kerrowan-content-server: serves a content folder to players on this machine, pairs them and
+// keeps what they send. The HTTP server answers on its own threads; this file only wires the
+// library together and talks to the person at the terminal.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "content-server/HttpServer.h"
+#include "content-server/Inbox.h"
+#include "content-server/OneLine.h"
+#include "content-server/Pairing.h"
 
-// kerrowan-content-server --port N [--content DIR]
-int main(int argc, char** argv) {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR]\n"
+    "  Serves the content folder DIR on 127.0.0.1:N (N 0 or absent: any free port, printed first):\n"
+    "  DIR/playlist.xml is the main playlist every paired player gets, the other files are served\n"
+    "  below \"/files/\". Each new pairing code is printed; type \"pair CODE\" to pair it, or give\n"
+    "  --auto-pair to pair every code at once. What players send (play logs, log files,\n"
+    "  screenshots, error reports) is kept below the --keep folder (default DIR/received), one\n"
+    "  folder per device, and each play-log message is printed as it arrives.\n";
+
+struct Options {
+  fs::path content;
+  fs::path keep;
   int port = 0;
-  std::string content;
+  bool autoPair = false;
+};
+
+bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--port" && i + 1 < argc) {
-      port = std::atoi(argv[++i]);
-    } else if (arg == "--content" && i + 1 < argc) {
-      content = argv[++i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      char* end = nullptr;
+      const long port = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || port < 0 || port > 65535) return false;
+      o.port = static_cast<int>(port);
+    } else if (arg == "--content" && hasValue) {
+      o.content = argv[++i];
+    } else if (arg == "--keep" && hasValue) {
+      o.keep = argv[++i];
+    } else if (arg == "--auto-pair") {
+      o.autoPair = true;
     } else {
-      std::cerr << "usage: kerrowan-content-server --port N [--content DIR]\n";
-      return 2;
+      return false;
     }
   }
-  krw::server::ContentServer server(content);
-  krw::server::HttpServer http(server);
-  const int bound = http.bind("127.0.0.1", port);
+  if (o.content.empty()) return false;
+  if (o.keep.empty()) o.keep = o.content / "received";
+  return true;
+}
+
+// Lines from several threads, never mixed, each flushed at once (stdout is often a pipe).
+void say(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::cout << line << std::endl;
+}
+
+// The pairing-code endpoint of pairing, telling the person of each code it hands out for the
+// first time, and pairing it at once with autoPair.
+void announceCodes(krw::server::ContentServer& server, krw::server::Pairing& pairing, bool autoPair) {
+  auto issuing = std::make_shared<std::mutex>();
+  server.route("generatecode", [&pairing, autoPair, issuing](const krw::server::ReceivedRequest& r) {
+    std::lock_guard lock(*issuing);
+    const bool known = !pairing.codeOf(r.deviceCode).empty();
+    krw::HttpResponse answer = pairing.generateCode(r);
+    const std::string code = pairing.codeOf(r.deviceCode);
+    if (known || code.empty()) return answer;
+    const std::string device = krw::server::oneLine(r.deviceCode);
+    if (autoPair && pairing.pair(code)) {
+      say("pairing code " + code + " (device " + device + "): paired at once");
+    } else {
+      say("pairing code " + code + " (device " + device + "): type \"pair " + code + "\" to pair it");
+    }
+    return answer;
+  });
+}
+
+// One command typed by the person at the terminal.
+void command(krw::server::Pairing& pairing, const std::string& line) {
+  std::istringstream words(line);
+  std::string verb, code;
+  words >> verb >> code;
+  if (verb.empty()) return;
+  if (verb != "pair" || code.empty()) {
+    say("commands: pair CODE");
+    return;
+  }
+  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  say(pairing.pair(code) ? "paired " + code : "no screen has asked for the code " + code);
+}
+
+// Reads commands from stdin until it ends or stop is set; polls so that it can be joined.
+void readCommands(krw::server::Pairing& pairing, const std::atomic<bool>& stop) {
+  std::string pending;
+  char buffer[512];
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  while (!stop) {
+    if (::poll(&in, 1, 200) <= 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) return;
+    pending.append(buffer, static_cast<size_t>(n));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      command(pairing, pending.substr(0, end));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace krw::server;
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  // The stop signals are taken by one thread, which stops the server; every other thread has
+  // them blocked (they are blocked before any thread starts).
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  ContentServer server(options.content);
+  Pairing pairing(options.content, std::random_device{}());
+  pairing.mount(server);
+  announceCodes(server, pairing, options.autoPair);
+  Inbox inbox(options.keep, say);
+  inbox.attachTo(server);
+  server.hideFromFiles(options.keep);
+  HttpServer http(server);
+  const int bound = http.bind("127.0.0.1", options.port);
   if (bound < 0) {
-    std::cerr << "cannot listen on 127.0.0.1:" << port << "\n";
+    std::cerr << "cannot listen on 127.0.0.1:" << options.port << "\n";
     return 1;
   }
-  std::cout << "listening on 127.0.0.1:" << bound << std::endl;
-  return http.run() ? 0 : 1;
+  say("listening on 127.0.0.1:" + std::to_string(bound));
+  say("keeping what players send in " + fs::absolute(options.keep).string());
+
+  std::atomic<bool> stop{false}, served{false}, done{false};
+  std::thread signals([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    stop = true;
+    // A signal that comes before the server has started listening would be lost on it.
+    while (!done) {
+      http.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::thread commands([&] { readCommands(pairing, stop); });
+  served = http.run();
+  done = true;
+  if (!stop) ::kill(::getpid(), SIGTERM);  // the server ended by itself: release the signal thread
+  signals.join();
+  commands.join();
+  return served ? 0 : 1;
 }

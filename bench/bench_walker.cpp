@@ -1,0 +1,119 @@
+// Time per walker pick on a main playlist of 10,000 items with schedule rules, half of them
+// not playable now, over 20,000 picks: the mean of each block of 2,000 picks shows whether the
+// cost grows with the number of picks made.
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/ItemKinds.h"
+#include "platform/sim/SimBackend.h"
+#include "shell/PlayerApp.h"
+
+namespace {
+
+constexpr int kItems = 10000;
+constexpr int kPicks = 20000;
+constexpr int kBlock = 2000;
+
+// Keeps the add contract and loads at once, as a photo whose file is ready does.
+class InstantKind : public krw::ItemKindPlayer {
+ public:
+  explicit InstantKind(krw::Engine& engine) : engine_(engine) {}
+  void add(int position) override { engine_.itemSlotLoaded(engine_.beginItemSlot(position)); }
+  void play(int) override {}
+  void playNext(int, bool) override {}
+  bool repeat(int) override { return true; }
+  void dispose(int slot, bool) override {
+    auto& s = engine_.Global_arrayChildrens[static_cast<size_t>(slot)];
+    s.disposed = 0;
+    s.carregado = false;
+    engine_.Global_XMLToPlay[static_cast<size_t>(s.indexItemXMLToPlay)] = {};
+  }
+
+ private:
+  krw::Engine& engine_;
+};
+
+// Even items play; of the odd ones half are outside their hours, half not cached yet.
+std::string playlistText() {
+  std::string items;
+  for (int i = 0; i < kItems; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string schedule = i % 4 == 1 ? "periodo_hora::22:00/23:00/-||dia_semana::0" : "periodo_hora::08:00/20:00/11||mes::0";
+    const std::string rule = i % 4 == 1 ? "in_and" : "in_or";
+    items += "<item><type>imagem</type><hash>h" + n + "</hash><name>" + n + "</name><cachename>" + n +
+             ".jpg</cachename><resource>http://media.test/" + n + ".jpg</resource><length>10</length><schedule>" +
+             schedule + "</schedule><schedulerule>" + rule + "</schedulerule><playlimit>0</playlimit></item>";
+  }
+  return "<xml><hash>H</hash><uidlist>L</uidlist><config><workinghours>periodo_hora::06:00/23:00/-</workinghours>"
+         "</config><timeline><items>" + items + "</items></timeline></xml>";
+}
+
+}  // namespace
+
+int main() {
+  setenv("TZ", "UTC", 1);
+  std::string pattern = (std::filesystem::temp_directory_path() / "krw-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::filesystem::path base = pattern;
+
+  krw::SimOptions options;
+  options.storageBase = base.string();
+  options.wallStartMs = 1767225600000 + 10 * 3600 * 1000;  // Thursday 1 January 2026, 10:00
+  krw::SimBackend backend(std::move(options));
+  krw::PlayerApp app(backend.platform());
+  backend.runFor(0.1);
+  const auto cache = app.store.files.root() / "cache" / "global";
+  std::filesystem::create_directories(cache);
+  for (int i = 0; i < kItems; ++i)
+    if (i % 4 != 3) std::ofstream(cache / (std::to_string(i) + ".jpg"), std::ios::binary) << "x";
+
+  krw::Engine& engine = app.engine;
+  InstantKind kind(engine);
+  engine.registerItemKind(krw::ItemKind::Photo, kind);
+  app.upkeep.Global_isTimeUpdated = true;
+  app.upkeep.Global_isOnline = true;
+  engine.Global_TimelineIniciada = true;
+  engine.Global_imInIDLE = true;
+  app.playlist.Global_XMLPrincipal.load_string(playlistText().c_str());
+  app.playlist.Global_XMLPrincipal_Hash = "H";
+  app.playlist.Global_XMLPrincipal_UIDList = "L";
+
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> blockMeans;
+  double blockSeconds = 0, worst = 0;
+  for (int pick = 1; pick <= kPicks; ++pick) {
+    engine.setGlobal_podeAddItem(1);
+    const auto start = Clock::now();
+    engine.addDinamicItem();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    blockSeconds += seconds;
+    worst = std::max(worst, seconds);
+    // Put the new item on screen and release the one before, as the sequencing does.
+    const int newest = engine.getCurrent_indexAtualEmExecucao();
+    const int shown = engine.getCurrentPlayingItem();
+    engine.Global_arrayChildrens[static_cast<size_t>(newest)].playing = 1;
+    if (shown != newest && engine.Global_arrayChildrens[static_cast<size_t>(shown)].playing == 1) {
+      engine.Global_arrayChildrens[static_cast<size_t>(shown)].playing = 0;
+      engine._dispose_item(shown);
+    }
+    backend.runFor(1);
+    if (pick % kBlock == 0) {
+      blockMeans.push_back(blockSeconds / kBlock);
+      blockSeconds = 0;
+    }
+  }
+  std::printf("walker pick, %d items, half not playable now, %d picks\n", kItems, kPicks);
+  for (size_t i = 0; i < blockMeans.size(); ++i)
+    std::printf("  picks %5zu-%5zu: %.1f us per pick\n", i * kBlock + 1, (i + 1) * kBlock, blockMeans[i] * 1e6);
+  std::printf("  slowest pick: %.1f us; main position now %d\n", worst * 1e6,
+              engine.Global_XMLPrincipal_addDinamicItem_savedIndex);
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+  return 0;
+}

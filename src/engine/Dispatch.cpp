@@ -1,0 +1,75 @@
+#include "shell/PlayerApp.h"
+
+namespace krw {
+namespace {
+
+constexpr double kDelayedAddSeconds = 0.5;
+constexpr double kWalkerRetrySeconds = 1.5;
+
+class PassOverKind final : public ItemKindPlayer {
+ public:
+  explicit PassOverKind(Engine& engine) : engine_(engine) {}
+  void add(int) override { engine_.passOverRecord(); }
+  void play(int) override {}
+  void playNext(int, bool) override {}
+  bool repeat(int) override { return false; }
+  void dispose(int, bool) override {}
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace
+
+std::unique_ptr<ItemKindPlayer> passOverKind(Engine& engine) { return std::make_unique<PassOverKind>(engine); }
+
+void Engine::registerItemKind(ItemKind kind, ItemKindPlayer& player) { itemKinds_[static_cast<size_t>(kind)] = &player; }
+
+ItemKindPlayer& Engine::itemKindPlayer(std::optional<ItemKind> kind) {
+  return kind ? *itemKinds_[static_cast<size_t>(*kind)] : *passOver_;
+}
+
+ItemKindPlayer& Engine::itemKindPlayerOfSlot(int slot) {
+  const ItemSlot* s = slotAt(slot);
+  return itemKindPlayer(s ? itemKindOf(*s) : std::nullopt);
+}
+
+void Engine::passOverRecord() {
+  setGlobal_podeAddItem(1);
+  // Before playback no engine tick runs the walker, so it looks again by itself.
+  if (!Global_TimelineIniciada) app_.platform.timers.delayedCall(kWalkerRetrySeconds, [this] { addDinamicItem(); });
+}
+
+void Engine::addDinamicItemToTimeline(int position) {
+  if (app_.shell.Global_appIraFechar) return;
+  if (position < 0 || position >= static_cast<int>(Global_XMLToPlay.size())) {
+    setGlobal_podeAddItem(1);
+    Global_addDinamicItem_Rapidamente = false;
+    return;
+  }
+  const PlayRecord& record = Global_XMLToPlay[static_cast<size_t>(position)];
+  const auto& states = app_.playlist.Global_SubXMLConfigs;
+  const auto state = states.find(record.hash);
+  // Records meant for a sub-playlist's movie template have no player in this system.
+  const bool templateRecord = state != states.end() && !state->second.loader.empty();
+  const auto kind = templateRecord ? std::nullopt : addKindOf(record);
+  if (!kind) {
+    passOverRecord();
+  } else if (Global_imInIDLE || !Global_TimelineIniciada || Global_addDinamicItem_Rapidamente) {
+    itemKindPlayer(kind).add(position);
+  } else {
+    app_.platform.timers.delayedCall(kDelayedAddSeconds, [this, kind, position] { itemKindPlayer(kind).add(position); });
+  }
+  Global_addDinamicItem_Rapidamente = false;
+  if (!Global_TimelineIniciada) createTimeline();
+}
+
+void Engine::_item_play_proximo(int slot) { itemKindPlayerOfSlot(slot).playNext(slot, true); }
+
+void Engine::_item_repetir(int slot, bool clear) {
+  if (ItemSlot* s = slotAt(slot); s && clear) s->repetir = false;
+  itemKindPlayerOfSlot(slot).repeat(slot);
+  Global_antiItemFreezerHandler_current_item_timing_reset = true;
+}
+
+}  // namespace krw

@@ -1,0 +1,13 @@
+#include "engine/Walker.h"
+#include "shell/PlayerApp.h"
+
+namespace krw {
+
+Engine::Engine(PlayerApp& app)
+    : app_(app), walker_(std::make_unique<PlaylistWalker>(app)), passOver_(passOverKind(*this)) {
+  itemKinds_.fill(passOver_.get());
+}
+
+Engine::~Engine() = default;
+
+}  // namespace krw

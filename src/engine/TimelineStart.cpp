@@ -1,0 +1,53 @@
+#include "shell/PlayerApp.h"
+#include "upkeep/PlayLogLine.h"
+
+namespace krw {
+namespace {
+constexpr int kWarmUpPollMs = 500;
+constexpr double kFirstPlaySeconds = 0.25;
+}  // namespace
+
+void Engine::createTimeline() {
+  const bool notStarted = Global_arrayChildrens_indexAtualEmExecucao == kNoSlot || !Global_TimelineIniciada;
+  if (!notStarted || isLive(createTimeline_interval)) return;
+  createTimeline_interval = app_.platform.timers.intervalMs(1000, [this] {
+    if (app_.upkeep.Global_appIraReiniciar) {
+      killAndClear(createTimeline_interval);
+      return;
+    }
+    const auto& first = Global_arrayChildrens.front();
+    if (!first.disposed || !first.carregado) return;
+    killAndClear(createTimeline_interval);
+    TimelineStarted();
+  });
+}
+
+void Engine::TimelineStarted() {
+  Global_TimelineIniciada = true;
+  auto& upkeep = app_.upkeep;
+  killAndClear(upkeep.Global_imInIDLE_delayedCall);
+  upkeep.Global_imInIDLE_delayedCall = app_.platform.timers.repeatCall(9.5, [&upkeep] { upkeep.imInIDLE(); });
+}
+
+void Engine::traceTimeline() {
+  addDinamicItem();
+  Global_TimePlayingTimeline += 1;
+  const ItemSlot& first = Global_arrayChildrens.front();
+  if (!Global_Timeline_Iniciou && first.carregado) firstStart();
+}
+
+void Engine::firstStart() {
+  Global_Timeline_Iniciou = true;
+  const char* message = app_.shell.Global_autoRestarted ? "#restartingplay" : "#startingplay";
+  app_.upkeep.SetMsgPutPlayerOnlineLog(fromObject_toJSON_B64({{"MSG", message}, {"TL", "0"}}));
+  firstStart_interval = app_.platform.timers.intervalMs(kWarmUpPollMs, [this] {
+    if (Global_aguardandoWebviewInicial) return;
+    killAndClear(firstStart_interval);
+    app_.shell.descarregarTodosTextos();
+    app_.playlist.clear_Global_FalhasLoaders_Interval_delayedCall();
+    app_.upkeep.Global_Status = "reproduzindo";
+    app_.platform.timers.delayedCall(kFirstPlaySeconds, [this] { playProximoItem(0); });
+  });
+}
+
+}  // namespace krw

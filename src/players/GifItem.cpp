@@ -1,0 +1,30 @@
+#include "players/GifItem.h"
+
+#include <cmath>
+
+#include "engine/ItemText.h"
+#include "shell/PlayerApp.h"
+
+namespace krw {
+namespace {
+constexpr double kDefaultGifRate = 25;
+constexpr double kLowestGifRate = 2;
+}  // namespace
+
+GifItem::GifItem(PlayerApp& app)
+    : StillItem(app, {.animated = true,
+                      .hideAllLayers = false,
+                      .idleWhileShown = false,
+                      .errorTag = "GIFLoader",
+                      .debugBackground = 0x000000}) {}
+
+double GifItem::slotFrameRate(const std::string& text) {
+  const double rate = numericValue(text);
+  return std::isfinite(rate) && rate > kLowestGifRate ? rate : kDefaultGifRate;
+}
+
+double GifItem::restingRate(const ItemSlot& slot) const { return std::ceil(slot.framerate); }
+
+void GifItem::loaded(ItemSlot& slot, const PlayRecord& record) { slot.framerate = slotFrameRate(record.framerate); }
+
+}  // namespace krw

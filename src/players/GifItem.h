@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+#include "players/StillItem.h"
+
+namespace krw {
+
+// Kind "gif" drawn by the player: an animated picture. While it stands alone the stage runs at
+// the animation's own rate.
+class GifItem final : public StillItem {
+ public:
+  explicit GifItem(PlayerApp& app);
+
+  // The slot rate from the record's text: above 2 it is kept, otherwise 25.
+  static double slotFrameRate(const std::string& text);
+
+ protected:
+  double restingRate(const ItemSlot& slot) const override;
+  void loaded(ItemSlot& slot, const PlayRecord& record) override;
+};
+
+}  // namespace krw

@@ -1,0 +1,75 @@
+#include "players/PictureLoader.h"
+
+#include "platform/display/AnimatedBitmapNode.h"
+#include "platform/display/BitmapNode.h"
+#include "platform/display/Geometry.h"
+#include "platform/display/RectNode.h"
+
+namespace krw {
+
+std::string nativePathOf(const std::string& location) {
+  constexpr std::string_view kScheme = "file:///";
+  if (!location.starts_with(kScheme)) return location;
+  const std::string rest = location.substr(kScheme.size());
+  return rest.starts_with('/') ? rest : "/" + rest;
+}
+
+PictureLoader::PictureLoader(EventLoop& loop, Options options)
+    : loop_(loop), options_(std::move(options)), node_(std::make_shared<ContainerNode>(options_.name)) {
+  node_->setSize(options_.width, options_.height);
+  node_->addChild(std::make_shared<RectNode>(options_.width, options_.height, options_.background));
+  node_->setAlpha(0);
+  node_->setVisible(false);
+}
+
+PictureLoader::~PictureLoader() {
+  if (animation_) animation_->stop();
+}
+
+double PictureLoader::frameRate() const { return animation_ ? animation_->frameRate() : 0; }
+
+void PictureLoader::load(Done done) {
+  loop_.post([weak = weak_from_this(), done = std::move(done)] {
+    if (auto self = weak.lock(); self && !self->disposed_) self->decode(done);
+  });
+}
+
+void PictureLoader::decode(const Done& done) {
+  const auto place = [this](const NodePtr& picture, double width, double height) {
+    const PixelRect box = fitInside(width, height, options_.width, options_.height);
+    picture->setPosition(box.x, box.y);
+    node_->addChild(picture);
+    return box;
+  };
+  if (options_.animated) {
+    DecodedAnimation decoded = decodeAnimationFile(options_.path);
+    if (!decoded.ok()) return done(false, decoded.error, decoded.message);
+    animation_ = std::make_shared<AnimatedBitmapNode>(loop_, decoded.animation);
+    const PixelRect box = place(animation_, decoded.animation->width(), decoded.animation->height());
+    animation_->setSize(box.width, box.height);
+  } else {
+    DecodedImage decoded = decodeImageFile(options_.path, options_.width, options_.height);
+    if (!decoded.ok()) return done(false, decoded.error, decoded.message);
+    auto picture = std::make_shared<BitmapNode>(decoded.bitmap);
+    const PixelRect box = place(picture, decoded.bitmap->width(), decoded.bitmap->height());
+    picture->setSize(box.width, box.height);
+  }
+  done(true, ImageError::None, "");
+}
+
+void PictureLoader::show() {
+  node_->setAlpha(1);
+  node_->setVisible(true);
+  if (animation_ && !animation_->playing()) animation_->play();
+}
+
+void PictureLoader::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  if (animation_) animation_->stop();
+  animation_.reset();
+  node_->removeFromParent();
+  node_->removeAllChildren();
+}
+
+}  // namespace krw

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "WalkRig.h"
+
+namespace krw {
+namespace {
+
+using test::kFilesUrl;
+using test::playlistXml;
+using test::subItem;
+using test::subPlaylistXml;
+using test::WalkRig;
+
+const std::string kTemplateItem = subItem(
+    "s1", "sub1.xml",
+    std::string("<loader>") + kFilesUrl + "t1.swf</loader><loadercachename>t1.swf</loadercachename><cat>tpl</cat>");
+
+// A screen whose list names one sub-playlist with a movie template.
+struct TemplateRig : WalkRig {
+  TemplateRig() : WalkRig(playlistXml("", {kTemplateItem})) { serve("sub1.xml", subPlaylistXml("sh1", "15", {})); }
+};
+
+const SubPlaylistState& stateOf(WalkRig& rig) { return rig.app->playlist.Global_SubXMLConfigs.at("s1"); }
+
+// The template is downloaded once and the sub-playlist marked ready with the cached file; one
+// left in the cache by an earlier run is taken without a request. Later walks find it ready.
+TEST(WalkTemplate, ReadyOnceTheFileIsInTheCache) {
+  for (const bool fromEarlierRun : {false, true}) {
+    SCOPED_TRACE(fromEarlierRun ? "cached by an earlier run" : "downloaded");
+    TemplateRig rig;
+    rig.serve("t1.swf", "movie bytes");
+    if (fromEarlierRun) rig.write("cache/tpl/t1.swf", "movie bytes");
+    ASSERT_TRUE(rig.pairAndLoad());
+    rig.runFor(2 * 120 + 1);  // two polls walk the list again
+    EXPECT_EQ(rig.fetchesOf("t1.swf").size(), fromEarlierRun ? 0u : 1u);
+    EXPECT_TRUE(stateOf(rig).loadercarregado);
+    EXPECT_EQ(stateOf(rig).loaderpath, "file:///" + rig.root() + "/cache/tpl/t1.swf");
+    EXPECT_EQ(stateOf(rig).onlineloaderpath, std::string(kFilesUrl) + "t1.swf");
+  }
+}
+
+// A series makes three attempts 5 s apart and then gives up until the next walk, which starts a
+// new series. An answer that leaves no file (an empty body) counts as a failed attempt, never
+// as a ready template.
+TEST(WalkTemplate, FailedSeriesGivesUpUntilTheNextWalk) {
+  for (const bool emptyBody : {false, true}) {
+    SCOPED_TRACE(emptyBody ? "empty body" : "404");
+    TemplateRig rig;
+    if (emptyBody) rig.serve("t1.swf", "");
+    ASSERT_TRUE(rig.pairAndLoad());
+    rig.runFor(5);
+    const auto series = rig.fetchesOf("t1.swf");
+    ASSERT_EQ(series.size(), 3u);
+    for (size_t i = 1; i < series.size(); ++i) EXPECT_NEAR((series[i].atUs - series[i - 1].atUs) / 1e6, 5.05, 0.01);
+    const auto& record = rig.app->store.cacheFiles.Global_cacheResources_Status.at(std::string(kFilesUrl) + "t1.swf");
+    EXPECT_FALSE(record.caching);
+    EXPECT_EQ(record.count_fails, 0);
+    EXPECT_FALSE(stateOf(rig).loadercarregado);
+    EXPECT_EQ(stateOf(rig).loaderpath, std::string(kFilesUrl) + "t1.swf") << "still the online address";
+    rig.runFor(120);
+    EXPECT_EQ(rig.fetchesOf("t1.swf").size(), 6u) << "the next walk starts a new series";
+  }
+}
+
+// A template file removed from the cache after it was saved is fetched again at the next walk
+// rather than handed out as an empty location.
+TEST(WalkTemplate, RemovedFileIsFetchedAgain) {
+  TemplateRig rig;
+  rig.serve("t1.swf", "movie bytes");
+  ASSERT_TRUE(rig.pairAndLoad());
+  ASSERT_TRUE(stateOf(rig).loadercarregado);
+  std::filesystem::remove(rig.root() + "/cache/tpl/t1.swf");
+  rig.runFor(121);
+  EXPECT_EQ(rig.fetchesOf("t1.swf").size(), 2u);
+  EXPECT_TRUE(rig.cached("tpl/t1.swf"));
+  EXPECT_EQ(stateOf(rig).loaderpath, "file:///" + rig.root() + "/cache/tpl/t1.swf");
+}
+
+}  // namespace
+}  // namespace krw

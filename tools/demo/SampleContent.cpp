@@ -1,0 +1,178 @@
+#include "SampleContent.h"
+
+#include <cairo.h>
+#include <gdk/gdk.h>
+#include <pango/pangocairo.h>
+
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <pugixml.hpp>
+#include <vector>
+
+#include "GifWriter.h"
+#include "platform/codec/Md5.h"
+
+namespace krw::demo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+struct Colour {
+  double r, g, b;
+};
+
+struct Picture {
+  std::string file;
+  std::string title;
+  Colour top, bottom;
+};
+
+struct SurfaceFree {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceFree>;
+
+std::string timeOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+void centredText(cairo_t* cr, const std::string& text, const char* font, double centreY) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* description = pango_font_description_from_string(font);
+  pango_layout_set_font_description(layout, description);
+  pango_layout_set_text(layout, text.c_str(), -1);
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  cairo_move_to(cr, (kWidth - w) / 2.0, centreY - h / 2.0);
+  pango_cairo_show_layout(cr, layout);
+  pango_font_description_free(description);
+  g_object_unref(layout);
+}
+
+Surface draw(const Picture& p, const std::string& madeAt) {
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight));
+  cairo_t* cr = cairo_create(surface.get());
+  cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, 0, kHeight);
+  cairo_pattern_add_color_stop_rgb(gradient, 0, p.top.r, p.top.g, p.top.b);
+  cairo_pattern_add_color_stop_rgb(gradient, 1, p.bottom.r, p.bottom.g, p.bottom.b);
+  cairo_set_source(cr, gradient);
+  cairo_paint(cr);
+  cairo_pattern_destroy(gradient);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  centredText(cr, "KERROWAN", "Sans Bold 120", kHeight * 0.35);
+  centredText(cr, p.title, "Sans 64", kHeight * 0.55);
+  centredText(cr, "made at " + madeAt, "Sans 40", kHeight * 0.7);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface.get());
+  return surface;
+}
+
+bool save(cairo_surface_t* surface, const fs::path& path, std::string* error) {
+  if (path.extension() == ".png") {
+    if (cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS) return true;
+    *error = "cannot write " + path.string();
+    return false;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, kWidth, kHeight);
+  GError* gerror = nullptr;
+  const bool ok = pixbuf && gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", &gerror, "quality", "90", nullptr);
+  if (!ok) *error = "cannot write " + path.string() + (gerror ? std::string(": ") + gerror->message : "");
+  if (gerror) g_error_free(gerror);
+  if (pixbuf) g_object_unref(pixbuf);
+  return ok;
+}
+
+// Eight colour bands that move one place a frame under a white square that crosses the picture.
+std::string animation() {
+  constexpr int w = 480, h = 270, frames = 8, band = w / frames;
+  const uint32_t bands[frames] = {0xE53935, 0xFB8C00, 0xFDD835, 0x43A047, 0x00ACC1, 0x1E88E5, 0x5E35B1, 0xD81B60};
+  std::vector<test::GifFrame> out;
+  for (int f = 0; f < frames; ++f) {
+    test::GifFrame frame;
+    frame.delayCentiseconds = 25;
+    frame.pixels.resize(static_cast<size_t>(w) * h);
+    const int squareX = f * (w - 80) / (frames - 1);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool square = x >= squareX && x < squareX + 80 && y >= h / 2 - 40 && y < h / 2 + 40;
+        frame.pixels[static_cast<size_t>(y) * w + x] = square ? 0xFFFFFF : bands[(x / band + f) % frames];
+      }
+    }
+    out.push_back(std::move(frame));
+  }
+  return test::makeGif(w, h, out);
+}
+
+void addText(pugi::xml_node parent, const char* name, const std::string& text) {
+  parent.append_child(name).text().set(text.c_str());
+}
+
+// One item of the main playlist, for a file served below "/files/".
+void addItem(pugi::xml_node items, const fs::path& dir, const std::string& file, const std::string& type,
+             const std::string& name, int seconds) {
+  std::error_code ec;
+  const auto size = fs::file_size(dir / file, ec);
+  pugi::xml_node item = items.append_child("item");
+  addText(item, "type", type);
+  addText(item, "hash", md5Hex(file));
+  addText(item, "name", name);
+  addText(item, "resource", R"({"host":"files.atena","path":"/files/)" + file + R"("})");
+  addText(item, "cachename", file);
+  addText(item, "folder", "demo");
+  addText(item, "filesize", std::to_string(ec ? 0 : size));
+  addText(item, "md5", md5HexOfFile((dir / file).string()).value_or(""));
+  addText(item, "length", std::to_string(seconds));
+  addText(item, "info", "demo: " + name);
+}
+
+bool writePlaylist(const fs::path& dir, const std::string& madeAt, std::string* error) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("playlist");
+  addText(root, "hash", md5Hex("demo " + madeAt));
+  addText(root, "uidlist", md5Hex("demo items " + madeAt));
+  pugi::xml_node config = root.append_child("config");
+  addText(config, "transicoes", "1");
+  pugi::xml_node items = root.append_child("timeline").append_child("items");
+  addItem(items, dir, "picture-1.png", "imagem", "Picture 1", 8);
+  addItem(items, dir, "animation.gif", "gif", "Animation", 8);
+  addItem(items, dir, "picture-2.jpg", "imagem", "Picture 2", 8);
+  if (doc.save_file((dir / "playlist.xml").c_str(), "  ")) return true;
+  *error = "cannot write " + (dir / "playlist.xml").string();
+  return false;
+}
+
+}  // namespace
+
+bool writeSampleContent(const fs::path& dir, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    *error = "cannot create " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  const std::string madeAt = timeOfDay();
+  const std::vector<Picture> pictures = {{"picture-1.png", "Picture 1 of 2", {0.05, 0.2, 0.55}, {0.0, 0.55, 0.75}},
+                                         {"picture-2.jpg", "Picture 2 of 2", {0.75, 0.3, 0.05}, {0.55, 0.05, 0.2}}};
+  for (const Picture& p : pictures) {
+    if (!save(draw(p, madeAt).get(), dir / p.file, error)) return false;
+  }
+  std::ofstream gif(dir / "animation.gif", std::ios::binary | std::ios::trunc);
+  gif << animation();
+  if (!gif.flush()) {
+    *error = "cannot write " + (dir / "animation.gif").string();
+    return false;
+  }
+  return writePlaylist(dir, madeAt, error);
+}
+
+}  // namespace krw::demo

@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace krw::demo {
+
+// Fills dir with a content folder for the content server, drawn at this moment: two pictures
+// ("picture-1.png", "picture-2.jpg"), an animated GIF ("animation.gif") and "playlist.xml"
+// naming the three with their sizes and MD5 sums. False with a reason when something failed.
+bool writeSampleContent(const std::filesystem::path& dir, std::string* error);
+
+}  // namespace krw::demo

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The demo: a content folder drawn now, the content server pairing every player at once, and the
+# player under its launcher against it. Run by "./dev demo [--seconds N]" after the build.
+# Everything it makes is below demo/: content/, received/ (what the player sent), screens/ (the
+# screen every few seconds when there is no display), storage/, server.log and player.log.
+set -euo pipefail
+bin=$1
+shift
+seconds=${KRW_DEMO_SECONDS:-0}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
+    *) echo "usage: ./dev demo [--seconds N]" >&2; exit 2 ;;
+  esac
+done
+case "$seconds" in '' | *[!0-9]*) echo "--seconds needs a whole number" >&2; exit 2 ;; esac
+
+out=demo
+rm -rf "$out/content" "$out/screens" "$out/storage"
+mkdir -p "$out/screens"
+"$bin/kerrowan-demo-tool" content "$out/content"
+
+pids=()
+stop() {
+  trap - INT TERM EXIT
+  echo "demo: stopping"
+  # Newest first: the capture, the player (its launcher stops it), the server, the display.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  echo "demo: stopped; what the player sent is in $out/received, the logs in $out/*.log"
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to 10 s for a file to hold a line matching a pattern; prints that line.
+await() {
+  for _ in $(seq 100); do
+    grep -m1 -e "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "demo: gave up waiting for \"$2\" in $1" >&2
+  return 1
+}
+
+"$bin/kerrowan-content-server" --content "$out/content" --port 0 --auto-pair --keep "$out/received" \
+  </dev/null >"$out/server.log" 2>&1 &
+server=$!
+pids+=("$server")
+port=$(await "$out/server.log" '^listening on ' | sed 's/.*://')
+# What the server prints (pairing codes, each play-log message, screenshots) on this terminal.
+tail -n +1 -f --pid="$server" "$out/server.log" &
+pids+=($!)
+
+if [ -z "${DISPLAY:-}" ]; then
+  # No screen here: a virtual one, and a picture of it every 5 s.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+  pids+=($!)
+  export DISPLAY=":$(await "$out/display" '^[0-9]')"
+  echo "demo: no display, so a virtual one ($DISPLAY); screenshots go to $out/screens/"
+  "$bin/kerrowan-demo-tool" capture "$out/screens" 5 &
+  pids+=($!)
+fi
+
+echo "demo: player against 127.0.0.1:$port (its log: $out/player.log); Ctrl-C stops everything"
+"$bin/kerrowan-launcher" -- --storage "$(pwd)/$out/storage" --server "127.0.0.1:$port" --backend gtk \
+  >"$out/player.log" 2>&1 &
+pids+=($!)
+
+if [ "$seconds" -gt 0 ]; then
+  sleep "$seconds"
+else
+  wait "${pids[-1]}" || true
+fi
