@@ -259,9 +259,9 @@ void Playlist::cachedCopyWithItems(const MainPlaylist& list, CachedCopyCause cau
 // Debug runs install the package of the debug channel.
 void Playlist::checkEntertainmentPackage(const EntertainmentPackageRef& package) {
   if (app_.shell.isDebug) {
-    app_.store.entretenimentos_checkUpdate(package.lastversionb, package.pathb, package.required);
+    app_.store.entretenimentos_checkUpdate(package.lastversionb, package.pathb, package.required, package.md5b);
   } else {
-    app_.store.entretenimentos_checkUpdate(package.lastversion, package.path, package.required);
+    app_.store.entretenimentos_checkUpdate(package.lastversion, package.path, package.required, package.md5);
   }
 }
 

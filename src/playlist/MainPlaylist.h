@@ -53,6 +53,7 @@ class MainPlaylistItem {
 // The entertainment package a playlist names (`config/entretenimentos`).
 struct EntertainmentPackageRef {
   std::string lastversion, lastversionb, path, pathb, required;
+  std::string md5, md5b;  // the archive's digest, of each channel, when the server gives it
 };
 
 // One `config/assets/asset`.

@@ -37,7 +37,7 @@ void Playlist::copyEntertainmentPackage(const MainPlaylist& list) {
   const auto e = list.entretenimentos();
   const std::pair<const char*, const std::string*> fields[] = {
       {"lastversion", &e.lastversion}, {"lastversionb", &e.lastversionb}, {"path", &e.path}, {"pathb", &e.pathb},
-      {"required", &e.required}};
+      {"required", &e.required}, {"md5", &e.md5}, {"md5b", &e.md5b}};
   for (const auto& [name, value] : fields) {
     auto child = package.child(name);
     if (!child) child = package.append_child(name);
