@@ -5,19 +5,19 @@
 //   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R] [--verify 0|1]
 //
 // Prints the best of R runs of each side and the two ratios (theirs / ours: 1 is a tie, above
-// 1 the player is faster). Needs curl and md5sum on PATH.
+// 1 the player is faster). Needs curl and md5sum on PATH and the content-server executable of
+// the same build (or KRW_SERVER_BIN); --verify 0 hands no MD5 sums over, for comparison.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
