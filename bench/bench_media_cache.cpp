@@ -5,19 +5,19 @@
 //   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R] [--verify 0|1]
 //
 // Prints the best of R runs of each side and the two ratios (theirs / ours: 1 is a tie, above
-// 1 the player is faster). Needs curl and md5sum on PATH.
+// 1 the player is faster). Needs curl and md5sum on PATH and the content-server executable of
+// the same build (or KRW_SERVER_BIN); --verify 0 hands no MD5 sums over, for comparison.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -234,10 +234,16 @@ int main(int argc, char** argv) {
   }
 
   double ours = 1e9, theirs = 1e9, player = 1e9, curl = 1e9;
+  // Each side starts with no dirty pages left by the other, which the kernel would make it flush.
+  const auto settle = [] {
+    if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
+  };
   for (int run = 0; run < o.runs; ++run) {
     ours = std::min(ours, ourMd5(files));
     theirs = std::min(theirs, md5sumRun(files, root));
+    settle();
     player = std::min(player, playerRun(files, port, root + "/player", o.verify));
+    settle();
     curl = std::min(curl, curlRun(files, port, root + "/curl"));
   }
 

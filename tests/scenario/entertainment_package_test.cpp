@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "MediaWorld.h"
+#include "SyncRig.h"
 #include "ZipBuilder.h"
 #include "platform/codec/Md5.h"
 #include "shell/ComposedMessages.h"
@@ -242,6 +245,25 @@ TEST(EntertainmentPackage, TheBootScreenShowsTheDownload) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each percentage is shown once";
   EXPECT_GE(shown.size(), 5u) << "percentages on the way";
+}
+
+// From the main playlist to the installed package: the playlist's `md5` is stored with the other
+// package settings and decides whether the archive is installed; the start-up goes on either way.
+TEST(EntertainmentPackage, ThePlaylistsDigestDecidesTheInstall) {
+  const std::string archive = packageV("2");
+  for (const bool matching : {true, false}) {
+    SCOPED_TRACE(matching ? "matching digest" : "other digest");
+    const std::string md5 = matching ? md5Hex(archive) : std::string(32, 'c');
+    const std::string config = "<entretenimentos><lastversion>2</lastversion><path>http://files.example/files/pkg/e2.zip</path>"
+                               "<required>0</required><md5>" + md5 + "</md5></entretenimentos>";
+    test::SyncRig rig(test::playlistXml(config, {test::pictureItem("p1")}));
+    std::filesystem::create_directories(rig.content / "pkg");
+    std::ofstream(rig.content / "pkg/e2.zip", std::ios::binary) << archive;
+    ASSERT_TRUE(rig.pairAndLoad());
+    EXPECT_NE(rig.read("config.xml")->find("<md5>" + md5 + "</md5>"), std::string::npos);
+    EXPECT_EQ(rig.read(kVersionFile).has_value(), matching);
+    EXPECT_EQ(rig.read("cache/entretenimentos/quiz/h.html").value_or(""), matching ? "quiz 2" : "");
+  }
 }
 
 }  // namespace

@@ -10,11 +10,16 @@
 #include <map>
 
 #include "platform/codec/Md5.h"
+#include "platform/net/BodyWriter.h"
 #include "platform/net/UrlCoding.h"
 
 namespace krw {
 
 namespace {
+
+// Fewer, larger reads: a media download of hundreds of megabytes costs the loop's thread less.
+constexpr long kReceiveBufferBytes = 256L * 1024;
+constexpr int64_t kWriterCheckMs = 1;
 
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -56,6 +61,7 @@ HttpResponse::Error mapError(CURLcode code) {
 
 struct Transfer {
   std::function<void(Transfer&)> onBytes;  // reports progress through the loop
+  std::function<void()> onPaused;          // the transfer waits for its writer
   HttpClient::RequestId id = 0;
   HttpRequest request;
   HttpDone done;
@@ -64,9 +70,12 @@ struct Transfer {
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   curl_mime* mime = nullptr;
-  FILE* file = nullptr;
-  std::unique_ptr<Md5> digest;  // when the request asked for the body's MD5
+  std::unique_ptr<BodyWriter> writer;  // a body that goes into a file
+  std::unique_ptr<Md5> digest;         // the MD5 of a body kept in memory, when asked for
   bool inMulti = false;
+  bool paused = false;    // until its writer has room again
+  bool draining = false;  // finished, reported once its writer is done
+  CURLcode result = CURLE_OK;
   bool progressPosted = false;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -74,11 +83,6 @@ struct Transfer {
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headerList);
     curl_mime_free(mime);
-    closeFile();
-  }
-  void closeFile() {
-    if (file) std::fclose(file);
-    file = nullptr;
   }
 };
 
@@ -138,12 +142,19 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   static size_t writeCallback(char* data, size_t size, size_t count, void* userp) {
     auto* t = static_cast<Transfer*>(userp);
     const size_t n = size * count;
-    if (t->file) {
-      if (std::fwrite(data, 1, n, t->file) != n) return 0;  // a failed write ends the transfer
+    if (t->writer) {
+      switch (t->writer->write(data, n)) {
+        case BodyWriter::Handed::Failed: return 0;  // a failed write ends the transfer
+        case BodyWriter::Handed::Full:
+          t->paused = true;
+          t->onPaused();
+          return CURL_WRITEFUNC_PAUSE;  // curl hands the same bytes over again after the pause
+        case BodyWriter::Handed::Taken: break;
+      }
     } else {
       t->response.body.append(data, n);
+      if (t->digest) t->digest->update(std::string_view(data, n));
     }
-    if (t->digest) t->digest->update(std::string_view(data, n));
     t->response.bytesReceived += static_cast<int64_t>(n);
     t->onBytes(*t);
     return n;
@@ -177,6 +188,25 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       HttpProgress report = tr.progress;  // the handler may cancel, destroying tr
       report(tr.response.bytesReceived, parseSize(tr.response.headers));
     });
+  }
+
+  bool waitingForWriters() const {
+    return std::any_of(transfers.begin(), transfers.end(),
+                       [](const auto& entry) { return entry.second->paused || entry.second->draining; });
+  }
+
+  // Transfers paused for their writer go on once it has caught up; finished ones are reported
+  // once it is done.
+  void serviceWriters() {
+    for (auto& [id, t] : transfers) {
+      if (t->paused && t->writer->hasRoom()) {
+        t->paused = false;
+        curl_easy_pause(t->easy, CURLPAUSE_CONT);
+      } else if (t->draining && t->writer->done()) {
+        t->draining = false;
+        conclude(*t, t->result);
+      }
+    }
   }
 
   void detach(Transfer& t) {
@@ -225,6 +255,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, r.stallSeconds)));
     }
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeCallback);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::headerCallback);
@@ -242,10 +273,12 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
     if (!r.saveToPath.empty()) {
-      t.file = std::fopen(r.saveToPath.c_str(), "wb");
-      if (!t.file) return false;
+      FILE* file = std::fopen(r.saveToPath.c_str(), "wb");
+      if (!file) return false;
+      t.writer = std::make_unique<BodyWriter>(file, r.digestBody);
+    } else if (r.digestBody) {
+      t.digest = std::make_unique<Md5>();
     }
-    if (r.digestBody) t.digest = std::make_unique<Md5>();
     return true;
   }
 
@@ -299,7 +332,18 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
 
   void finish(Transfer& t, CURLcode code) {
     detach(t);
-    t.closeFile();
+    if (t.writer) t.writer->close();
+    if (t.writer && !t.writer->done()) {
+      t.draining = true;
+      t.result = code;
+      changed();
+      return;
+    }
+    conclude(t, code);
+  }
+
+  void conclude(Transfer& t, CURLcode code) {
+    const bool written = !t.writer || t.writer->finish();
     HttpResponse& res = t.response;
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -309,10 +353,12 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     res.announcedSize = parseSize(res.headers);
     // A reply cut short after its announced size is handed over as such (truncated()), so the
     // caller's size check decides; without an announced size it could pass for complete.
+    if (!written) code = CURLE_WRITE_ERROR;
     const bool cutShort = code == CURLE_PARTIAL_FILE && res.announcedSize && status > 0;
     if (code == CURLE_OK || cutShort) {
       res.status = static_cast<int>(status);
       if (t.digest) res.bodyMd5 = t.digest->finishHex();
+      if (t.writer) res.bodyMd5 = t.writer->digestHex();
       res.errorText = cutShort ? "connection closed before the announced size" : "";
     } else {
       res.error = mapError(code);
@@ -353,6 +399,7 @@ HttpClient::RequestId CurlHttpClient::send(HttpRequest request, HttpDone done, H
   t->done = std::move(done);
   t->progress = std::move(progress);
   t->onBytes = [impl = impl_.get()](Transfer& tr) { impl->noteProgress(tr); };
+  t->onPaused = [impl = impl_.get()] { impl->changed(); };
   t->easy = curl_easy_init();
   Transfer& ref = *t;
   impl_->transfers.emplace(ref.id, std::move(t));
@@ -370,7 +417,7 @@ void CurlHttpClient::cancel(RequestId id) {
   auto it = impl_->transfers.find(id);
   if (it == impl_->transfers.end()) return;
   impl_->detach(*it->second);
-  const std::string partial = it->second->file ? it->second->request.saveToPath : "";
+  const std::string partial = it->second->writer ? it->second->request.saveToPath : "";
   impl_->transfers.erase(it);
   std::error_code ec;
   if (!partial.empty()) std::filesystem::remove(partial, ec);
@@ -385,9 +432,12 @@ std::vector<CurlHttpClient::WatchedSocket> CurlHttpClient::watchedSockets() cons
 }
 
 std::optional<int64_t> CurlHttpClient::nextTimeoutMs() const {
-  if (!impl_->timerDeadlineUs) return std::nullopt;
+  // A transfer waiting for its writer is looked at again soon.
+  const std::optional<int64_t> paused = impl_->waitingForWriters() ? std::optional<int64_t>(kWriterCheckMs) : std::nullopt;
+  if (!impl_->timerDeadlineUs) return paused;
   const int64_t leftUs = *impl_->timerDeadlineUs - impl_->loop.nowUs();
-  return leftUs <= 0 ? 0 : (leftUs + 999) / 1000;
+  const int64_t curlMs = leftUs <= 0 ? 0 : (leftUs + 999) / 1000;
+  return paused ? std::min(curlMs, *paused) : curlMs;
 }
 
 void CurlHttpClient::onSocketReady(int fd, int events) {
@@ -399,6 +449,7 @@ void CurlHttpClient::onSocketReady(int fd, int events) {
 }
 
 void CurlHttpClient::onTimeout() {
+  impl_->serviceWriters();
   impl_->timerDeadlineUs.reset();  // curl sets a new one if it still needs it
   impl_->action(CURL_SOCKET_TIMEOUT, 0);
 }
@@ -419,7 +470,7 @@ void CurlHttpClient::pump(int maxWaitMs) {
     onSocketReady(fds[i].fd, ((re & POLLIN) ? Readable : 0) | ((re & POLLOUT) ? Writable : 0) |
                                  ((re & (POLLERR | POLLHUP | POLLNVAL)) ? Failed : 0));
   }
-  if (auto due = nextTimeoutMs(); due && *due == 0) onTimeout();
+  if (auto due = nextTimeoutMs(); due && (*due == 0 || impl_->waitingForWriters())) onTimeout();
 }
 
 size_t CurlHttpClient::activeTransfers() const { return impl_->transfers.size(); }
