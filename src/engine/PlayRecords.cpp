@@ -60,7 +60,9 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
     if (r.videoinwebview.value_or(false)) r.jsobj = itemText(element, "jsobj");
   }
   if (type == "gif") {
-    r.gifinwebview = web.Global_webview_ativado;
+    // Without a player for GIFs in the web view (no web items in this build), the GIF is drawn
+    // by the player itself rather than passed over.
+    r.gifinwebview = web.Global_webview_ativado && hasItemKind(ItemKind::GifInWebview);
     if (r.gifinwebview) r.jsobj = itemText(element, "jsobj");
   }
   return r;

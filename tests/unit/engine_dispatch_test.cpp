@@ -110,6 +110,23 @@ TEST(PlayRecords, FromPlaylistElements) {
   EXPECT_EQ(sub.subitem_hash, "own");
 }
 
+// With the web view up, a GIF goes to it only when something plays GIFs there; otherwise the
+// player draws it instead of passing it over.
+TEST(PlayRecords, AGifTakesTheWebViewOnlyWhenAPlayerIsThere) {
+  EngineRig rig;
+  rig.app->web.Global_webview_ativado = true;
+  const std::string gif = "<item><type>gif</type><jsobj>j</jsobj></item>";
+  const PlayRecord drawn = recordOf(rig, gif);
+  EXPECT_FALSE(drawn.gifinwebview);
+  EXPECT_EQ(drawn.jsobj, "");
+
+  ScriptedKind inWebView(rig.engine(), "gifweb");
+  rig.engine().registerItemKind(ItemKind::GifInWebview, inWebView);
+  const PlayRecord shown = recordOf(rig, gif);
+  EXPECT_TRUE(shown.gifinwebview);
+  EXPECT_EQ(shown.jsobj, "j");
+}
+
 TEST(PlayRecords, AnEmptyCachedFileCountsAsMissingAndIsDeleted) {
   EngineRig rig;
   const auto file = std::filesystem::path(rig.root()) / "cache" / "global" / "empty.jpg";
