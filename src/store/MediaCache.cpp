@@ -93,13 +93,15 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
     auto state = app_.playlist.Global_SubXMLConfigs.find(subxml_name);
     if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[subxml_item_name].total.insert(resource_path);
   }
+  // A name from the playlist that would lead elsewhere is never downloaded.
   const auto path = app_.store.cacheFiles.cacheFilePath(pass->cat, pass->name);
-  if (!path) return;  // a name from the playlist that would lead elsewhere: never downloaded
+  const auto target = path ? app_.store.files.resolve(*path) : std::nullopt;
+  if (!target) return;
   app_.store.cacheFiles.set_cacheResources_LocalOnlineRef(resource_path, pass->cat, pass->name);
   pass->requestedQueue = loader_queue;
   pass->url = url;
   pass->path = *path;
-  pass->target = app_.store.files.resolve(*path).value_or(std::filesystem::path()).string();
+  pass->target = target->string();
   pass->estimate = estimatedBytes;
 
   if (!rec.caching && !rec.cached) {
@@ -265,21 +267,22 @@ void MediaCache::write(const std::shared_ptr<Pass>& pass, const std::shared_ptr<
     // Not synced: a cache file that a power cut leaves empty or damaged is downloaded again
     // (found empty, or counted by playback errors), and syncing every file would stall every
     // transfer of the player's one thread.
-    const FsStatus placed =
-        pass->target.empty() ? FsStatus{false, "no storage root"} : FileSystem::rename(pass->partial, pass->target);
-    if (!placed) FileSystem::remove(pass->partial);
+    const FsStatus placed = FileSystem::rename(pass->partial, pass->target);
     if (placed) {
       on_photo_video_cache_close(*pass);
-    } else {
-      app_.shell.myTrace(kTraceError, "photo_video_cache: the file cannot be stored:", placed.error);
-      on_photo_video_cache_error(*pass);
+      return;
     }
+    FileSystem::remove(pass->partial);
+    app_.shell.myTrace(kTraceError, "photo_video_cache: the file cannot be stored:", placed.error);
+    on_photo_video_cache_error(*pass);
   });
 }
 
 void MediaCache::on_photo_video_cache_close(const Pass& pass) {
   auto& store = app_.store;
-  if (store.files.fileSize(pass.path) == std::optional<std::uintmax_t>(0)) store.cacheFiles.deleteResourceInCache(pass.cat, pass.name);
+  if (store.files.fileSize(pass.path) == std::optional<std::uintmax_t>(0)) {
+    store.cacheFiles.deleteResourceInCache(pass.cat, pass.name);
+  }
   if (!store.files.existeArquivo(pass.path)) {
     writeFailed(pass);
     return;
@@ -327,9 +330,10 @@ void MediaCache::startWaitPoll(const std::string& resource, const std::string& s
   do {
     key = std::to_string(app_.platform.clock.wallMs()) + "." + std::to_string(app_.platform.random.intInRange(0, 999));
   } while (polls.count(key));
-  polls[key] = app_.platform.timers.repeatCall(
-      kWaitPollSeconds, [this, key, resource, subxml, item] { on_photo_video_cache_interval_wait_cache_complete(key, resource, subxml, item); },
-      kWaitPollTicks);
+  const auto tick = [this, key, resource, subxml, item] {
+    on_photo_video_cache_interval_wait_cache_complete(key, resource, subxml, item);
+  };
+  polls[key] = app_.platform.timers.repeatCall(kWaitPollSeconds, tick, kWaitPollTicks);
 }
 
 void MediaCache::on_photo_video_cache_interval_wait_cache_complete(const std::string& waitKey, const std::string& resource,
