@@ -42,8 +42,9 @@ void EntertainmentPackage::show(const std::string& text, bool forced) {
   if (startupWaits()) app_.shell.mostrarTextoGlobal(text, forced);
 }
 
-void EntertainmentPackage::entretenimentos_checkUpdate(const std::string& versionToCompare, const std::string& downloadURL,
-                                                       const std::string& required, const std::string& md5) {
+void EntertainmentPackage::entretenimentos_checkUpdate(const std::string& versionToCompare,
+                                                       const std::string& downloadURL, const std::string& required,
+                                                       const std::string& md5) {
   auto& store = app_.store;
   auto& status = store.Global_appStatus;
   if (app_.upkeep.Global_appIraReiniciar) return;
@@ -81,7 +82,9 @@ void EntertainmentPackage::startDownload(const Check& check) {
   auto& store = app_.store;
   store.Global_appStatus.baixando_entretenimentos = true;
   if (startupWaits()) {
-    show(ComposedMessages{app_.shell.Global_Locale}.packageDownloadStart(store.Global_entretenimentos_checkUpdate_tentativas > 0), true);
+    show(ComposedMessages{app_.shell.Global_Locale}.packageDownloadStart(
+             store.Global_entretenimentos_checkUpdate_tentativas > 0),
+         true);
     app_.upkeep.Global_Status = "baixando-entretenimento";
   }
   const std::string url = app_.shell.resourceUrls.getURL(check.url);
@@ -100,7 +103,8 @@ void EntertainmentPackage::startDownload(const Check& check) {
 void EntertainmentPackage::onProgress(const Loader& loader) {
   auto& status = app_.store.Global_appStatus;
   if (loader.bytesTotal() <= 0 || !startupWaits()) return;
-  const int percent = static_cast<int>(static_cast<double>(loader.bytesLoaded()) * 100 / static_cast<double>(loader.bytesTotal()));
+  const int percent =
+      static_cast<int>(static_cast<double>(loader.bytesLoaded()) * 100 / static_cast<double>(loader.bytesTotal()));
   if (percent == status.baixando_entretenimentos_progress) return;
   status.baixando_entretenimentos_progress = percent;
   show(ComposedMessages{app_.shell.Global_Locale}.packageProgress(percent), false);
@@ -114,7 +118,8 @@ bool EntertainmentPackage::retryWanted(const std::string& required, int failures
 
 void EntertainmentPackage::onFailure(const Check& check) {
   auto& store = app_.store;
-  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed", download_ ? download_->errorText() : "");
+  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed",
+                     download_ ? download_->errorText() : "");
   app_.shell.resourceUrls.updateURLStatus(check.url, false);
   store.Global_appStatus.baixando_entretenimentos = false;
   const int before = store.Global_entretenimentos_checkUpdate_tentativas++;
@@ -169,8 +174,8 @@ void EntertainmentPackage::checkAgainWithStoredSettings() {
   const auto stored = app_.store.config.Global_Config.document_element().child("entretenimentos");
   const auto text = [&stored](const char* name) { return std::string(stored.child(name).text().as_string()); };
   const bool debug = app_.shell.isDebug;
-  entretenimentos_checkUpdate(text(debug ? "lastversionb" : "lastversion"), text(debug ? "pathb" : "path"), text("required"),
-                              text(debug ? "md5b" : "md5"));
+  entretenimentos_checkUpdate(text(debug ? "lastversionb" : "lastversion"), text(debug ? "pathb" : "path"),
+                              text("required"), text(debug ? "md5b" : "md5"));
 }
 
 std::string EntertainmentPackage::entretenimentos_checkVersionInstalled() {
@@ -213,7 +218,8 @@ bool EntertainmentPackage::install(const Check& check, std::string_view archive)
 bool EntertainmentPackage::unpackStaged(std::string_view archive, const std::string& staging) {
   const ZipArchive zip = ZipArchive::fromBytes(std::string(archive));
   const ZipExtraction unpacked = zip.extractAll(staging, UnsafeEntries::RefuseArchive, kUnpackReserveBytes);
-  if (!unpacked.ok) app_.shell.myTrace(kTraceError, "entretenimentos: the archive cannot be installed:", unpacked.error);
+  if (!unpacked.ok)
+    app_.shell.myTrace(kTraceError, "entretenimentos: the archive cannot be installed:", unpacked.error);
   return unpacked.ok;
 }
 
@@ -228,7 +234,8 @@ bool EntertainmentPackage::moveOver(const std::string& staging, const std::strin
   if (ec) return false;
   for (const auto& [relative, isFolder] : entries) {
     const std::string target = package + "/" + relative;
-    const FsStatus moved = isFolder ? FileSystem::makeDirs(target) : FileSystem::rename(staging + "/" + relative, target);
+    const FsStatus moved =
+        isFolder ? FileSystem::makeDirs(target) : FileSystem::rename(staging + "/" + relative, target);
     if (!moved) {
       app_.shell.myTrace(kTraceError, "entretenimentos: installing failed:", moved.error);
       return false;

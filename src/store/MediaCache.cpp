@@ -39,11 +39,13 @@ bool sameHex(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status, const std::string& md5ToCheck,
-                              bool integrityCheck, const std::function<std::string()>& digest) {
+DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status,
+                              const std::string& md5ToCheck, bool integrityCheck,
+                              const std::function<std::string()>& digest) {
   if (integrityCheck && !md5ToCheck.empty() && !sameHex(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
   const auto announcedBytes = static_cast<uint64_t>(std::max<int64_t>(0, announced.value_or(0)));
-  return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted : DownloadVerdict::Rejected;
+  return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted
+                                                                    : DownloadVerdict::Rejected;
 }
 
 // What the handlers of one pass's download need to know about it.
@@ -69,10 +71,11 @@ void MediaCache::countLoaded(const Pass& pass, double bytes) {
   if (counters.bytesTotal != 0) counters.bytesLoaded += bytes;
 }
 
-void MediaCache::photo_video_cache(const std::string& cat, const std::string& cachename, const std::string& resource_path,
-                                   const std::string& resource_alt_path, const std::string& subxml_name,
-                                   const std::string& subxml_item_name, const std::string& loader_queue,
-                                   bool forcarCache, uint64_t estimatedBytes, const std::string& md5_to_check) {
+void MediaCache::photo_video_cache(const std::string& cat, const std::string& cachename,
+                                   const std::string& resource_path, const std::string& resource_alt_path,
+                                   const std::string& subxml_name, const std::string& subxml_item_name,
+                                   const std::string& loader_queue, bool forcarCache, uint64_t estimatedBytes,
+                                   const std::string& md5_to_check) {
   if (app_.shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
   const std::string url = app_.shell.resourceUrls.getURL(resource_path);
   if (url.empty()) return;
@@ -91,7 +94,8 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
   pass->md5 = md5_to_check;
   if (pass->inSubPlaylist()) {
     auto state = app_.playlist.Global_SubXMLConfigs.find(subxml_name);
-    if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[subxml_item_name].total.insert(resource_path);
+    if (state != app_.playlist.Global_SubXMLConfigs.end())
+      state->second.itens_resources[subxml_item_name].total.insert(resource_path);
   }
   // A name from the playlist that would lead elsewhere is never downloaded.
   const auto path = app_.store.cacheFiles.cacheFilePath(pass->cat, pass->name);
@@ -153,7 +157,8 @@ void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRec
 }
 
 void MediaCache::onProgress(Pass& pass, const Loader& loader) {
-  app_.shell.Download_Progress[pass.queueKey].bytesLoaded += static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
+  app_.shell.Download_Progress[pass.queueKey].bytesLoaded +=
+      static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
   pass.attemptBytes = loader.bytesLoaded();
 }
 
@@ -317,7 +322,8 @@ void MediaCache::writeFailed(const Pass& pass) {
 void MediaCache::markCached(const std::string& resource, const std::string& subxml, const std::string& item) {
   if (subxml.empty() || item.empty()) return;
   auto state = app_.playlist.Global_SubXMLConfigs.find(subxml);
-  if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[item].carregados.insert(resource);
+  if (state != app_.playlist.Global_SubXMLConfigs.end())
+    state->second.itens_resources[item].carregados.insert(resource);
 }
 
 void MediaCache::refreshAccess(const std::string& cat, const std::string& name) {
@@ -336,7 +342,8 @@ void MediaCache::startWaitPoll(const std::string& resource, const std::string& s
   polls[key] = app_.platform.timers.repeatCall(kWaitPollSeconds, tick, kWaitPollTicks);
 }
 
-void MediaCache::on_photo_video_cache_interval_wait_cache_complete(const std::string& waitKey, const std::string& resource,
+void MediaCache::on_photo_video_cache_interval_wait_cache_complete(const std::string& waitKey,
+                                                                   const std::string& resource,
                                                                    const std::string& subxml, const std::string& item) {
   Delay& poll = app_.store.Global_UniqIntervals[waitKey];
   if (record(resource).cached) {
