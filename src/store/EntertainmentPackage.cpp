@@ -1,7 +1,6 @@
 #include "store/EntertainmentPackage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -28,12 +27,6 @@ constexpr uint64_t kUnpackReserveBytes = 8 << 20;  // the unpacked package never
 // The package may be large and the link slow; a transfer that stops moving is what fails.
 constexpr double kDownloadTimeoutSeconds = 3600;
 constexpr double kDownloadStallSeconds = 120;
-
-bool sameHex(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 }  // namespace
 
 bool EntertainmentPackage::startupWaits() const { return app_.store.Global_appStatus.aguardando_entretenimentos; }
@@ -198,7 +191,7 @@ bool EntertainmentPackage::entretenimentos_updateVersionInstalled(const std::str
 
 bool EntertainmentPackage::install(const Check& check, std::string_view archive) {
   auto& shell = app_.shell;
-  if (!check.md5.empty() && !sameHex(md5Hex(archive), check.md5)) {
+  if (!check.md5.empty() && !sameDigest(md5Hex(archive), check.md5)) {
     shell.myTrace(kTraceError, "entretenimentos: the archive does not have the digest the playlist gives");
     return false;
   }

@@ -1,7 +1,6 @@
 #include "store/MediaCache.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "platform/codec/Md5.h"
@@ -31,18 +30,12 @@ std::string partialPathFor(const std::string& target) {
   return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(++next))).string() +
          std::string(FileSystem::kTempSuffix);
 }
-
-bool sameHex(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 }  // namespace
 
 DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status,
                               const std::string& md5ToCheck, bool integrityCheck,
                               const std::function<std::string()>& digest) {
-  if (integrityCheck && !md5ToCheck.empty() && !sameHex(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
+  if (integrityCheck && !md5ToCheck.empty() && !sameDigest(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
   const auto announcedBytes = static_cast<uint64_t>(std::max<int64_t>(0, announced.value_or(0)));
   return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted
                                                                     : DownloadVerdict::Rejected;
