@@ -50,7 +50,7 @@ int64_t MainPlaylistItem::filesize() const {
 EntertainmentPackageRef MainPlaylist::entretenimentos() const {
   const auto e = config().child("entretenimentos");
   return {elementText(e, "lastversion"), elementText(e, "lastversionb"), elementText(e, "path"), elementText(e, "pathb"),
-          elementText(e, "required"),    elementText(e, "md5"),          elementText(e, "md5b")};
+          elementText(e, "required"), elementText(e, "md5"), elementText(e, "md5b")};
 }
 
 std::vector<AssetRef> MainPlaylist::assets() const {

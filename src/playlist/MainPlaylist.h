@@ -50,10 +50,10 @@ class MainPlaylistItem {
   pugi::xml_node node_;
 };
 
-// The entertainment package a playlist names (`config/entretenimentos`).
+// The entertainment package a playlist names (`config/entretenimentos`); `md5`/`md5b` are the
+// archive digests of the two channels, when the server gives them.
 struct EntertainmentPackageRef {
-  std::string lastversion, lastversionb, path, pathb, required;
-  std::string md5, md5b;  // the archive's digest, of each channel, when the server gives it
+  std::string lastversion, lastversionb, path, pathb, required, md5, md5b;
 };
 
 // One `config/assets/asset`.

@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileSystem.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/LogFileUpload.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
@@ -96,14 +97,7 @@ void ExceptionLog::enviarLogException() {
   }
   uploaded_ = std::move(*content.value);
 
-  HttpRequest request;
-  request.method = HttpRequest::Method::Post;
-  request.bodyKind = HttpRequest::BodyKind::MultipartFile;
-  request.url = app_.shell.hostGroups.getURLPath("error") + code;
-  request.form = {{"Filename", kUploadName}};
-  request.filePath = copy;
-  request.fileName = kUploadName;
-  request.contentType = "application/octet-stream";
+  auto request = logFileUpload(app_.shell.hostGroups.getURLPath("error") + code, copy, kUploadName);
   app_.platform.http.send(std::move(request), [this](HttpResponse reply) {
     if (reply.ok() && isAcceptedStatus(reply.status)) {
       enviarLogException_COMPLETE();

@@ -1,5 +1,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/LogFileUpload.h"
 #include "shell/PlayerApp.h"
 #include "store/LocalStoreLayout.h"
 #include "upkeep/ControlReply.h"
@@ -59,14 +60,7 @@ void Upkeep::enviarLogPlayerOnlineCommand() {
   }
   playLogUploaded_ = std::move(*content.value);
 
-  HttpRequest request;
-  request.method = HttpRequest::Method::Post;
-  request.bodyKind = HttpRequest::BodyKind::MultipartFile;
-  request.url = app_.shell.hostGroups.getURLPath("putplayeronlinelog") + code;
-  request.form = {{"Filename", kUploadName}};
-  request.filePath = copy;
-  request.fileName = kUploadName;
-  request.contentType = "application/octet-stream";
+  auto request = logFileUpload(app_.shell.hostGroups.getURLPath("putplayeronlinelog") + code, copy, kUploadName);
   app_.platform.http.send(std::move(request), [this](HttpResponse reply) {
     if (isAcceptedReply(reply)) {
       enviarLogPlayerOnlineCommand_COMPLETE();
