@@ -54,7 +54,9 @@ struct ServerProcess {
 
   explicit ServerProcess(const std::string& contentDir) {
     const char* env = std::getenv("KRW_SERVER_BIN");
-    const std::string bin = env ? env : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "kerrowan-content-server").string();
+    const std::string bin =
+        env ? env
+            : (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "kerrowan-content-server").string();
     int out[2];
     if (::pipe(out) != 0) return;
     pid = ::fork();
@@ -112,7 +114,8 @@ std::vector<File> makeContent(const std::string& dir, const Options& o) {
   std::vector<File> files;
   fs::create_directories(dir + "/media");
   for (int i = 0; i < o.small; ++i) files.push_back({"imagem", "s" + std::to_string(i) + ".jpg", "", "", 1 << 20});
-  for (int i = 0; i < o.large; ++i) files.push_back({"video", "l" + std::to_string(i) + ".mp4", "", "", o.largeMb << 20});
+  for (int i = 0; i < o.large; ++i)
+    files.push_back({"video", "l" + std::to_string(i) + ".mp4", "", "", o.largeMb << 20});
   uint64_t seed = 1;
   for (auto& f : files) {
     f.path = dir + "/media/" + f.name;
@@ -157,9 +160,11 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
   });
   rusage after{};
   getrusage(RUSAGE_THREAD, &after);
-  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  std::printf("  player thread: %.3f s wall, %.3f s user, %.3f s system\n", wall, cpu(after.ru_utime) - cpu(before.ru_utime),
-              cpu(after.ru_stime) - cpu(before.ru_stime));
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  std::printf("  player thread: %.3f s wall, %.3f s user, %.3f s system\n", wall,
+              cpu(after.ru_utime) - cpu(before.ru_utime), cpu(after.ru_stime) - cpu(before.ru_stime));
   return wall;
 }
 
@@ -176,8 +181,8 @@ double curlRun(const std::vector<File>& files, int port, const std::string& dir)
   pictures.close();
   videos.close();
   const std::string quiet = " -s -f --no-progress-meter 2>/dev/null";
-  const std::string command = "curl --parallel --parallel-max 2 -K " + dir + "/pictures.cfg" + quiet + " & curl -K " + dir +
-                              "/videos.cfg" + quiet + " & wait";
+  const std::string command = "curl --parallel --parallel-max 2 -K " + dir + "/pictures.cfg" + quiet + " & curl -K " +
+                              dir + "/videos.cfg" + quiet + " & wait";
   return timed([&] {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
   });
@@ -247,8 +252,8 @@ int main(int argc, char** argv) {
     curl = std::min(curl, curlRun(files, port, root + "/curl"));
   }
 
-  std::printf("MD5 of %.0f MiB:      ours %.3f s (%.0f MiB/s)   md5sum %.3f s (%.0f MiB/s)   ratio %.2f\n", totalMb, ours,
-              totalMb / ours, theirs, totalMb / theirs, theirs / ours);
+  std::printf("MD5 of %.0f MiB:      ours %.3f s (%.0f MiB/s)   md5sum %.3f s (%.0f MiB/s)   ratio %.2f\n", totalMb,
+              ours, totalMb / ours, theirs, totalMb / theirs, theirs / ours);
   std::printf("download and verify: player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   ratio %.2f\n", player,
               totalMb / player, curl, totalMb / curl, curl / player);
   std::error_code ec;

@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace krw {
+
+// Digests are hexadecimal text: the same digest in either letter case.
+bool sameDigest(std::string_view a, std::string_view b);
 
 // The statuses with which a server has answered a request for what it was asked: 200, 302, 304,
 // 307 and 308.

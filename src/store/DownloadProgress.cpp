@@ -5,11 +5,20 @@ namespace krw {
 
 namespace {
 constexpr const char* kQueueKeys[] = {"main", "video", "imagem", "gif"};
+using Counters = std::map<std::string, Shell::DownloadProgress>;
 
 std::vector<std::string> selectedQueues(const std::string& key) {
   if (key.empty()) return {std::begin(kQueueKeys), std::end(kQueueKeys)};
   if (std::find(std::begin(kQueueKeys), std::end(kQueueKeys), key) != std::end(kQueueKeys)) return {key};
   return {};
+}
+
+double sumOf(const Counters& counters, const std::string& queue, double Shell::DownloadProgress::*field) {
+  double sum = 0;
+  for (const auto& key : selectedQueues(queue)) {
+    if (const auto it = counters.find(key); it != counters.end()) sum += it->second.*field;
+  }
+  return sum;
 }
 }  // namespace
 
@@ -27,19 +36,11 @@ double Store::get_Download_Progress_OverralDownloadProgress(const std::string& q
 }
 
 double Store::get_Download_Progress_DownloadBytesLoaded(const std::string& queue) const {
-  double sum = 0;
-  for (const auto& key : selectedQueues(queue)) {
-    if (const auto it = app_.shell.Download_Progress.find(key); it != app_.shell.Download_Progress.end()) sum += it->second.bytesLoaded;
-  }
-  return sum;
+  return sumOf(app_.shell.Download_Progress, queue, &Shell::DownloadProgress::bytesLoaded);
 }
 
 double Store::get_Download_Progress_DownloadBytesTotal(const std::string& queue) const {
-  double sum = 0;
-  for (const auto& key : selectedQueues(queue)) {
-    if (const auto it = app_.shell.Download_Progress.find(key); it != app_.shell.Download_Progress.end()) sum += it->second.bytesTotal;
-  }
-  return sum;
+  return sumOf(app_.shell.Download_Progress, queue, &Shell::DownloadProgress::bytesTotal);
 }
 
 int Store::getDownloadChildrens(const std::string& queue) const {

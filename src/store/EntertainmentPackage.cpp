@@ -1,7 +1,6 @@
 #include "store/EntertainmentPackage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -28,12 +27,6 @@ constexpr uint64_t kUnpackReserveBytes = 8 << 20;  // the unpacked package never
 // The package may be large and the link slow; a transfer that stops moving is what fails.
 constexpr double kDownloadTimeoutSeconds = 3600;
 constexpr double kDownloadStallSeconds = 120;
-
-bool sameHex(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 }  // namespace
 
 bool EntertainmentPackage::startupWaits() const { return app_.store.Global_appStatus.aguardando_entretenimentos; }
@@ -42,8 +35,9 @@ void EntertainmentPackage::show(const std::string& text, bool forced) {
   if (startupWaits()) app_.shell.mostrarTextoGlobal(text, forced);
 }
 
-void EntertainmentPackage::entretenimentos_checkUpdate(const std::string& versionToCompare, const std::string& downloadURL,
-                                                       const std::string& required, const std::string& md5) {
+void EntertainmentPackage::entretenimentos_checkUpdate(const std::string& versionToCompare,
+                                                       const std::string& downloadURL, const std::string& required,
+                                                       const std::string& md5) {
   auto& store = app_.store;
   auto& status = store.Global_appStatus;
   if (app_.upkeep.Global_appIraReiniciar) return;
@@ -81,7 +75,9 @@ void EntertainmentPackage::startDownload(const Check& check) {
   auto& store = app_.store;
   store.Global_appStatus.baixando_entretenimentos = true;
   if (startupWaits()) {
-    show(ComposedMessages{app_.shell.Global_Locale}.packageDownloadStart(store.Global_entretenimentos_checkUpdate_tentativas > 0), true);
+    show(ComposedMessages{app_.shell.Global_Locale}.packageDownloadStart(
+             store.Global_entretenimentos_checkUpdate_tentativas > 0),
+         true);
     app_.upkeep.Global_Status = "baixando-entretenimento";
   }
   const std::string url = app_.shell.resourceUrls.getURL(check.url);
@@ -100,7 +96,8 @@ void EntertainmentPackage::startDownload(const Check& check) {
 void EntertainmentPackage::onProgress(const Loader& loader) {
   auto& status = app_.store.Global_appStatus;
   if (loader.bytesTotal() <= 0 || !startupWaits()) return;
-  const int percent = static_cast<int>(static_cast<double>(loader.bytesLoaded()) * 100 / static_cast<double>(loader.bytesTotal()));
+  const int percent =
+      static_cast<int>(static_cast<double>(loader.bytesLoaded()) * 100 / static_cast<double>(loader.bytesTotal()));
   if (percent == status.baixando_entretenimentos_progress) return;
   status.baixando_entretenimentos_progress = percent;
   show(ComposedMessages{app_.shell.Global_Locale}.packageProgress(percent), false);
@@ -114,7 +111,8 @@ bool EntertainmentPackage::retryWanted(const std::string& required, int failures
 
 void EntertainmentPackage::onFailure(const Check& check) {
   auto& store = app_.store;
-  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed", download_ ? download_->errorText() : "");
+  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed",
+                     download_ ? download_->errorText() : "");
   app_.shell.resourceUrls.updateURLStatus(check.url, false);
   store.Global_appStatus.baixando_entretenimentos = false;
   const int before = store.Global_entretenimentos_checkUpdate_tentativas++;
@@ -169,8 +167,8 @@ void EntertainmentPackage::checkAgainWithStoredSettings() {
   const auto stored = app_.store.config.Global_Config.document_element().child("entretenimentos");
   const auto text = [&stored](const char* name) { return std::string(stored.child(name).text().as_string()); };
   const bool debug = app_.shell.isDebug;
-  entretenimentos_checkUpdate(text(debug ? "lastversionb" : "lastversion"), text(debug ? "pathb" : "path"), text("required"),
-                              text(debug ? "md5b" : "md5"));
+  entretenimentos_checkUpdate(text(debug ? "lastversionb" : "lastversion"), text(debug ? "pathb" : "path"),
+                              text("required"), text(debug ? "md5b" : "md5"));
 }
 
 std::string EntertainmentPackage::entretenimentos_checkVersionInstalled() {
@@ -193,7 +191,7 @@ bool EntertainmentPackage::entretenimentos_updateVersionInstalled(const std::str
 
 bool EntertainmentPackage::install(const Check& check, std::string_view archive) {
   auto& shell = app_.shell;
-  if (!check.md5.empty() && !sameHex(md5Hex(archive), check.md5)) {
+  if (!check.md5.empty() && !sameDigest(md5Hex(archive), check.md5)) {
     shell.myTrace(kTraceError, "entretenimentos: the archive does not have the digest the playlist gives");
     return false;
   }
@@ -213,7 +211,8 @@ bool EntertainmentPackage::install(const Check& check, std::string_view archive)
 bool EntertainmentPackage::unpackStaged(std::string_view archive, const std::string& staging) {
   const ZipArchive zip = ZipArchive::fromBytes(std::string(archive));
   const ZipExtraction unpacked = zip.extractAll(staging, UnsafeEntries::RefuseArchive, kUnpackReserveBytes);
-  if (!unpacked.ok) app_.shell.myTrace(kTraceError, "entretenimentos: the archive cannot be installed:", unpacked.error);
+  if (!unpacked.ok)
+    app_.shell.myTrace(kTraceError, "entretenimentos: the archive cannot be installed:", unpacked.error);
   return unpacked.ok;
 }
 
@@ -228,7 +227,8 @@ bool EntertainmentPackage::moveOver(const std::string& staging, const std::strin
   if (ec) return false;
   for (const auto& [relative, isFolder] : entries) {
     const std::string target = package + "/" + relative;
-    const FsStatus moved = isFolder ? FileSystem::makeDirs(target) : FileSystem::rename(staging + "/" + relative, target);
+    const FsStatus moved =
+        isFolder ? FileSystem::makeDirs(target) : FileSystem::rename(staging + "/" + relative, target);
     if (!moved) {
       app_.shell.myTrace(kTraceError, "entretenimentos: installing failed:", moved.error);
       return false;

@@ -1,7 +1,6 @@
 #include "store/MediaCache.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "platform/codec/Md5.h"
@@ -31,19 +30,15 @@ std::string partialPathFor(const std::string& target) {
   return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(++next))).string() +
          std::string(FileSystem::kTempSuffix);
 }
-
-bool sameHex(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 }  // namespace
 
-DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status, const std::string& md5ToCheck,
-                              bool integrityCheck, const std::function<std::string()>& digest) {
-  if (integrityCheck && !md5ToCheck.empty() && !sameHex(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
+DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status,
+                              const std::string& md5ToCheck, bool integrityCheck,
+                              const std::function<std::string()>& digest) {
+  if (integrityCheck && !md5ToCheck.empty() && !sameDigest(digest(), md5ToCheck)) return DownloadVerdict::WrongDigest;
   const auto announcedBytes = static_cast<uint64_t>(std::max<int64_t>(0, announced.value_or(0)));
-  return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted : DownloadVerdict::Rejected;
+  return pode_saveResourceToCache(received, announcedBytes, status) ? DownloadVerdict::Accepted
+                                                                    : DownloadVerdict::Rejected;
 }
 
 // What the handlers of one pass's download need to know about it.
@@ -69,10 +64,11 @@ void MediaCache::countLoaded(const Pass& pass, double bytes) {
   if (counters.bytesTotal != 0) counters.bytesLoaded += bytes;
 }
 
-void MediaCache::photo_video_cache(const std::string& cat, const std::string& cachename, const std::string& resource_path,
-                                   const std::string& resource_alt_path, const std::string& subxml_name,
-                                   const std::string& subxml_item_name, const std::string& loader_queue,
-                                   bool forcarCache, uint64_t estimatedBytes, const std::string& md5_to_check) {
+void MediaCache::photo_video_cache(const std::string& cat, const std::string& cachename,
+                                   const std::string& resource_path, const std::string& resource_alt_path,
+                                   const std::string& subxml_name, const std::string& subxml_item_name,
+                                   const std::string& loader_queue, bool forcarCache, uint64_t estimatedBytes,
+                                   const std::string& md5_to_check) {
   if (app_.shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
   const std::string url = app_.shell.resourceUrls.getURL(resource_path);
   if (url.empty()) return;
@@ -91,15 +87,18 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
   pass->md5 = md5_to_check;
   if (pass->inSubPlaylist()) {
     auto state = app_.playlist.Global_SubXMLConfigs.find(subxml_name);
-    if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[subxml_item_name].total.insert(resource_path);
+    if (state != app_.playlist.Global_SubXMLConfigs.end())
+      state->second.itens_resources[subxml_item_name].total.insert(resource_path);
   }
+  // A name from the playlist that would lead elsewhere is never downloaded.
   const auto path = app_.store.cacheFiles.cacheFilePath(pass->cat, pass->name);
-  if (!path) return;  // a name from the playlist that would lead elsewhere: never downloaded
+  const auto target = path ? app_.store.files.resolve(*path) : std::nullopt;
+  if (!target) return;
   app_.store.cacheFiles.set_cacheResources_LocalOnlineRef(resource_path, pass->cat, pass->name);
   pass->requestedQueue = loader_queue;
   pass->url = url;
   pass->path = *path;
-  pass->target = app_.store.files.resolve(*path).value_or(std::filesystem::path()).string();
+  pass->target = target->string();
   pass->estimate = estimatedBytes;
 
   if (!rec.caching && !rec.cached) {
@@ -151,7 +150,8 @@ void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRec
 }
 
 void MediaCache::onProgress(Pass& pass, const Loader& loader) {
-  app_.shell.Download_Progress[pass.queueKey].bytesLoaded += static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
+  app_.shell.Download_Progress[pass.queueKey].bytesLoaded +=
+      static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
   pass.attemptBytes = loader.bytesLoaded();
 }
 
@@ -265,21 +265,22 @@ void MediaCache::write(const std::shared_ptr<Pass>& pass, const std::shared_ptr<
     // Not synced: a cache file that a power cut leaves empty or damaged is downloaded again
     // (found empty, or counted by playback errors), and syncing every file would stall every
     // transfer of the player's one thread.
-    const FsStatus placed =
-        pass->target.empty() ? FsStatus{false, "no storage root"} : FileSystem::rename(pass->partial, pass->target);
-    if (!placed) FileSystem::remove(pass->partial);
+    const FsStatus placed = FileSystem::rename(pass->partial, pass->target);
     if (placed) {
       on_photo_video_cache_close(*pass);
-    } else {
-      app_.shell.myTrace(kTraceError, "photo_video_cache: the file cannot be stored:", placed.error);
-      on_photo_video_cache_error(*pass);
+      return;
     }
+    FileSystem::remove(pass->partial);
+    app_.shell.myTrace(kTraceError, "photo_video_cache: the file cannot be stored:", placed.error);
+    on_photo_video_cache_error(*pass);
   });
 }
 
 void MediaCache::on_photo_video_cache_close(const Pass& pass) {
   auto& store = app_.store;
-  if (store.files.fileSize(pass.path) == std::optional<std::uintmax_t>(0)) store.cacheFiles.deleteResourceInCache(pass.cat, pass.name);
+  if (store.files.fileSize(pass.path) == std::optional<std::uintmax_t>(0)) {
+    store.cacheFiles.deleteResourceInCache(pass.cat, pass.name);
+  }
   if (!store.files.existeArquivo(pass.path)) {
     writeFailed(pass);
     return;
@@ -314,7 +315,8 @@ void MediaCache::writeFailed(const Pass& pass) {
 void MediaCache::markCached(const std::string& resource, const std::string& subxml, const std::string& item) {
   if (subxml.empty() || item.empty()) return;
   auto state = app_.playlist.Global_SubXMLConfigs.find(subxml);
-  if (state != app_.playlist.Global_SubXMLConfigs.end()) state->second.itens_resources[item].carregados.insert(resource);
+  if (state != app_.playlist.Global_SubXMLConfigs.end())
+    state->second.itens_resources[item].carregados.insert(resource);
 }
 
 void MediaCache::refreshAccess(const std::string& cat, const std::string& name) {
@@ -327,12 +329,14 @@ void MediaCache::startWaitPoll(const std::string& resource, const std::string& s
   do {
     key = std::to_string(app_.platform.clock.wallMs()) + "." + std::to_string(app_.platform.random.intInRange(0, 999));
   } while (polls.count(key));
-  polls[key] = app_.platform.timers.repeatCall(
-      kWaitPollSeconds, [this, key, resource, subxml, item] { on_photo_video_cache_interval_wait_cache_complete(key, resource, subxml, item); },
-      kWaitPollTicks);
+  const auto tick = [this, key, resource, subxml, item] {
+    on_photo_video_cache_interval_wait_cache_complete(key, resource, subxml, item);
+  };
+  polls[key] = app_.platform.timers.repeatCall(kWaitPollSeconds, tick, kWaitPollTicks);
 }
 
-void MediaCache::on_photo_video_cache_interval_wait_cache_complete(const std::string& waitKey, const std::string& resource,
+void MediaCache::on_photo_video_cache_interval_wait_cache_complete(const std::string& waitKey,
+                                                                   const std::string& resource,
                                                                    const std::string& subxml, const std::string& item) {
   Delay& poll = app_.store.Global_UniqIntervals[waitKey];
   if (record(resource).cached) {

@@ -19,8 +19,9 @@ enum class DownloadVerdict { Accepted, WrongDigest, Rejected };
 // With the integrity check on and a digest given, the download must have that MD5 (hex, in
 // either letter case; `digest` gives the download's, and runs only then); then the status and
 // size rule of every stored download applies.
-DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status, const std::string& md5ToCheck,
-                              bool integrityCheck, const std::function<std::string()>& digest);
+DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status,
+                              const std::string& md5ToCheck, bool integrityCheck,
+                              const std::function<std::string()>& digest);
 
 // Brings every picture, GIF and video that a playlist names into "cache/" + category + "/" +
 // cache name: one caching pass per resource at a time, downloading through the queue of the

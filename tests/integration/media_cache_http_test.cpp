@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,7 +57,7 @@ struct HttpMediaRig {
     backend.runFor(0.1);
     app->shell.Global_myTrace_Enabled = true;
     app->shell.hostGroups.Global_URLPaths["files.atena"].urls = {"127.0.0.1:" + std::to_string(primary.port()),
-                                                                  "127.0.0.1:" + std::to_string(mirror.port())};
+                                                                 "127.0.0.1:" + std::to_string(mirror.port())};
     backend.runUntil([this] { return app->upkeep.Global_isOnline; }, 30);
   }
 
@@ -78,7 +77,8 @@ struct HttpMediaRig {
     backend.runUntil([&reply] { return reply.has_value(); }, 10);
     if (!reply || reply->status != 200) return 0;
     size_t n = 0;
-    for (const auto& r : nlohmann::json::parse(reply->body)) n += r["path"].get<std::string>().find(part) != std::string::npos;
+    for (const auto& r : nlohmann::json::parse(reply->body))
+      n += r["path"].get<std::string>().find(part) != std::string::npos;
     return n;
   }
 
@@ -89,7 +89,9 @@ struct HttpMediaRig {
   }
 
   MediaCache& cache() { return app->store.mediaCache; }
-  CacheStatusRecord& record(const std::string& resource) { return app->store.cacheFiles.Global_cacheResources_Status[resource]; }
+  CacheStatusRecord& record(const std::string& resource) {
+    return app->store.cacheFiles.Global_cacheResources_Status[resource];
+  }
   std::string cacheFile(const std::string& relative) const {
     std::ifstream in(storage.path() + "/private/cache/" + relative, std::ios::binary);
     std::stringstream all;
@@ -107,10 +109,11 @@ TEST(MediaCacheOverHttp, TenFilesOfThreeKindsDownloadThroughTheirQueuesWithinThe
     size_t size;
     std::string resource = "", bytes = "";
   };
-  std::vector<File> files = {{"imagem", "p1.jpg", 3 << 20}, {"imagem", "p2.jpg", 3 << 20}, {"imagem", "p3.jpg", 3 << 20},
-                             {"imagem", "p4.jpg", 3 << 20}, {"video", "v1.mp4", 4 << 20}, {"video", "v2.mp4", 4 << 20},
-                             {"video", "v3.mp4", 4 << 20},  {"gif", "g1.gif", 2 << 20},   {"gif", "g2.gif", 2 << 20},
-                             {"gif", "g3.gif", 2 << 20}};
+  std::vector<File> files = {{"imagem", "p1.jpg", 3 << 20}, {"imagem", "p2.jpg", 3 << 20},
+                             {"imagem", "p3.jpg", 3 << 20}, {"imagem", "p4.jpg", 3 << 20},
+                             {"video", "v1.mp4", 4 << 20},  {"video", "v2.mp4", 4 << 20},
+                             {"video", "v3.mp4", 4 << 20},  {"gif", "g1.gif", 2 << 20},
+                             {"gif", "g2.gif", 2 << 20},    {"gif", "g3.gif", 2 << 20}};
   for (auto& f : files) {
     f.bytes = bytesOf(f.name, f.size);
     f.resource = rig.serve("media/" + f.name, f.bytes);
@@ -140,7 +143,8 @@ TEST(MediaCacheOverHttp, AWrongDigestIsTriedThreeTimesThenTheResourceMovesToTheM
   HttpMediaRig rig;
   const std::string bytes = bytesOf("w", 100000);
   const std::string resource = rig.serve("media/w.jpg", bytes);
-  rig.cache().photo_video_cache("imagem", "w.jpg", resource, "", "", "", "imagem", false, bytes.size(), std::string(32, 'e'));
+  rig.cache().photo_video_cache("imagem", "w.jpg", resource, "", "", "", "imagem", false, bytes.size(),
+                                std::string(32, 'e'));
   ASSERT_TRUE(rig.backend.runUntil([&] { return !rig.record(resource).caching; }, 30));
   EXPECT_EQ(rig.requestsAt(rig.primary, "/files/media/w.jpg"), 3u);
   EXPECT_EQ(rig.requestsAt(rig.mirror, "/files/media/w.jpg"), 0u);

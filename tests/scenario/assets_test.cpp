@@ -35,7 +35,8 @@ TEST(Assets, EachAssetIsStoredWhereThePlaylistSaysOncePerRun) {
   const std::string font = m.serve("assets/font.ttf", "font bytes");
   const std::string css = m.serve("assets/site.css", "css bytes");
   m.w.writeFile("cache/assets/app/logo.png", "last run's logo");
-  listAssets(m, {{logo, "logo.png", "assets/app"}, {font, "", "fonts"}, {css, "site.css", ""}, {logo, "copy.png", "other"}});
+  listAssets(
+      m, {{logo, "logo.png", "assets/app"}, {font, "", "fonts"}, {css, "site.css", ""}, {logo, "copy.png", "other"}});
   m.app().store.carregarAssets();
   m.runFor(2);
 
@@ -45,7 +46,8 @@ TEST(Assets, EachAssetIsStoredWhereThePlaylistSaysOncePerRun) {
   EXPECT_FALSE(m.w.fileExists("cache/other/copy.png")) << "a second element of the same URL is passed over";
   EXPECT_EQ(m.requestsTo("assets/logo.png"), 1u);
   EXPECT_TRUE(m.record(logo).cached && m.record(logo).caching);
-  EXPECT_FALSE(m.app().store.cacheAccess.Global_AcessControl.find("assets/app/logo.png")) << "no access entry of its own";
+  EXPECT_FALSE(m.app().store.cacheAccess.Global_AcessControl.find("assets/app/logo.png"))
+      << "no access entry of its own";
 
   m.app().store.carregarAssets();
   m.runFor(2);

@@ -59,7 +59,8 @@ struct PackageWorld {
 TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersion) {
   const std::string good = packageV("2");
   std::string upperMd5 = md5Hex(good);
-  std::transform(upperMd5.begin(), upperMd5.end(), upperMd5.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(upperMd5.begin(), upperMd5.end(), upperMd5.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   struct Case {
     const char* name;
     std::string archive;
@@ -76,8 +77,10 @@ TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersio
       {"digest given and not matching", good, "2", std::string(32, 'f'), 1, false},
       {"corrupt zip", good.substr(0, good.size() / 2), "2", "", 1, false},
       {"not a zip at all", "<html>oops</html>", "2", "", 1, false},
-      {"a parent-folder entry", zipBytes({{"assets/black.html", "evil"}, {"../../config.xml", "evil"}}), "2", "", 1, false},
-      {"an absolute entry", zipBytes({{"assets/black.html", "evil"}, {"/tmp/krw-evil.html", "evil"}}), "2", "", 1, false},
+      {"a parent-folder entry", zipBytes({{"assets/black.html", "evil"}, {"../../config.xml", "evil"}}), "2", "", 1,
+       false},
+      {"an absolute entry", zipBytes({{"assets/black.html", "evil"}, {"/tmp/krw-evil.html", "evil"}}), "2", "", 1,
+       false},
       {"an older wanted version", good, "0.9", "", 1, true},
   };
   for (const auto& c : cases) {
@@ -149,7 +152,8 @@ TEST(EntertainmentPackage, RetriesFollowTheRequiredMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE("required '" + c.required + "', " + (c.transferFailure ? "transfer failures" : "rejected answers"));
     PackageWorld p;
-    const std::string url = c.transferFailure ? MediaWorld::urlOf("packages/missing.zip") : p.m.serve("packages/missing.zip", "junk");
+    const std::string url =
+        c.transferFailure ? MediaWorld::urlOf("packages/missing.zip") : p.m.serve("packages/missing.zip", "junk");
     p.check("2", url, c.required);
     ASSERT_TRUE(p.m.w.world.runUntil([&] { return p.gateOpen(); }, 120));
     EXPECT_EQ(p.downloads("packages/missing.zip"), c.downloads);
@@ -236,7 +240,8 @@ TEST(EntertainmentPackage, TheBootScreenShowsTheDownload) {
     if (shown.empty() || shown.back() != now) shown.push_back(now);
     p.m.runFor(0.05);
   }
-  if (shown.back() != p.m.app().shell.Global_TextoCarregando.texto) shown.push_back(p.m.app().shell.Global_TextoCarregando.texto);
+  if (shown.back() != p.m.app().shell.Global_TextoCarregando.texto)
+    shown.push_back(p.m.app().shell.Global_TextoCarregando.texto);
   ASSERT_GE(shown.size(), 3u);
   EXPECT_EQ(shown.front(), texts.packageDownloadStart(false));
   EXPECT_EQ(shown.back(), texts.packageProgress(100));
@@ -254,8 +259,10 @@ TEST(EntertainmentPackage, ThePlaylistsDigestDecidesTheInstall) {
   for (const bool matching : {true, false}) {
     SCOPED_TRACE(matching ? "matching digest" : "other digest");
     const std::string md5 = matching ? md5Hex(archive) : std::string(32, 'c');
-    const std::string config = "<entretenimentos><lastversion>2</lastversion><path>http://files.example/files/pkg/e2.zip</path>"
-                               "<required>0</required><md5>" + md5 + "</md5></entretenimentos>";
+    const std::string config =
+        "<entretenimentos><lastversion>2</lastversion><path>http://files.example/files/pkg/e2.zip</path>"
+        "<required>0</required><md5>" +
+        md5 + "</md5></entretenimentos>";
     test::SyncRig rig(test::playlistXml(config, {test::pictureItem("p1")}));
     std::filesystem::create_directories(rig.content / "pkg");
     std::ofstream(rig.content / "pkg/e2.zip", std::ios::binary) << archive;

@@ -135,7 +135,8 @@ TEST(ExceptionLog, TheCrashOfThePreviousRunIsSavedAndThenPurged) {
   w.runFor(31);
   const auto records = readRecords(w.readFile(kLog));
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].payload, "DATE::" + localDateText(1767225000000) + "||NAME::SIGABRT||REASON::abort||REPORT::stack");
+  EXPECT_EQ(records[0].payload,
+            "DATE::" + localDateText(1767225000000) + "||NAME::SIGABRT||REASON::abort||REPORT::stack");
   EXPECT_FALSE(crashes.pendingReport().has_value());
 }
 
@@ -276,9 +277,11 @@ TEST(ErrorReport, WhenNothingIsSentOrOnlyOnce) {
       {"offline", [](ReportRig& r) { r.w.app->upkeep.Global_isOnline = false; }, "m", true, 0},
       {"closing", [](ReportRig& r) { r.w.app->shell.Global_appIraFechar = true; }, "m", true, 0},
       {"empty message", [](ReportRig&) {}, "", true, 0},
-      {"failing twice", [](ReportRig& r) { r.w.world.backend->http.addFault("/error/", Fault::refused()); }, "m", true, 2},
+      {"failing twice", [](ReportRig& r) { r.w.world.backend->http.addFault("/error/", Fault::refused()); }, "m", true,
+       2},
       {"no retry", [](ReportRig& r) { r.w.world.backend->http.addFault("/error/", Fault::refused()); }, "m", false, 1},
-      {"no device code for two minutes", [](ReportRig& r) { r.w.app->shell.Global_EncryptionKey.reset(); }, "m", true, 0},
+      {"no device code for two minutes", [](ReportRig& r) { r.w.app->shell.Global_EncryptionKey.reset(); }, "m", true,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,8 @@ using test::MediaWorld;
 using Fault = SimHttpTransport::Fault;
 
 std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
 }
 
@@ -78,7 +79,8 @@ TEST(MediaCache, MissingCategoryAndCacheNameTakeTheirDefaults) {
 TEST(MediaCache, NamesThatLeaveTheCacheFolderAreNotDownloaded) {
   MediaWorld m;
   const std::string url = m.serve("media/d.jpg", "d");
-  const std::pair<const char*, const char*> names[] = {{"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"}};
+  const std::pair<const char*, const char*> names[] = {
+      {"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"}};
   for (const auto& [cat, name] : names) m.app().store.mediaCache.photo_video_cache(cat, name, url);
   m.runFor(2);
   EXPECT_EQ(m.requestsTo("media/d.jpg"), 0u);
@@ -97,11 +99,12 @@ TEST(MediaCache, RejectedDownloads) {
     bool accepted;
   };
   const Case cases[] = {
-      {"announced 1000, delivered 999", [](MediaWorld& m, const std::string& f) { m.http().addFault(f, Fault::truncated(999)); },
-       false, false, true, 1, false},
+      {"announced 1000, delivered 999",
+       [](MediaWorld& m, const std::string& f) { m.http().addFault(f, Fault::truncated(999)); }, false, false, true, 1,
+       false},
       {"wrong digest", nullptr, false, true, false, 1, false},
-      {"corrupted bytes", [](MediaWorld& m, const std::string& f) { m.http().addFault(f, Fault::corrupted()); }, false, false,
-       false, 1, false},
+      {"corrupted bytes", [](MediaWorld& m, const std::string& f) { m.http().addFault(f, Fault::corrupted()); }, false,
+       false, false, 1, false},
       {"digest in upper case", nullptr, true, false, false, 1, true},
       {"wrong digest with the check off", nullptr, false, true, false, 0, true},
   };
@@ -117,7 +120,8 @@ TEST(MediaCache, RejectedDownloads) {
     std::string md5 = c.wrongMd5 ? std::string(32, '0') : md5Hex(bytes);
     if (c.md5Upper) md5 = upper(md5);
     if (c.noMd5) md5.clear();
-    m.app().store.mediaCache.photo_video_cache("imagem", "e.jpg", resource, "", "sub", "el", "imagem", false, 1000, md5);
+    m.app().store.mediaCache.photo_video_cache("imagem", "e.jpg", resource, "", "sub", "el", "imagem", false, 1000,
+                                               md5);
     m.runFor(5);
 
     const auto& rec = m.record(resource);
@@ -143,7 +147,8 @@ TEST(MediaCache, RejectedDownloads) {
     // The next walk's hand-over starts a fresh pass on that next host.
     m.http().clearFaults();
     m.http().clearSent();
-    m.app().store.mediaCache.photo_video_cache("imagem", "e.jpg", resource, "", "sub", "el", "imagem", false, 1000, md5Hex(bytes));
+    m.app().store.mediaCache.photo_video_cache("imagem", "e.jpg", resource, "", "sub", "el", "imagem", false, 1000,
+                                               md5Hex(bytes));
     m.runFor(2);
     const auto sent = m.w.sentTo("media/e.jpg");
     ASSERT_EQ(sent.size(), 1u);
@@ -185,7 +190,8 @@ TEST(MediaCache, FailedTransfersAreRetriedAfterThirtySeconds) {
     const auto behind = m.w.sentTo("media/g.mp4");
     ASSERT_EQ(behind.size(), 1u);
     EXPECT_GE(behind[0].atUs, sent[2].atUs) << "the video queue waits at its failed entry";
-    EXPECT_EQ(m.app().shell.Download_Progress["video"].bytesTotal, 3000) << "the estimate of the pass given up is taken off";
+    EXPECT_EQ(m.app().shell.Download_Progress["video"].bytesTotal, 3000)
+        << "the estimate of the pass given up is taken off";
     m.runFor(10);
     EXPECT_TRUE(m.record(other).cached) << "the entries behind it go on";
   }
@@ -287,7 +293,8 @@ TEST(MediaCache, ReCacheRequestsAreCountedOnceItemsPlay) {
   m.http().addFault("media/k.jpg", Fault::withStatus(200, "short"));  // announced 5, wrong digest
   auto giveUpOnce = [&] {
     state.refazer_cache = false;
-    m.app().store.mediaCache.photo_video_cache("imagem", "k.jpg", url, "", "sub", "el", "imagem", false, 10, std::string(32, 'a'));
+    m.app().store.mediaCache.photo_video_cache("imagem", "k.jpg", url, "", "sub", "el", "imagem", false, 10,
+                                               std::string(32, 'a'));
     m.runFor(3);
     return state.refazer_cache;
   };
@@ -321,7 +328,8 @@ TEST(DownloadProgress, TheGettersReadTheCountersOfTheSelectedQueues) {
   EXPECT_EQ(store.getDownloadChildrens("video"), 1);
   EXPECT_EQ(store.getDownloadChildrens(""), 1);
   m.runFor(20);
-  EXPECT_NEAR(store.get_Download_Progress_OverralDownloadProgress("video"), 1.25, 0.01) << "a file larger than its estimate";
+  EXPECT_NEAR(store.get_Download_Progress_OverralDownloadProgress("video"), 1.25, 0.01)
+      << "a file larger than its estimate";
   m.runFor(20);
   EXPECT_TRUE(m.record(url).cached);
   EXPECT_EQ(store.get_Download_Progress_DownloadBytesTotal("video"), 0) << "the finished queue's pair is reset";

@@ -19,7 +19,8 @@ void LoopbackBackend::step(int64_t endUs) {
   loop.runDue();
   if (http.activeTransfers() > 0) {
     int waitMs = kPumpMs;
-    if (auto next = loop.nextDeadlineUs()) waitMs = static_cast<int>(std::clamp<int64_t>((*next - clock.monoUs()) / 1000, 0, kPumpMs));
+    if (auto next = loop.nextDeadlineUs())
+      waitMs = static_cast<int>(std::clamp<int64_t>((*next - clock.monoUs()) / 1000, 0, kPumpMs));
     const auto start = std::chrono::steady_clock::now();
     http.pump(waitMs);
     const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
