@@ -3,11 +3,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+
+#include "ChildProcess.h"
 
 namespace krw {
 
@@ -71,20 +72,9 @@ ContentServerProcess::~ContentServerProcess() {
 
 bool ContentServerProcess::stop() {
   if (pid_ <= 0) return false;
-  ::kill(pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      return false;
-    }
-    ::usleep(10000);
-  }
+  const int status = stopChild(pid_);
   pid_ = -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return endedCleanly(status);
 }
 
 bool ContentServerProcess::send(const std::string& line) {

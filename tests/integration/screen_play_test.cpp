@@ -1,0 +1,319 @@
+// The player and the content server as executables, over real HTTP on a private X server: the
+// player pairs, downloads a playlist of two pictures and a GIF and plays them, while the test
+// samples what the X screen shows: the boot screen, each picture fitted to the screen, a
+// cross-fade between the pictures and both frames of the GIF.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "ContentServerProcess.h"
+#include "GifWriter.h"
+#include "PlayerProcess.h"
+#include "TempFolder.h"
+#include "TestDisplay.h"
+#include "app/PackageFolder.h"
+#include "platform/codec/Md5.h"
+
+namespace krw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPollMs = 50;  // a change of pictures takes a second: many samples fall inside it
+constexpr auto kDeadline = std::chrono::seconds(90);  // the sanitized player is slow
+constexpr int kItemSeconds = 4;
+constexpr int kTolerance = 24;  // JPEG and scaling move a flat colour by a few steps
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Two pictures of two halves each and a GIF of two frames. Where the halves of A and B differ,
+// one of the two has nothing of that channel, so their cross-fade is a mix of both on every
+// channel; no other change of pictures mixes the same two pairs.
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{230, 0, 0};
+constexpr Rgb kGreen{0, 230, 0};
+constexpr Rgb kBlue{0, 0, 230};
+constexpr Rgb kYellow{230, 230, 0};
+constexpr Rgb kCyan{0, 200, 200};
+struct Halves {
+  Rgb left, right;
+};
+constexpr Halves kPictureA{kRed, kGreen};
+constexpr Halves kPictureB{kBlue, kRed};
+constexpr Rgb kGifFrames[] = {kYellow, kCyan};
+
+// The private screen is 1280x720; pictures of 4:3 are fitted to 960x720 at x = 160.
+constexpr int kScreenW = 1280, kScreenH = 720;
+constexpr int kPillarX = 80, kLeftX = 400, kRightX = 880, kMidY = 360;
+
+bool near(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= kTolerance && std::abs(a.g - b.g) <= kTolerance && std::abs(a.b - b.b) <= kTolerance;
+}
+
+// Each channel where a and b differ lies well inside them, the others stay as they are.
+bool between(Rgb c, Rgb a, Rgb b) {
+  const auto inside = [](int v, int x, int y) {
+    if (std::abs(x - y) <= kTolerance) return std::abs(v - x) <= kTolerance;
+    return v > std::min(x, y) + kTolerance && v < std::max(x, y) - kTolerance;
+  };
+  return inside(c.r, a.r, b.r) && inside(c.g, a.g, b.g) && inside(c.b, a.b, b.b);
+}
+
+uint32_t packed(Rgb c) { return static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b); }
+
+struct PixbufFree {
+  void operator()(GdkPixbuf* p) const { g_object_unref(p); }
+};
+using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufFree>;
+
+// The colour at (x, y) as it shows on black; {-1, -1, -1} outside the picture.
+Rgb onBlack(GdkPixbuf* p, int x, int y) {
+  if (!p || x < 0 || y < 0 || x >= gdk_pixbuf_get_width(p) || y >= gdk_pixbuf_get_height(p)) return {-1, -1, -1};
+  const int channels = gdk_pixbuf_get_n_channels(p);
+  const guchar* px = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * channels;
+  const int alpha = gdk_pixbuf_get_has_alpha(p) ? px[3] : 255;
+  return {px[0] * alpha / 255, px[1] * alpha / 255, px[2] * alpha / 255};
+}
+
+Pixbuf picture(int w, int h, Halves colours) {
+  Pixbuf p(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h));
+  for (int y = 0; y < h; ++y) {
+    guchar* row = gdk_pixbuf_get_pixels(p.get()) + y * gdk_pixbuf_get_rowstride(p.get());
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = x < w / 2 ? colours.left : colours.right;
+      row[3 * x] = static_cast<guchar>(c.r);
+      row[3 * x + 1] = static_cast<guchar>(c.g);
+      row[3 * x + 2] = static_cast<guchar>(c.b);
+    }
+  }
+  return p;
+}
+
+// One picture of the whole X screen, whoever drew it.
+class ScreenShot {
+ public:
+  ScreenShot() : shot_(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, kScreenW, kScreenH)) {}
+  bool taken() const { return shot_ != nullptr; }
+  Rgb at(int x, int y) const { return onBlack(shot_.get(), x, y); }
+
+ private:
+  Pixbuf shot_;
+};
+
+// The packaged logo as the boot screen shows it: centred across the screen, at a height that
+// depends on the texts shown with it, which may also cover some of it.
+class BootLogo {
+ public:
+  explicit BootLogo(const std::string& file) : logo_(gdk_pixbuf_new_from_file(file.c_str(), nullptr)) {}
+  bool loaded() const { return logo_ != nullptr; }
+
+  bool shownOn(const ScreenShot& screen) const {
+    const int w = gdk_pixbuf_get_width(logo_.get()), h = gdk_pixbuf_get_height(logo_.get());
+    const int left = (kScreenW - w) / 2;
+    for (int top = -h / 2; top < kScreenH - h / 2; ++top) {
+      int onScreen = 0, alike = 0;
+      for (int i = 0; i < kGrid; ++i) {
+        for (int j = 0; j < kGrid; ++j) {
+          const int x = (2 * i + 1) * w / (2 * kGrid), y = (2 * j + 1) * h / (2 * kGrid);
+          if (top + y < 0 || top + y >= kScreenH) continue;
+          ++onScreen;
+          alike += near(screen.at(left + x, top + y), onBlack(logo_.get(), x, y));
+        }
+      }
+      if (onScreen >= kGrid * kGrid / 2 && alike * 10 >= onScreen * 8) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kGrid = 8;
+  Pixbuf logo_;
+};
+
+enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2 };
+
+const char* nameOf(Seen s) {
+  switch (s) {
+    case Seen::Other: return "other";
+    case Seen::Boot: return "boot screen";
+    case Seen::PictureA: return "picture A";
+    case Seen::Blend: return "A/B cross-fade";
+    case Seen::PictureB: return "picture B";
+    case Seen::GifFrame1: return "GIF frame 1";
+    case Seen::GifFrame2: return "GIF frame 2";
+  }
+  return "?";
+}
+
+Seen whatShows(const ScreenShot& screen, const BootLogo& logo) {
+  if (!screen.taken()) return Seen::Other;
+  if (logo.shownOn(screen)) return Seen::Boot;
+  if (!near(screen.at(kPillarX, kMidY), kBlack)) return Seen::Other;
+  const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY);
+  const auto shows = [&](Halves h) { return near(left, h.left) && near(right, h.right); };
+  if (shows(kPictureA)) return Seen::PictureA;
+  if (shows(kPictureB)) return Seen::PictureB;
+  if (shows({kGifFrames[0], kGifFrames[0]})) return Seen::GifFrame1;
+  if (shows({kGifFrames[1], kGifFrames[1]})) return Seen::GifFrame2;
+  if (between(left, kPictureA.left, kPictureB.left) && between(right, kPictureA.right, kPictureB.right)) return Seen::Blend;
+  return Seen::Other;
+}
+
+void addText(pugi::xml_node parent, const char* name, const std::string& text) {
+  parent.append_child(name).text().set(text.c_str());
+}
+
+// The content folder: the pictures, which the server serves below "/files/", and the playlist.
+class Content {
+ public:
+  explicit Content(const TempFolder& folder) : folder_(folder), dir_(folder / "content") {}
+
+  bool write() {
+    std::filesystem::create_directories(dir_);
+    GError* error = nullptr;
+    const bool saved =
+        gdk_pixbuf_save(picture(240, 180, kPictureA).get(), (dir_ + "/a.png").c_str(), "png", &error, nullptr) &&
+        gdk_pixbuf_save(picture(240, 180, kPictureB).get(), (dir_ + "/b.jpg").c_str(), "jpeg", &error, "quality", "95",
+                        nullptr);
+    if (error) g_error_free(error);
+    std::vector<test::GifFrame> frames;
+    for (Rgb c : kGifFrames) frames.push_back({std::vector<uint32_t>(160 * 120, packed(c)), 40});
+    folder_.write("content/c.gif", test::makeGif(160, 120, frames));
+    return saved && playlist();
+  }
+
+ private:
+  bool playlist() {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("playlist");
+    addText(root, "hash", md5Hex("screen test"));
+    addText(root, "uidlist", md5Hex("screen test items"));
+    addText(root.append_child("config"), "transicoes", "1");
+    pugi::xml_node items = root.append_child("timeline").append_child("items");
+    addItem(items, "a.png", "imagem", "picture A");
+    addItem(items, "b.jpg", "imagem", "picture B");
+    addItem(items, "c.gif", "gif", "the GIF");
+    return doc.save_file((dir_ + "/playlist.xml").c_str());
+  }
+
+  void addItem(pugi::xml_node items, const std::string& file, const std::string& type, const std::string& info) {
+    const std::string path = dir_ + "/" + file;
+    std::error_code ec;
+    pugi::xml_node item = items.append_child("item");
+    addText(item, "type", type);
+    addText(item, "hash", md5Hex(file));
+    addText(item, "name", info);
+    addText(item, "resource", R"({"host":"files.atena","path":"/files/)" + file + R"("})");
+    addText(item, "cachename", file);
+    addText(item, "folder", "screen-test");
+    addText(item, "filesize", std::to_string(std::filesystem::file_size(path, ec)));
+    addText(item, "md5", md5HexOfFile(path).value_or(""));
+    addText(item, "length", std::to_string(kItemSeconds));
+    addText(item, "info", "screen test: " + info);
+  }
+
+  const TempFolder& folder_;
+  std::string dir_;
+};
+
+// A change of what the screen shows, with the seconds since the player started.
+struct Sighting {
+  Seen seen;
+  double at;
+};
+
+// Whether the sightings hold these in this order, others between them allowed.
+bool inOrder(const std::vector<Sighting>& seen, const std::vector<Seen>& wanted) {
+  size_t next = 0;
+  for (const auto& s : seen)
+    if (next < wanted.size() && s.seen == wanted[next]) ++next;
+  return next == wanted.size();
+}
+
+// Whether the server printed lines holding these parts, in this order.
+bool printedInOrder(const ContentServerProcess& server, const std::vector<std::string>& parts) {
+  size_t next = 0;
+  for (const auto& line : server.printed())
+    if (next < parts.size() && line.find(parts[next]) != std::string::npos) ++next;
+  return next == parts.size();
+}
+
+class ScreenPlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no connection to the X server";
+    GdkWindow* root = gdk_get_default_root_window();
+    if (gdk_window_get_width(root) != kScreenW || gdk_window_get_height(root) != kScreenH)
+      GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
+    ASSERT_TRUE(Content(folder).write());
+    ASSERT_TRUE(logo.loaded()) << "the packaged logo was not found";
+  }
+
+  // What happened, for a failure: the screen's changes, the server's lines, the player's log.
+  std::string story(const ContentServerProcess& server, const PlayerProcess& player) const {
+    std::string text = "screen:";
+    for (const auto& s : seen) text += std::string(" ") + nameOf(s.seen) + " @" + std::to_string(s.at).substr(0, 5) + "s,";
+    text += "\nserver printed:\n";
+    for (const auto& line : server.printed()) text += line + "\n";
+    return text + "player log:\n" + player.logTail();
+  }
+
+  static std::string logoFile() {
+    const char* bin = std::getenv("KRW_PLAYER_BIN");
+    return packageFolderFor(bin ? bin : "kerrowan") + "/assets/app/logo-mini.png";
+  }
+
+  TempFolder folder;
+  BootLogo logo{logoFile()};
+  std::vector<Sighting> seen;
+};
+
+TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
+
+  const std::vector<Seen> pictures = {Seen::Boot, Seen::PictureA, Seen::Blend, Seen::PictureB};
+  const std::vector<std::string> logged = {"paired at once", "#startingplay", "screen test: picture A",
+                                           "screen test: picture B", "screen test: the GIF"};
+  const auto bothGifFrames = [&] {
+    return inOrder(seen, {Seen::PictureB, Seen::GifFrame1, Seen::GifFrame2}) ||
+           inOrder(seen, {Seen::PictureB, Seen::GifFrame2, Seen::GifFrame1});
+  };
+  const auto done = [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); };
+  const auto start = Clock::now();
+  while (!done() && Clock::now() - start < kDeadline && player.running()) {
+    const Seen now = whatShows(ScreenShot(), logo);
+    if (seen.empty() || seen.back().seen != now)
+      seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
+    server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
+  }
+
+  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  const auto first = std::find_if(seen.begin(), seen.end(), [](const Sighting& s) { return s.seen != Seen::Other; });
+  EXPECT_TRUE(first != seen.end() && first->seen == Seen::Boot) << "the boot screen was not the first thing shown";
+  EXPECT_TRUE(inOrder(seen, pictures)) << "not the boot screen, picture A, a cross-fade and picture B in turn";
+  EXPECT_TRUE(bothGifFrames()) << "not both frames of the GIF after picture B";
+  EXPECT_TRUE(printedInOrder(server, logged)) << "not paired, started and each item logged in turn";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+}  // namespace
+}  // namespace krw

@@ -1,0 +1,75 @@
+#include "PlayerProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+#include "ChildProcess.h"
+
+namespace krw {
+
+PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile) : logFile_(std::move(logFile)) {
+  const char* env = std::getenv("KRW_PLAYER_BIN");
+  std::vector<std::string> all = {env ? env : "kerrowan"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (log < 0 || nothing < 0) {
+    if (log >= 0) ::close(log);
+    if (nothing >= 0) ::close(nothing);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no player outlives a crashed test
+    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(log, STDOUT_FILENO);
+    ::dup2(log, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(log);
+  ::close(nothing);
+}
+
+PlayerProcess::~PlayerProcess() { stop(); }
+
+bool PlayerProcess::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = status;
+  pid_ = -1;
+  return false;
+}
+
+bool PlayerProcess::stop() {
+  if (pid_ > 0) {
+    status_ = stopChild(pid_);
+    pid_ = -1;
+  }
+  return endedCleanly(status_);
+}
+
+std::string PlayerProcess::logTail(size_t lines) const {
+  std::ifstream in(logFile_);
+  std::deque<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (last.size() > lines) last.pop_front();
+  }
+  std::string text;
+  for (const auto& line : last) text += line + "\n";
+  return text;
+}
+
+}  // namespace krw
