@@ -135,7 +135,7 @@ void addItem(pugi::xml_node items, const fs::path& dir, const std::string& file,
   addText(item, "info", "demo: " + name);
 }
 
-bool writePlaylist(const fs::path& dir, const std::string& madeAt, std::string* error) {
+bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& madeAt, std::string* error) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("playlist");
   addText(root, "hash", md5Hex("demo " + madeAt));
@@ -143,9 +143,10 @@ bool writePlaylist(const fs::path& dir, const std::string& madeAt, std::string* 
   pugi::xml_node config = root.append_child("config");
   addText(config, "transicoes", "1");
   pugi::xml_node items = root.append_child("timeline").append_child("items");
-  addItem(items, dir, "picture-1.png", "imagem", "Picture 1", 8);
-  addItem(items, dir, "animation.gif", "gif", "Animation", 8);
-  addItem(items, dir, "picture-2.jpg", "imagem", "Picture 2", 8);
+  const int seconds = form == SampleForm::Still ? 3600 : form == SampleForm::CrossFades ? 5 : 8;
+  addItem(items, dir, "picture-1.png", "imagem", "Picture 1", seconds);
+  if (form == SampleForm::Demo) addItem(items, dir, "animation.gif", "gif", "Animation", seconds);
+  if (form != SampleForm::Still) addItem(items, dir, "picture-2.jpg", "imagem", "Picture 2", seconds);
   if (doc.save_file((dir / "playlist.xml").c_str(), "  ")) return true;
   *error = "cannot write " + (dir / "playlist.xml").string();
   return false;
@@ -153,7 +154,7 @@ bool writePlaylist(const fs::path& dir, const std::string& madeAt, std::string* 
 
 }  // namespace
 
-bool writeSampleContent(const fs::path& dir, std::string* error) {
+bool writeSampleContent(const fs::path& dir, SampleForm form, std::string* error) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
@@ -172,7 +173,7 @@ bool writeSampleContent(const fs::path& dir, std::string* error) {
     *error = "cannot write " + (dir / "animation.gif").string();
     return false;
   }
-  return writePlaylist(dir, madeAt, error);
+  return writePlaylist(dir, form, madeAt, error);
 }
 
 }  // namespace krw::demo

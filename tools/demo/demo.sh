@@ -4,6 +4,7 @@
 # Everything it makes is below demo/: content/, received/ (what the player sent), screens/ (the
 # screen every few seconds when there is no display), storage/, server.log and player.log.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 bin=$1
 shift
 seconds=${KRW_DEMO_SECONDS:-0}
@@ -32,16 +33,6 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-# Waits up to 10 s for a file to hold a line matching a pattern; prints that line.
-await() {
-  for _ in $(seq 100); do
-    grep -m1 -e "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "demo: gave up waiting for \"$2\" in $1" >&2
-  return 1
-}
-
 "$bin/kerrowan-content-server" --content "$out/content" --port 0 --auto-pair --keep "$out/received" \
   </dev/null >"$out/server.log" 2>&1 &
 server=$!
@@ -53,9 +44,7 @@ pids+=($!)
 
 if [ -z "${DISPLAY:-}" ]; then
   # No screen here: a virtual one, and a picture of it every 5 s.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-  pids+=($!)
-  export DISPLAY=":$(await "$out/display" '^[0-9]')"
+  start_xvfb "$out"
   echo "demo: no display, so a virtual one ($DISPLAY); screenshots go to $out/screens/"
   "$bin/kerrowan-demo-tool" capture "$out/screens" 5 &
   pids+=($!)

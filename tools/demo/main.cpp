@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "SampleContent.h"
@@ -10,16 +11,27 @@
 namespace {
 
 const char* const kUsage =
-    "usage: kerrowan-demo-tool content DIR          draws a sample content folder into DIR\n"
+    "usage: kerrowan-demo-tool content DIR [--still | --cross-fades]\n"
+    "                                               draws a sample content folder into DIR; --still: one\n"
+    "                                               picture for an hour, --cross-fades: two pictures, 5 s each\n"
     "       kerrowan-demo-tool capture DIR SECONDS  saves the X screen into DIR every SECONDS\n";
+
+std::optional<krw::demo::SampleForm> sampleForm(int argc, char** argv) {
+  const std::string option = argc == 4 ? argv[3] : "";
+  if (argc == 3) return krw::demo::SampleForm::Demo;
+  if (option == "--still") return krw::demo::SampleForm::Still;
+  if (option == "--cross-fades") return krw::demo::SampleForm::CrossFades;
+  return std::nullopt;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "content" && argc == 3) {
+  const auto form = command == "content" ? sampleForm(argc, argv) : std::nullopt;
+  if (form) {
     std::string error;
-    if (krw::demo::writeSampleContent(argv[2], &error)) return 0;
+    if (krw::demo::writeSampleContent(argv[2], *form, &error)) return 0;
     std::cerr << "kerrowan-demo-tool: " << error << "\n";
     return 1;
   }

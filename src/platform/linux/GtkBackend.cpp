@@ -136,6 +136,9 @@ bool GtkBackend::Ui::reportWindowState(const GdkEventWindowState* event) {
 
 std::unique_ptr<GtkBackend> GtkBackend::create(const LinuxDeviceSetup& setup, const DeviceProfile& profile,
                                                std::string* error) {
+  // The window is drawn with Cairo alone, yet opening the display would probe GL and keep the GL
+  // driver loaded: about 50 MB resident with software GL. A GDK_GL set by the user still wins.
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     if (error) *error = "cannot open the display";
     return nullptr;

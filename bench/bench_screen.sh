@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# CPU time and memory of the player on a virtual 1920x1080 screen: one picture standing still,
+# then two pictures cross-fading every 5 s. Each window opens a few seconds after the first
+# picture was reported shown (so its fade is over) and lasts --seconds (default 60).
+# Usage: bench/bench_screen.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-screen.
+set -euo pipefail
+source "$(dirname "$0")/../tools/demo/common.sh"
+bin=$(cd "${1:?usage: bench_screen.sh BUILD_DIR [--seconds N]}" && pwd)
+shift
+seconds=60
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
+    *) echo "usage: bench_screen.sh BUILD_DIR [--seconds N]" >&2; exit 2 ;;
+  esac
+done
+case "$seconds" in '' | *[!0-9]* | 0) echo "--seconds needs a whole number above 0" >&2; exit 2 ;; esac
+settle=3
+out=$bin/bench-screen
+rm -rf "$out"
+mkdir -p "$out"
+
+pids=()
+nap=""
+stop_all() {
+  [ -n "$nap" ] && kill "$nap" 2>/dev/null
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  pids=()
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# Sleeps in the background, so that a signal stops the bench at once rather than after the sleep.
+pause() {
+  sleep "$1" &
+  nap=$!
+  wait "$nap"
+  nap=""
+}
+
+# Clock ticks the process has spent, user and system.
+cpu_ticks() {
+  local fields
+  fields=$(sed 's/.*) //' "/proc/$1/stat")  # the name in brackets may hold spaces
+  read -r -a f <<<"$fields"
+  echo $((f[11] + f[12]))                   # utime and stime, fields 14 and 15
+}
+
+# A VmRSS or VmHWM line of the process, in MB.
+memory_mb() {
+  awk -v key="$2:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
+}
+
+# One scenario: its content form, then a table row.
+measure() {
+  local name=$1 form=$2 dir=$out/$1
+  mkdir -p "$dir"
+  "$bin/kerrowan-demo-tool" content "$dir/content" "$form"
+  "$bin/kerrowan-content-server" --content "$dir/content" --port 0 --auto-pair --keep "$dir/received" \
+    </dev/null >"$dir/server.log" 2>&1 &
+  pids+=($!)
+  local port
+  port=$(await "$dir/server.log" '^listening on ' | sed 's/.*://')
+  "$bin/kerrowan" --storage "$dir/storage" --server "127.0.0.1:$port" --backend gtk >"$dir/player.log" 2>&1 &
+  local player=$!
+  pids+=("$player")
+  await "$dir/server.log" 'play-log .*: demo: Picture 1' 60 >/dev/null
+  pause "$settle"
+  local ticks=$(getconf CLK_TCK) before after
+  before=$(cpu_ticks "$player")
+  pause "$seconds"
+  after=$(cpu_ticks "$player")
+  printf "%-12s %8s %12s %12s\n" "$name" \
+    "$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')" \
+    "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)"
+  stop_all_but_display
+}
+
+# Stops the scenario's player and server, keeping the screen for the next one.
+stop_all_but_display() {
+  local display=${pids[0]}
+  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  for pid in "${pids[@]:1}"; do wait "$pid" 2>/dev/null || true; done
+  pids=("$display")
+}
+
+start_xvfb "$out"
+echo "screen: the player on a virtual 1920x1080 screen, $seconds s a scenario (files in $out)"
+printf "%-12s %8s %12s %12s\n" scenario "CPU %" "steady MB" "peak MB"
+measure still --still
+measure cross-fades --cross-fades
