@@ -4,17 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/codec/TextParts.h"
+
 namespace krw {
 namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
-
-std::string_view trimmed(std::string_view text) {
-  const char* blanks = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -23,7 +18,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 std::string itemText(const pugi::xml_node& item, const char* element) { return item.child_value(element); }
 
 double numericValue(std::string_view text) {
-  text = trimmed(text);
+  text = trimmed(text, kAllBlanks);
   if (text.empty()) return 0;
   const bool negative = text.front() == '-';
   if (negative || text.front() == '+') text.remove_prefix(1);

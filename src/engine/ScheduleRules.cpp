@@ -5,27 +5,18 @@
 #include <vector>
 
 #include "engine/ItemText.h"
+#include "platform/codec/TextParts.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> parts;
-  for (size_t at = 0;;) {
-    const size_t next = text.find(separator, at);
-    parts.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
-    if (next == std::string_view::npos) return parts;
-    at = next + separator.size();
-  }
-}
 
 // Hours and minutes; compared hours first, then minutes. A part that is not a number makes
 // every comparison false, so such a window never opens.
 using TimeOfDay = std::pair<double, double>;
 
 TimeOfDay timeOfDay(std::string_view text) {
-  const auto parts = split(text, ":");
+  const auto parts = splitAt(text, ":");
   return {numericValue(parts[0]), parts.size() > 1 ? numericValue(parts[1]) : 0};
 }
 
@@ -45,7 +36,7 @@ bool dayCodeFits(std::string_view code, int weekday) {
 // "start/end/day code"; the window opens at the start minute and closes at the end minute, so
 // equal ends give an empty window.
 bool hourWindowMatches(std::string_view data, const LocalMoment& now) {
-  const auto parts = split(data, "/");
+  const auto parts = splitAt(data, "/");
   if (parts.size() < 3 || parts[2].empty()) return false;
   const TimeOfDay start = timeOfDay(parts[0]), end = timeOfDay(parts[1]);
   const TimeOfDay at{now.hour, now.minute};
@@ -57,7 +48,7 @@ bool hourWindowMatches(std::string_view data, const LocalMoment& now) {
 
 // "start/end", each milliseconds since the epoch or "-" for an open end.
 bool datePeriodMatches(std::string_view data, const LocalMoment& now) {
-  const auto parts = split(data, "/");
+  const auto parts = splitAt(data, "/");
   if (parts.size() < 2) return false;
   const bool openStart = parts[0] == "-", openEnd = parts[1] == "-";
   const double t = static_cast<double>(now.wallMs);
@@ -69,7 +60,7 @@ bool datePeriodMatches(std::string_view data, const LocalMoment& now) {
 }
 
 bool ruleMatches(std::string_view rule, const LocalMoment& now) {
-  const auto parts = split(rule, "::");
+  const auto parts = splitAt(rule, "::");
   if (parts.size() < 2) return false;
   const std::string_view type = parts[0], data = parts[1];
   if (type == "periodo_data") return datePeriodMatches(data, now);
@@ -100,7 +91,7 @@ LocalMoment localMomentAt(int64_t wallMs) {
 bool scheduleAllows(std::string_view text, std::string_view mode, const LocalMoment& now, bool clockConfirmed) {
   if (text.empty()) return true;
   if (!clockConfirmed) return false;
-  const auto rules = split(text, "||");
+  const auto rules = splitAt(text, "||");
   size_t matching = 0;
   for (const auto rule : rules) matching += ruleMatches(rule, now) ? 1 : 0;
   if (mode == "in_and") return matching == rules.size();

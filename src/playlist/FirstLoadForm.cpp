@@ -4,16 +4,12 @@
 
 namespace krw {
 
-namespace {
-const char* flag(bool b) { return b ? "1" : "0"; }
-}  // namespace
-
 FormFields firstLoadForm(PlayerApp& app) {
   const auto& shell = app.shell;
   const auto& upkeep = app.upkeep;
   const auto& system = upkeep.Global_SystemInfo;
   FormFields form = {
-      {"pode_instalar_pacotes", flag(shell.Global_PackageManager_canRequestApplicationInstalls)},
+      {"pode_instalar_pacotes", formFlag(shell.Global_PackageManager_canRequestApplicationInstalls)},
       {"origem_instalacao", shell.Global_PackageManager_installerOrigin},
       {"resolucao_x", std::to_string(upkeep.get_hardwareScreenSize_width())},
       {"resolucao_y", std::to_string(upkeep.get_hardwareScreenSize_height())},
@@ -30,17 +26,17 @@ FormFields firstLoadForm(PlayerApp& app) {
       {"os_network_nome", system.network.nome},
       {"os_network_mac", system.network.mac},
       {"watchdog_instalado", "0"},
-      {"stagevideo_disponivel", flag(app.players.Global_StageVideoDisponivel)},
-      {"pode_usar_webview", flag(app.web.Global_canUse_Webview)},
-      {"pode_usar_video_in_webview", flag(app.web.Global_canUse_VideoInWebview)},
-      {"app_corporativo", flag(shell.IS_CORPORATIVO)},
-      {"nodependencies", flag(shell.Global_nodependencies)},
-      {"support_restart", flag(shell.Global_supportRestart)},
-      {"support_display_over_other_apps", flag(shell.Global_checkPermissionAutoStart)},
-      {"support_alarm_manager", flag(upkeep.Global_AlarmSuportado)},
+      {"stagevideo_disponivel", formFlag(app.players.Global_StageVideoDisponivel)},
+      {"pode_usar_webview", formFlag(app.web.Global_canUse_Webview)},
+      {"pode_usar_video_in_webview", formFlag(app.web.Global_canUse_VideoInWebview)},
+      {"app_corporativo", formFlag(shell.IS_CORPORATIVO)},
+      {"nodependencies", formFlag(shell.Global_nodependencies)},
+      {"support_restart", formFlag(shell.Global_supportRestart)},
+      {"support_display_over_other_apps", formFlag(shell.Global_checkPermissionAutoStart)},
+      {"support_alarm_manager", formFlag(upkeep.Global_AlarmSuportado)},
       {"timezoneid", upkeep.Global_getTimezoneId},
-      {"isautotimeenabled", flag(upkeep.Global_isAutoTimeEnabled.value_or(false))},
-      {"isautotimezoneenabled", flag(upkeep.Global_isAutoTimeZoneEnabled.value_or(false))},
+      {"isautotimeenabled", formFlag(upkeep.Global_isAutoTimeEnabled.value_or(false))},
+      {"isautotimezoneenabled", formFlag(upkeep.Global_isAutoTimeZoneEnabled.value_or(false))},
   };
   if (const auto& device = shell.Global_AndroidInfo) {
     const std::pair<const char*, const std::string*> facts[] = {{"android_version", &device->osVersion},
@@ -51,9 +47,9 @@ FormFields firstLoadForm(PlayerApp& app) {
       if (!value->empty()) form.emplace_back(name, *value);
     }
   }
-  form.emplace_back("support_start_on_wakeup", flag(shell.Global_supportStartOnWakeUp));
-  form.emplace_back("start_on_wakeup_enabled", flag(shell.Global_temPermissoesEspeciaisAccessibility));
-  form.emplace_back("support_autostart", flag(shell.Global_autoStartSupported));
+  form.emplace_back("support_start_on_wakeup", formFlag(shell.Global_supportStartOnWakeUp));
+  form.emplace_back("start_on_wakeup_enabled", formFlag(shell.Global_temPermissoesEspeciaisAccessibility));
+  form.emplace_back("support_autostart", formFlag(shell.Global_autoStartSupported));
   return form;
 }
 

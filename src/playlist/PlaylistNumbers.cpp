@@ -4,16 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/codec/TextParts.h"
+
 namespace krw {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -74,7 +69,7 @@ std::optional<double> decimalNumber(std::string_view t) {
 }  // namespace
 
 std::optional<double> playlistNumber(std::string_view text) {
-  const std::string_view t = trimmed(text);
+  const std::string_view t = trimmed(text, kAllBlanks);
   if (t.empty()) return 0.0;
   if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) return hexNumber(t.substr(2));
   return decimalNumber(t);

@@ -4,10 +4,6 @@
 
 namespace krw {
 
-namespace {
-const char* flag(bool b) { return b ? "1" : "0"; }
-}  // namespace
-
 FormFields pollForm(PlayerApp& app) {
   const auto& shell = app.shell;
   const auto& upkeep = app.upkeep;
@@ -21,21 +17,21 @@ FormFields pollForm(PlayerApp& app) {
       {"resolucao_x", std::to_string(upkeep.get_hardwareScreenSize_width())},
       {"resolucao_y", std::to_string(upkeep.get_hardwareScreenSize_height())},
       {"screens_length", "1"},  // the runtime has one screen
-      {"stagevideo_disponivel", flag(app.players.Global_StageVideoDisponivel)},
+      {"stagevideo_disponivel", formFlag(app.players.Global_StageVideoDisponivel)},
       {"pode_usar_reproducao_videos_otimizada", "0"},  // no hardware video plane in this edition
-      {"pode_usar_webview", flag(app.web.Global_canUse_Webview)},
-      {"pode_usar_video_in_webview", flag(app.web.Global_canUse_VideoInWebview)},
+      {"pode_usar_webview", formFlag(app.web.Global_canUse_Webview)},
+      {"pode_usar_video_in_webview", formFlag(app.web.Global_canUse_VideoInWebview)},
       {"versao_entretenimentos", app.store.Global_entretenimentos_VersionInstalled},
-      {"time_updated", flag(upkeep.Global_isTimeUpdated)},
-      {"todos_itens_requerem_estar_online", flag(engine.Global_todosItensRequeremEstarOnline)},
-      {"todos_itens_requerem_time_sync", flag(engine.Global_todosItensRequeremTimeSYNC)},
+      {"time_updated", formFlag(upkeep.Global_isTimeUpdated)},
+      {"todos_itens_requerem_estar_online", formFlag(engine.Global_todosItensRequeremEstarOnline)},
+      {"todos_itens_requerem_time_sync", formFlag(engine.Global_todosItensRequeremTimeSYNC)},
       {"timezoneid", upkeep.Global_getTimezoneId},
-      {"isautotimeenabled", flag(upkeep.Global_isAutoTimeEnabled.value_or(false))},
-      {"isautotimezoneenabled", flag(upkeep.Global_isAutoTimeZoneEnabled.value_or(false))},
+      {"isautotimeenabled", formFlag(upkeep.Global_isAutoTimeEnabled.value_or(false))},
+      {"isautotimezoneenabled", formFlag(upkeep.Global_isAutoTimeZoneEnabled.value_or(false))},
       {"file_integrity_checker_invalidated", std::to_string(app.store.Global_FileIntegrityChecker_Invalidated.size())},
-      {"support_start_on_wakeup", flag(shell.Global_supportStartOnWakeUp)},
-      {"start_on_wakeup_enabled", flag(shell.Global_temPermissoesEspeciaisAccessibility)},
-      {"support_autostart", flag(shell.Global_autoStartSupported)},
+      {"support_start_on_wakeup", formFlag(shell.Global_supportStartOnWakeUp)},
+      {"start_on_wakeup_enabled", formFlag(shell.Global_temPermissoesEspeciaisAccessibility)},
+      {"support_autostart", formFlag(shell.Global_autoStartSupported)},
   };
 }
 

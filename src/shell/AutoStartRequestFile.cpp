@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/codec/TextParts.h"
 #include "store/StoreContext.h"
 #include "store/XmlText.h"
 
@@ -12,11 +13,6 @@ namespace {
 // Far above the 5 asks that matter, and far from overflowing when one is added.
 constexpr long long kLargestCount = 1000000;
 
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 }  // namespace
 
 std::string autoStartRequestFileText(int count) {

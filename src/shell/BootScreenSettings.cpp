@@ -5,15 +5,9 @@
 #include <cmath>
 #include <string>
 
-namespace krw {
+#include "platform/codec/TextParts.h"
 
-namespace {
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-}  // namespace
+namespace krw {
 
 uint32_t colourSetting(std::string_view text) {
   text = trimmed(text);

@@ -3,7 +3,6 @@
 #include "platform/net/HttpClient.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
-#include "store/DownloadAcceptance.h"
 
 namespace krw {
 

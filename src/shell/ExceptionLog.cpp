@@ -6,7 +6,6 @@
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
-#include "store/DownloadAcceptance.h"
 #include "store/StoreContext.h"
 
 namespace krw {

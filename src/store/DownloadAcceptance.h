@@ -7,10 +7,6 @@ namespace krw {
 // Digests are hexadecimal text: the same digest in either letter case.
 bool sameDigest(std::string_view a, std::string_view b);
 
-// The statuses with which a server has answered a request for what it was asked: 200, 302, 304,
-// 307 and 308.
-bool isAcceptedStatus(int status);
-
 // Whether a finished download may be stored: with an announced size the bytes received must
 // match it and the status be 200, 304, 302, 307 or 308; without one only status 200 counts.
 // Sizes are 64-bit, so that a file above 4 GiB is not measured against a wrapped size.

@@ -3,24 +3,10 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/codec/TextParts.h"
+
 namespace krw {
 namespace {
-
-std::vector<std::string_view> splitAt(std::string_view text, std::string_view sep) {
-  std::vector<std::string_view> parts;
-  for (size_t at = 0;;) {
-    const size_t next = text.find(sep, at);
-    parts.push_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
-    if (next == std::string_view::npos) return parts;
-    at = next + sep.size();
-  }
-}
-
-std::string_view trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 int positionOf(const std::vector<std::string_view>& parts, size_t i) {
   if (i >= parts.size()) return 0;

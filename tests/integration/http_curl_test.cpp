@@ -12,6 +12,7 @@
 
 #include "ContentServerProcess.h"
 #include "SimNetRig.h"
+#include "platform/codec/Hex.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
 
@@ -135,16 +136,6 @@ class HttpCurl : public ::testing::Test {
 ScratchDir* HttpCurl::content_ = nullptr;
 ContentServerProcess* HttpCurl::server_ = nullptr;
 
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 nlohmann::json echoOf(const HttpResponse& r) {
   auto echo = nlohmann::json::parse(r.body, nullptr, false);
   if (echo.is_discarded()) ADD_FAILURE() << "no echo: status " << r.status << " " << r.errorText << " " << r.body;
@@ -212,7 +203,7 @@ TEST_F(HttpCurl, RequestsGiveTheSameResultsOverLoopbackAndInProcess) {
          EXPECT_EQ(echo["file"]["field"], "Filedata");
          EXPECT_EQ(echo["file"]["name"], "screenshot.jpg");
          EXPECT_EQ(echo["file"]["type"], "image/jpeg");
-         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hex(ScratchDir::read(file("shot.jpg"))));
+         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(ScratchDir::read(file("shot.jpg"))));
        }},
       {"prepared body",
        [] {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "platform/codec/Hex.h"
 #include "platform/codec/Md5.h"
 #include "platform/fs/FileSystem.h"
 
@@ -62,16 +63,6 @@ std::optional<std::filesystem::path> canonicalOf(const std::filesystem::path& pa
 // One allocation and one read: media files run to hundreds of megabytes.
 std::optional<std::string> readWhole(const std::filesystem::path& path) {
   return FileSystem::readBytes(std::filesystem::absolute(path).string()).value;
-}
-
-std::string hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
 }
 
 }  // namespace
@@ -235,7 +226,7 @@ HttpResponse ContentServer::echo(const ReceivedRequest& r) {
                         {"pragma", r.headers.count("pragma") ? r.headers.at("pragma") : ""}};
   if (r.contentType.rfind("multipart/", 0) != 0) out["body"] = r.body;  // a multipart body differs by boundary
   if (r.file) {
-    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"hex", hex(r.file->bytes)}};
+    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"hex", hexOf(r.file->bytes)}};
   }
   return text(200, out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }

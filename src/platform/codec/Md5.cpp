@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/codec/Hex.h"
+
 namespace krw {
 
 struct Md5::Context {
@@ -30,13 +32,7 @@ std::string Md5::finishHex() {
   const bool done = ok_ && EVP_DigestFinal_ex(ctx_->evp, digest, &length) == 1;
   ok_ = start();
   if (!done) return "";
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return hexOf(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 std::string md5Hex(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/codec/Md5.h"
+#include "platform/codec/TextParts.h"
 #include "platform/net/BodyWriter.h"
 #include "platform/net/UrlCoding.h"
 
@@ -26,12 +27,6 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-std::string trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // A header line must stay one line, whatever the caller's text holds.
 std::string oneLine(std::string text) {
@@ -166,8 +161,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (line.substr(0, 5) == "HTTP/") {
       t->response.headers.clear();  // a new reply (after a redirect or a 100 Continue)
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-      std::string name = lowerCase(trim(line.substr(0, colon)));
-      std::string value = trim(line.substr(colon + 1));
+      std::string name = lowerCase(std::string(trimmed(line.substr(0, colon))));
+      std::string value(trimmed(line.substr(colon + 1)));
       auto [it, fresh] = t->response.headers.emplace(name, value);
       if (!fresh) it->second += ", " + value;
     }

@@ -49,6 +49,12 @@ struct HttpResponse {
   bool truncated() const { return ok() && announcedSize && bytesReceived < *announcedSize; }
 };
 
+// The statuses with which a server has answered a request for what it was asked: 200, 302, 304,
+// 307 and 308.
+inline bool isAcceptedStatus(int status) {
+  return status == 200 || status == 302 || status == 304 || status == 307 || status == 308;
+}
+
 // Byte progress while a transfer runs: received so far and the announced total (when known).
 using HttpProgress = std::function<void(int64_t received, std::optional<int64_t> total)>;
 using HttpDone = std::function<void(HttpResponse)>;

@@ -8,6 +8,9 @@ namespace krw {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+// A yes-or-no form value as the server reads it.
+inline const char* formFlag(bool b) { return b ? "1" : "0"; }
+
 // Percent-encoding of one form value or name (unreserved characters stay, everything else is %XX).
 std::string urlEncode(std::string_view text);
 // Decodes %XX and '+' (a space in forms); a malformed escape is kept as written.
