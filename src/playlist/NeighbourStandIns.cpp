@@ -2,15 +2,11 @@
 // the local content store and the web view, and this subsystem's own poll and caching walk — in
 // the form the callers rely on: each stores what it is given, or ends at once, and traces.
 // Each one goes when its owner's version lands.
-#include <cmath>
-
 #include "shell/PlayerApp.h"
-#include "store/LocalStoreLayout.h"
 
 namespace krw {
 
 namespace {
-constexpr double kUnpairDelaySeconds = 5;
 constexpr int kScreensaverDefault = 30;
 constexpr int kScreensaverMin = 6;
 constexpr int kScreensaverMax = 86399;
@@ -22,27 +18,6 @@ void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlaye
 
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
   app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
-
-// Once per run: the closing flag stops every write and request, then the cache, the
-// configuration and the cached list go, and the player restarts as a new installation.
-void Upkeep::start_desvincularTV() {
-  if (Global_started_desvincularTV) return;
-  Global_started_desvincularTV = true;
-  auto& shell = app_.shell;
-  shell.set_AppVaiReiniciar(true, false);
-  if (!app_.engine.Global_TimelineIniciada)
-    shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("DESATIVANDO_TV") + "...");
-  app_.platform.timers.delayedCall(kUnpairDelaySeconds, [this] {
-    auto& files = app_.store.files;
-    // The closing flag is set, so the guarded file helpers would refuse: delete directly.
-    files._apagarRecursivo("cache", false);
-    for (const std::string name : {layout::kConfig, layout::kMainPlaylistCache}) {
-      files.removeNow(name);
-      files.removeNow(layout::kBackupFolder + name);
-    }
-    disposeAll_and_restartApp();
-  });
 }
 
 void Upkeep::updateAutoMonitorStatus(int status) { Global_autoMonitor_status = status; }
@@ -92,16 +67,6 @@ void Upkeep::updateScreensaverSetter(int seconds) {
   if (!screensaver) seconds = 0;
   if (seconds > 0 && (seconds < kScreensaverMin || seconds > kScreensaverMax)) seconds = kScreensaverDefault;
   app_.engine.ScreenSaverTime = seconds;
-}
-
-void Upkeep::_recriar_timer_AutoReiniciar(double number, bool save) {
-  if (save) Global_autoReiniciar_tempo = std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<int>(number) : 0;
-  app_.shell.myTrace(kTraceInfo, "_recriar_timer_AutoReiniciar", number);
-}
-
-void Upkeep::updateAutoRestart_At_After(const std::string& value) {
-  if (value.empty() || value == Global_AutoRestart_At_After_CurrentValue) return;
-  Global_AutoRestart_At_After_CurrentValue = value;
 }
 
 // ---- web view

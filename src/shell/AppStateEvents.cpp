@@ -6,6 +6,9 @@ namespace krw {
 namespace {
 constexpr double kExitWhileInPermissionScreen = 60;
 constexpr double kStorageRequestAgainSeconds = 5;
+constexpr int kRestartAttempts = 2;
+constexpr double kRestartAgainSeconds = 10;
+constexpr double kExitAfterLastFailure = 2;
 
 const char* typeText(AppStateType type) {
   switch (type) {
@@ -61,7 +64,18 @@ void Shell::Application_service_ErrorEvent(const std::string& text) {
     Global_MANAGE_OVERLAY_PERMISSION = false;
     Global_aguardandoPermissoesAutoStartAndroid11 = false;
     autoStartScreenOpened_ = false;
+    return;
   }
+  auto& upkeep = app_.upkeep;
+  if (!text_exists_in(text, "getApplicationContext") || !upkeep.Global_appIraReiniciar) return;
+  if (upkeep.Global_restartsAttempts < kRestartAttempts) {
+    upkeep.restartApp(true, kRestartAgainSeconds);
+    return;
+  }
+  // The last failure: the run ends, and only an alarm set now can bring the player back.
+  upkeep._AlarmManager_cancel_all_alarms();
+  upkeep.setRelaunchAlarm();
+  app_.platform.timers.delayedCall(kExitAfterLastFailure, [this] { app_.upkeep.fecharApp(); });
 }
 
 }  // namespace krw

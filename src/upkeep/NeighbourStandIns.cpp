@@ -1,6 +1,5 @@
 // Operations of other subsystems that the upkeep calls, in the form their callers rely on until
 // the subsystems that own them build them in full. Each one goes when its owner's version lands.
-#include "platform/device/RestartService.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 
@@ -17,22 +16,13 @@ void Players::_mediaplayer_resize(int x, int y, int width, int height) {
   app_.shell.myTrace(kTraceInfo, "_mediaplayer_resize", x, y, width, height);
 }
 
-void Upkeep::configureInitialAlarmManager() {
-  // The set-up acts on its first call of the run; the alarms themselves come with their own work.
-  if (Global_AlarmConfigurados || Global_appIraReiniciar) return;
-  Global_AlarmConfigurados = true;
-  app_.shell.myTrace(kTraceInfo, "configureInitialAlarmManager");
-}
-
-void Upkeep::disposeAll_and_restartApp() {
-  app_.platform.timers.delayedCall(2, [this] {
-    auto& restart = app_.platform.restart;
-    if (restart.available() && restart.canRestartNow()) {
-      restart.restart();
-    } else {
-      fecharApp();
-    }
-  });
+// Released only when the view exists, was set up in this run and is not on screen.
+void Web::dispose_webview() {
+  if (Global_webview_disposed || !Global_webview_ativado || webview_esta_exibindo()) return;
+  if (!Global_webview || !Global_webview->initialised()) return;
+  Global_webview->dispose();
+  Global_webview_ativado = false;
+  Global_webview_disposed = true;
 }
 
 }  // namespace krw

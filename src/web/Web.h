@@ -65,6 +65,7 @@ class Web {
   bool webview_esta_exibindo() const;
   void limparCacheWebview();
   void criarEmptyHTMLFile();
+  void dispose_webview();
 
   // ---- the background colour the main playlist sets
   void _re_set_webview_backgroundColor(unsigned colour);
