@@ -6,67 +6,12 @@
 
 namespace krw {
 
-namespace {
-constexpr int kScreensaverDefault = 30;
-constexpr int kScreensaverMin = 6;
-constexpr int kScreensaverMax = 86399;
-}  // namespace
-
 // ---- remote management
 
 void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
 
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
   app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
-
-void Upkeep::updateAutoMonitorStatus(int status) { Global_autoMonitor_status = status; }
-
-void Upkeep::updateAudioStatus(int status) { app_.players.Global_audioHabilitado_status = status; }
-
-void Upkeep::updateVideoPlayerDecoder(const std::string& decoder) {
-  auto& players = app_.players;
-  if (decoder == players.Global_videoPlayerDecoder) return;
-  if (app_.engine.Global_TimelineIniciada) {
-    _set_auto_reiniciar_in_transition(true);
-    return;
-  }
-  players.Global_videoPlayerDecoder = decoder;
-  if (decoder == Global_videoPlayerDecoder_RUNTIME) players.Global_MediaPlayerVideoDisponivel = false;
-}
-
-void Upkeep::updateScreenIndex(int, const std::string&) {}  // desktop window placement only
-
-void Upkeep::updateContentScaleMode(const std::string& mode) { app_.players.Global_ContentScaleMode = mode; }
-
-void Upkeep::updateOnListUpdateBehavior(const std::string& behaviour) {
-  app_.engine.Global_onListUpdateBehavior = behaviour == "reset" ? "reset" : "continue";
-}
-
-void Upkeep::updateVideoRecriarOnPlay(const std::string& value) {
-  auto& players = app_.players;
-  if (value != "1" || players.Global_MediaPlayer_recriarOnPlay) return;
-  if (app_.engine.Global_TimelineIniciada) {
-    _set_auto_reiniciar_in_transition(true);
-    return;
-  }
-  players.Global_MediaPlayer_recriarOnPlay = true;
-}
-
-void Upkeep::updateFileIntegrityChecker(int value) { app_.store.Global_FileIntegrityChecker = value; }
-
-void Upkeep::updateAppWorkingMode(int mode) {
-  app_.shell.Global_appWorkingMode_status =
-      mode >= Global_appWorkingMode_status_NORMAL && mode <= Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE ? mode : 0;
-}
-
-void Upkeep::updateScreensaverSetter(int seconds) {
-  const int mode = app_.shell.Global_appWorkingMode_status;
-  const bool screensaver =
-      mode == Global_appWorkingMode_status_SCREENSAVER || mode == Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE;
-  if (!screensaver) seconds = 0;
-  if (seconds > 0 && (seconds < kScreensaverMin || seconds > kScreensaverMax)) seconds = kScreensaverDefault;
-  app_.engine.ScreenSaverTime = seconds;
 }
 
 }  // namespace krw

@@ -226,6 +226,9 @@ class Upkeep {
   void updateAutoStartStatus(int status);
   void updateStartOnBoot(int status);
   void updateStartOnWakeUp(int status);
+  // "wakeup": the player is started when the device wakes up; "": at boot or on wake-up; any
+  // other mode: at boot.
+  bool hasAutoStart(const std::string& mode = "") const;
 
   // ---- download-queue handlers
   void Download_Queue_main_completeHandler();
