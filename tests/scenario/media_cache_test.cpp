@@ -80,10 +80,25 @@ TEST(MediaCache, NamesThatLeaveTheCacheFolderAreNotDownloaded) {
   MediaWorld m;
   const std::string url = m.serve("media/d.jpg", "d");
   const std::pair<const char*, const char*> names[] = {
-      {"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"}};
+      {"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"},
+      {"imagem", "a\x1b[2J.jpg"},     {"imagem", "a\tb.jpg"}, {"imagem", "a\nb.jpg"}, {"a/./b", "d.jpg"}};
   for (const auto& [cat, name] : names) m.app().store.mediaCache.photo_video_cache(cat, name, url);
   m.runFor(2);
   EXPECT_EQ(m.requestsTo("media/d.jpg"), 0u);
+}
+
+// Names that look odd but stay inside their folder are ordinary file names.
+TEST(MediaCache, OddNamesThatStayInTheCacheFolderAreDownloaded) {
+  MediaWorld m;
+  const std::string url = m.serve("media/f.jpg", "f");
+  const std::pair<const char*, const char*> names[] = {
+      {"imagem", "promo..jpg"}, {"imagem", "12:30.jpg"}, {"imagem", "a\\b.jpg"}, {"promo..2024/x:y", "f.jpg"}};
+  for (const auto& [cat, name] : names) {
+    SCOPED_TRACE(name);
+    m.app().store.mediaCache.photo_video_cache(cat, name, url, "", "", "", "imagem", true);
+    m.runFor(2);
+    EXPECT_EQ(m.w.readFile(std::string("cache/") + cat + "/" + name), "f");
+  }
 }
 
 // Rejected downloads are requested again at once; the third rejection gives the pass up, which

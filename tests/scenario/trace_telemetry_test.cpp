@@ -201,6 +201,11 @@ TEST(DeviceKey, StableInOneInstallationDifferentInAnother) {
   EXPECT_EQ(keyOf(installation.path()), first) << "a second run of the same installation";
   TempDir other;
   EXPECT_NE(keyOf(other.path()), first);
+
+  // Moved elsewhere, or restored from a backup into another folder: the same screen.
+  TempDir moved;
+  std::filesystem::copy(installation.path(), moved.path() + "/restored", std::filesystem::copy_options::recursive);
+  EXPECT_EQ(keyOf(moved.path() + "/restored"), first);
 }
 
 }  // namespace
