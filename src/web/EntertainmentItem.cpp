@@ -139,20 +139,7 @@ void EntertainmentItem::transition(int slot) {
   const bool transitions = app_.players.Global_usarTransicao;
   const double disposeAfter = slotAt(slot)->length.value_or(0) / 3;
   const auto showSoon = [this] { later(kShowSoonSeconds, [this] { show(); }); };
-  if (engine.Global_itensExecutados == 0 || !previous.carregado) {
-    normalRate();
-    if (transitions) {
-      fadeLayer("3", 1, [this] {
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        idleRate();
-      });
-    } else {
-      hideLayer("3");
-      showSoon();
-      idleRate();
-    }
-    return;
-  }
+  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(kShowSoonSeconds);
   const std::string previousLayer = previous.id_container;
   if (previous.tipo == "video") {
     if (transitions) {

@@ -10,6 +10,7 @@ namespace {
 constexpr double kFadeSeconds = 1;
 constexpr double kFirstProofSeconds = 1;
 constexpr double kQuickAddBelowSeconds = 2;
+constexpr double kShowAfterFadeSeconds = 0.25;
 }  // namespace
 
 ItemSlot* WebItemBase::slotAt(int slot) const {
@@ -82,6 +83,24 @@ void WebItemBase::show() { app_.web.mostrar_webview(); }
 
 void WebItemBase::disposeLater(int slot, double seconds) {
   later(seconds, [this, slot] { app_.engine._dispose_item(slot); });
+}
+
+void WebItemBase::firstItemTransition(double showDelay) {
+  normalRate();
+  if (app_.players.Global_usarTransicao) {
+    fadeLayer("3", 1, [this] {
+      later(kShowAfterFadeSeconds, [this] { show(); });
+      idleRate();
+    });
+    return;
+  }
+  hideLayer("3");
+  if (showDelay > 0) {
+    later(showDelay, [this] { show(); });
+  } else {
+    show();
+  }
+  idleRate();
 }
 
 void WebItemBase::sendProof(int slot) {

@@ -33,6 +33,10 @@ class WebItemBase : public ItemKindPlayer {
   void idleRate();
   void show();
   void disposeLater(int slot, double seconds);
+  // The transition of the first item of the run or after an item that did not load: layer "3"
+  // fades in and the view shows a quarter second later; without transitions the view shows after
+  // showDelay.
+  void firstItemTransition(double showDelay);
   // Proof of play: a second after the start for the first item of the run, else now.
   void sendProof(int slot);
   // Almost over: the quick add below 2 s, else the walker unlocked; not after a forced end when asked.

@@ -173,20 +173,7 @@ void WebPageItem::transition(int slot) {
   const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
   ItemSlot& previous = *slotAt(p);
   const bool transitions = app_.players.Global_usarTransicao;
-  if (engine.Global_itensExecutados == 0 || !previous.carregado) {
-    normalRate();
-    if (transitions) {
-      fadeLayer("3", 1, [this] {
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        idleRate();
-      });
-    } else {
-      hideLayer("3");
-      show();
-      idleRate();
-    }
-    return;
-  }
+  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(0);
   const std::string previousLayer = previous.id_container;
   if (previous.tipo == "video") {
     if (transitions) {
