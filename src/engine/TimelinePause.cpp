@@ -2,9 +2,10 @@
 
 namespace krw {
 
-// One hold at a time on the item on screen. A timeline hold (working hours, a user in the
-// interactive screensaver) is released only by resumeTimeline; a pause of the application-state
-// path (HOME) only by _resume_current_item, so an activation never releases a timeline hold.
+// One hold at a time on the item on screen: its three item timers and the media of its kind.
+// A timeline hold (working hours, a user in the interactive screensaver) is released only by
+// resumeTimeline; a pause of the application-state path (HOME) only by _resume_current_item, so
+// an activation never releases a timeline hold.
 
 void Engine::pauseTimeline(bool hide) {
   if (!Global_TimelineIniciada || Global_TimelinePausada) return;
@@ -38,6 +39,7 @@ void Engine::holdSlot(bool hide) {
   const int slot = getCurrentPlayingItem();
   Global_paused_indexAtualEmExecucao = slot;
   _pause_delayedcalls_to_nextitem_in_item(slot);
+  itemKindPlayerOfSlot(slot).pause(slot);
   const auto kind = itemKindOf(Global_arrayChildrens[static_cast<size_t>(slot)]);
   if (hide && usesWebViewWhileHeld(kind)) app_.web.ocultar_webview();
 }
@@ -45,6 +47,7 @@ void Engine::holdSlot(bool hide) {
 void Engine::releaseSlot() {
   const int slot = Global_paused_indexAtualEmExecucao;
   _resume_delayedcalls_to_nextitem_in_item(slot);
+  itemKindPlayerOfSlot(slot).resume(slot);
   const auto kind = itemKindOf(Global_arrayChildrens[static_cast<size_t>(slot)]);
   if (usesWebViewWhileHeld(kind)) app_.web.mostrar_webview();
 }

@@ -12,6 +12,7 @@ class Loader;
 class PlayerApp;
 class PhotoItem;
 class GifItem;
+class RuntimeVideoItem;
 
 // What stands in the native media-player field: no view, the placeholder mark of the
 // recreate-on-play mode (the view is made at each play), or a view.
@@ -55,6 +56,13 @@ class Players {
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
+  // ---- hardware video plane: never offered by this runtime, so both are false in every run
+  bool podeUsarStageVideo() const { return Global_StageVideoDisponivel && Global_usarStageVideo; }
+  bool podeUsarReproducaoVideosOtimizada() const { return podeUsarStageVideo() && Global_usarReproducaoOtimizada; }
+
+  // The runtime-video item kind, for its hooks and the decoder stream.
+  RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
+
   // ---- containers
   // Hides layers "0" to "3" at once.
   void _enviarContainers_ParaTras();
@@ -89,6 +97,7 @@ class Players {
   PlayerApp& app_;
   std::unique_ptr<PhotoItem> photo_;
   std::unique_ptr<GifItem> gif_;
+  std::unique_ptr<RuntimeVideoItem> runtimeVideo_;
   std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 

@@ -1,5 +1,6 @@
 #include "players/StillItem.h"
 
+#include "players/LoadFailure.h"
 #include "players/PictureLoader.h"
 #include "shell/PlayerApp.h"
 
@@ -67,16 +68,7 @@ void StillItem::failedForGood(int slot, ImageError error, const std::string& mes
   Engine& engine = app_.engine;
   const ItemSlot& s = *slotOf(engine, slot);
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(s.indexItemXMLToPlay)];
-  auto& store = app_.store;
-  store.Global_FalhasLoaders += 1;
-  store.cacheAccess.add_itemErrorsCount(record.folder + "/" + record.cachename);
-  app_.shell.PutOnlineError(std::string(traits_.errorTag) + " -> 0::" + message,
-                            {{"uida", record.uida}, {"uidv", record.uidv}});
-  if (error == ImageError::UnknownType) {
-    auto& table = store.cacheFiles.Global_cacheResources_Status;
-    if (auto status = table.find(record.onlineresource); status != table.end() && ++status->second.count_fails > 2)
-      store.cacheFiles.deleteResourceInCache(record.folder, record.cachename, record.onlineresource);
-  }
+  reportLoadFailedForGood(app_, record, traits_.errorTag, message, error == ImageError::UnknownType);
   app_.platform.timers.delayedCall(kFailureHandOffSeconds, [&engine, slot] { engine.itemFail_to_Play_DoSomething(slot); });
 }
 

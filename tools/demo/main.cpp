@@ -14,7 +14,8 @@ const char* const kUsage =
     "usage: kerrowan-demo-tool content DIR [--still | --cross-fades]\n"
     "                                               draws a sample content folder into DIR; --still: one\n"
     "                                               picture for an hour, --cross-fades: two pictures, 5 s each\n"
-    "       kerrowan-demo-tool capture DIR SECONDS  saves the X screen into DIR every SECONDS\n";
+    "       kerrowan-demo-tool capture DIR SECONDS  saves the X screen into DIR every SECONDS\n"
+    "       kerrowan-demo-tool --help               this text\n";
 
 std::optional<krw::demo::SampleForm> sampleForm(int argc, char** argv) {
   const std::string option = argc == 4 ? argv[3] : "";
@@ -28,6 +29,10 @@ std::optional<krw::demo::SampleForm> sampleForm(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
   const auto form = command == "content" ? sampleForm(argc, argv) : std::nullopt;
   if (form) {
     std::string error;
