@@ -73,6 +73,32 @@ TEST(Pictures, ACorruptPictureIsSkipped) {
   EXPECT_GE(show.app->store.Global_FalhasLoaders, 1);
 }
 
+// The final load failure of a picture or a GIF reaches the content server as one error report
+// naming the loader, with the item's uida and uidv.
+TEST(Pictures, AFinalLoadFailureIsReportedToTheContentServer) {
+  for (const std::string type : {"imagem", "gif"}) {
+    SCOPED_TRACE(type);
+    PictureShow show(true);
+    show.cachePicture("a", kRed);
+    show.cache("b", "not a picture at all");
+    std::string broken = PictureShow::item("b", type);
+    broken.insert(broken.find("</item>"), "<uida>A-17</uida><uidv>V-4</uidv>");
+    show.start(PictureShow::item("a") + broken);
+    const auto reports = [&] { return show.world.server.receivedAt("error"); };
+    ASSERT_TRUE(show.world.runUntil([&] { return !reports().empty(); }, 30));
+    show.world.runFor(1);
+    const auto received = reports();
+    ASSERT_EQ(received.size(), 1u);
+    const auto& report = received.front();
+    EXPECT_EQ(report.deviceCode, show.app->store.config.getCodigoParaURL());
+    EXPECT_TRUE(report.field("msg").starts_with(type == "gif" ? "GIFLoader -> 0::" : "PictureFetcher -> 0::"))
+        << report.field("msg");
+    EXPECT_GT(report.field("msg").size(), std::string("GIFLoader -> 0::").size()) << "the loader's error text";
+    EXPECT_EQ(report.field("uida"), "A-17");
+    EXPECT_EQ(report.field("uidv"), "V-4");
+  }
+}
+
 // With the next item never ready the item on screen repeats 4.2 s after its end.
 TEST(Pictures, TheItemOnScreenRepeatsWhenTheNextIsNotReady) {
   PictureShow show;
