@@ -142,6 +142,11 @@ bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& made
   addText(root, "uidlist", md5Hex("demo items " + madeAt));
   pugi::xml_node config = root.append_child("config");
   addText(config, "transicoes", "1");
+  // The boot screen's colours: white text on an opaque black background.
+  addText(config, "bgcolor", "0x000000");
+  addText(config, "bgcoloropacity", "1");
+  addText(config, "textcolor", "0xFFFFFF");
+  addText(config, "bgimageopacity", "1");
   pugi::xml_node items = root.append_child("timeline").append_child("items");
   const int seconds = form == SampleForm::Still ? 3600 : form == SampleForm::CrossFades ? 5 : 8;
   addItem(items, dir, "picture-1.png", "imagem", "Picture 1", seconds);
