@@ -212,7 +212,6 @@ class Engine {
   // The item on screen, cut short by the start of another: its end poll and end timers stop.
   void endCutShort(int slot);
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
-  void evaluateInPage(const std::string& script);
 
   PlayerApp& app_;
   std::unique_ptr<PlaylistWalker> walker_;
