@@ -183,6 +183,11 @@ bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& made
   addText(root, "uidlist", md5Hex("demo items " + madeAt));
   pugi::xml_node config = root.append_child("config");
   addText(config, "transicoes", "1");
+  // The boot screen's colours: white text on an opaque black background.
+  addText(config, "bgcolor", "0x000000");
+  addText(config, "bgcoloropacity", "1");
+  addText(config, "textcolor", "0xFFFFFF");
+  addText(config, "bgimageopacity", "1");
   if (form == SampleForm::Demo) {
     pugi::xml_node package = config.append_child("entretenimentos");
     addText(package, "lastversion", "1");
