@@ -1,6 +1,6 @@
 // Operations the playlist synchronisation calls that are not built yet — of remote management,
-// the local content store and the web view, and this subsystem's own poll and caching walk — in
-// the form the callers rely on: each stores what it is given, or ends at once, and traces.
+// the local content store and the web view — in the form the callers rely on: each stores what
+// it is given, or ends at once, and traces.
 // Each one goes when its owner's version lands.
 #include <cmath>
 
@@ -17,12 +17,6 @@ constexpr int kScreensaverMax = 86399;
 }  // namespace
 
 // ---- remote management
-
-void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
-
-void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
-  app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
 
 // Once per run: the closing flag stops every write and request, then the cache, the
 // configuration and the cached list go, and the player restarts as a new installation.

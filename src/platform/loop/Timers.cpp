@@ -94,6 +94,10 @@ void DelayedCall::complete() {
   if (task) task();
 }
 
+void DelayedCall::endPeriodNow() {
+  if (state_ == State::Pending) onDue();
+}
+
 Delay Timers::make(DelayedCall::Unit unit, double amount, int repeat, Task task) {
   auto d = std::make_shared<DelayedCall>(loop_, frames_, unit, amount, repeat, std::move(task));
   d->start();

@@ -22,6 +22,9 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   void resume();
   void restart();   // from the full delay, also after it has fired or been killed
   void complete();  // fire now, then end
+  // Fire now as if the current period had ended: a repeating call goes on from here with its full
+  // period, a one-shot call ends. Nothing for a call that is not pending.
+  void endPeriodNow();
   bool isActive() const { return state_ == State::Pending || state_ == State::Paused; }
   bool isPaused() const { return state_ == State::Paused; }
   int timesFired() const { return fired_; }
