@@ -19,13 +19,13 @@ void acknowledge(PlayerApp& app, const char* text) {
   app.upkeep.SetMsgPutPlayerOnlineLog(fromObject_toJSON_B64({{"MSG", text}, {"TL", "0"}}));
 }
 
-// Deletes the resume point and sets the closing flag for 30 s, ahead of a restart or a wipe.
-void prepareToClose(PlayerApp& app) {
+// A restart or a wipe: the status word and the acknowledgement go out, the resume point goes,
+// the closing flag holds for 30 s, and the step follows after its delay.
+void closeThen(PlayerApp& app, const char* status, const char* ack, double seconds, void (Upkeep::*step)()) {
+  app.upkeep.Global_Status = status;
+  acknowledge(app, ack);
   app.store.files.apagarArquivo(kResumePointFile);
   app.shell.set_AppVaiReiniciar(true);
-}
-
-void later(PlayerApp& app, double seconds, void (Upkeep::*step)()) {
   app.platform.timers.delayedCall(seconds, [&app, step] { (app.upkeep.*step)(); });
 }
 
@@ -44,10 +44,7 @@ void restartTimeline(PlayerApp& app) {
 }
 
 void restartApp(PlayerApp& app) {
-  app.upkeep.Global_Status = "re-iniciando-app";
-  acknowledge(app, "#restartingapp#c");
-  prepareToClose(app);
-  later(app, kRestartDelay, &Upkeep::disposeAll_and_restartApp);
+  closeThen(app, "re-iniciando-app", "#restartingapp#c", kRestartDelay, &Upkeep::disposeAll_and_restartApp);
 }
 
 // No monitor program runs beside the player, so there is nothing to restart.
@@ -57,10 +54,7 @@ void restartWatchdog(PlayerApp& app) {
 }
 
 void restartAll(PlayerApp& app) {
-  app.upkeep.Global_Status = "re-iniciando-app-watchdog";
-  acknowledge(app, "#restartingall#c");
-  prepareToClose(app);
-  later(app, kRestartDelay, &Upkeep::restartAppWatchdog);
+  closeThen(app, "re-iniciando-app-watchdog", "#restartingall#c", kRestartDelay, &Upkeep::restartAppWatchdog);
 }
 
 void checkUpdate(PlayerApp& app) {
@@ -82,12 +76,9 @@ void unpair(PlayerApp& app) {
 }
 
 void clearCache(PlayerApp& app) {
-  app.upkeep.Global_Status = "clear-cache";
-  acknowledge(app, "#clearingcache#c");
-  prepareToClose(app);
+  closeThen(app, "clear-cache", "#clearingcache#c", kWipeDelay, &Upkeep::apagarCache);
   if (!app.engine.Global_TimelineIniciada)
     app.shell.mostrarTextoGlobal(app.shell.Global_Locale.get_Locale_String("LIMPANDO_CACHE") + "...");
-  later(app, kWipeDelay, &Upkeep::apagarCache);
 }
 
 // Brings the next main-playlist poll forward to now; its period goes on from here.
