@@ -25,6 +25,9 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   // Fire now as if the current period had ended: a repeating call goes on from here with its full
   // period, a one-shot call ends. Nothing for a call that is not pending.
   void endPeriodNow();
+  // A pending one-shot call in seconds fires that many seconds after the moment it was armed (at
+  // once when that moment has passed); any other call is left alone.
+  void retime(double seconds);
   bool isActive() const { return state_ == State::Pending || state_ == State::Paused; }
   bool isPaused() const { return state_ == State::Paused; }
   int timesFired() const { return fired_; }
@@ -48,6 +51,7 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   int fired_ = 0;
   EventLoop::TimerId timer_ = 0;
   int64_t deadlineUs_ = 0;
+  int64_t armedAtUs_ = 0;  // when the call was last started or restarted
   FrameClock::ListenerId frameListener_ = 0;
   double framesLeft_ = 0;
   double pausedRemaining_ = 0;
