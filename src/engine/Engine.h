@@ -171,6 +171,8 @@ class Engine {
   void _limpar_Global_cacheResources_Status();
   // The sweep's first pass 1800 s from now; each pass schedules the next.
   void scheduleLoaderSweep();
+  // The remote command "restarttimeline": playback goes on as it is.
+  void restartTimeline();
 
   // ---- quick add
   void addDinamicItemRapidamente(bool disposePrevious = true, bool async = true);

@@ -9,4 +9,9 @@ void Players::_mediaplayer_dispose() {
   app_.shell.myTrace(kTraceInfo, "_mediaplayer_dispose");
 }
 
+// No native-player video can play in this build, so a screenshot never comes from it.
+bool Players::mediaplayer_esta_reproduzindo() const { return false; }
+
+void Players::mediaplayer_screenshot() { app_.shell.myTrace(kTraceInfo, "mediaplayer_screenshot"); }
+
 }  // namespace krw

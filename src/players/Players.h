@@ -73,6 +73,8 @@ class Players {
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
   void _mediaplayer_visibility(bool show);
   void _mediaplayer_dispose();
+  bool mediaplayer_esta_reproduzindo() const;
+  void mediaplayer_screenshot();
 
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,

@@ -16,12 +16,6 @@ constexpr int kScreensaverMax = 86399;
 
 // ---- remote management
 
-void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
-
-void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
-  app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
-
 // Once per run: the closing flag stops every write and request, then the cache, the
 // configuration and the cached list go, and the player restarts as a new installation.
 void Upkeep::start_desvincularTV() {

@@ -71,6 +71,14 @@ TEST(Timers, Cases) {
       {"a repeating call without a count goes on",
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); r.runFor(10.5); EXPECT_TRUE(d->isActive()); },
        10},
+      {"ending the period of a repeating call fires now and goes on from there",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.repeatCall(10, [&n] { ++n; });
+         r.runFor(4); d->endPeriodNow(); EXPECT_EQ(n, 1); r.runFor(9.9); EXPECT_EQ(n, 1); r.runFor(0.2); EXPECT_TRUE(d->isActive());
+       },
+       2},
+      {"ending the period of a killed call does nothing",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); d->kill(); d->endPeriodNow(); r.runFor(5); }, 0},
       {"a dropped handle still fires",
        [](TimerRig& r, Delay& d, int& n) { r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); }, 1},
   };

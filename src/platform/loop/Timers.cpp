@@ -106,6 +106,10 @@ void DelayedCall::complete() {
   if (task) task();
 }
 
+void DelayedCall::endPeriodNow() {
+  if (state_ == State::Pending) onDue();
+}
+
 void DelayedCall::retime(double seconds) {
   if (state_ != State::Pending || unit_ != Unit::Seconds || repeatCount_ != 0 || !std::isfinite(seconds)) return;
   const int64_t due = armedAtUs_ + static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 1e6));
