@@ -6,9 +6,8 @@
 //
 // Each round loads every picture of both sets once, the two sets interleaved, through the
 // player's picture loader on a real event loop; a second load of the same file in a round is a
-// picture that comes back soon. Peak memory is the resident high-water mark of a child that
+// picture that comes back soon, found among the pictures kept from their last load. Peak memory is the resident high-water mark of a child that
 // decodes one set, so that each set is measured from the same start.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "demo/SampleContent.h"
 #include "platform/loop/SystemClock.h"
+#include "players/PictureCache.h"
 #include "players/PictureLoader.h"
 
 namespace fs = std::filesystem;
@@ -41,37 +41,6 @@ struct Picture {
   int width, height;
 };
 
-// A photo-like picture: soft gradients, a fine texture and a little noise, which a JPEG keeps
-// at about the size of a camera's file.
-bool writePicture(const Picture& p, const char* type, uint32_t seed) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, p.width, p.height);
-  if (!pixbuf) return false;
-  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  uint32_t x32 = seed * 2654435761u + 1;
-  for (int y = 0; y < p.height; ++y) {
-    guint8* row = pixels + static_cast<ptrdiff_t>(y) * stride;
-    for (int x = 0; x < p.width; ++x) {
-      x32 ^= x32 << 13;
-      x32 ^= x32 >> 17;
-      x32 ^= x32 << 5;
-      const double texture = 30 * std::sin(x * 0.045 + seed) * std::sin(y * 0.031);
-      const int noise = static_cast<int>(x32 & 15) - 8;
-      for (int c = 0; c < 3; ++c) {
-        const double base = 255.0 * (c == 0 ? x : c == 1 ? y : x + y) / (c == 2 ? p.width + p.height : c ? p.height : p.width);
-        row[x * 3 + c] = static_cast<guint8>(std::clamp(base + texture + noise, 0.0, 255.0));
-      }
-    }
-  }
-  GError* error = nullptr;
-  const bool ok = std::string(type) == "jpeg"
-                      ? gdk_pixbuf_save(pixbuf, p.path.c_str(), "jpeg", &error, "quality", "90", nullptr)
-                      : gdk_pixbuf_save(pixbuf, p.path.c_str(), "png", &error, nullptr);
-  if (error) g_error_free(error);
-  g_object_unref(pixbuf);
-  return ok;
-}
-
 std::vector<Picture> makeSet(const fs::path& dir, bool large) {
   std::vector<Picture> set;
   fs::create_directories(dir);
@@ -80,15 +49,17 @@ std::vector<Picture> makeSet(const fs::path& dir, bool large) {
     const int w = large ? (png ? 4000 : 6000) : kScreenWidth;
     const int h = large ? 4000 : kScreenHeight;
     Picture p{(dir / ("photo-" + std::to_string(i) + (png ? ".png" : ".jpg"))).string(), w, h};
-    if (!writePicture(p, png ? "png" : "jpeg", static_cast<uint32_t>(i + 1))) std::fprintf(stderr, "cannot write %s\n", p.path.c_str());
+    std::string error;
+    if (!demo::writePhoto(p.path, w, h, static_cast<unsigned>(i + 1), &error)) std::fprintf(stderr, "%s\n", error.c_str());
     set.push_back(p);
   }
   return set;
 }
 
 // Loads the picture as a picture item does, on a real loop; seconds from load() to done.
-double loadToReady(EventLoop& loop, const Picture& p) {
+double loadToReady(EventLoop& loop, const Picture& p, PictureCache* cache = nullptr) {
   PictureLoader::Options options;
+  options.cache = cache;
   options.name = p.path;
   options.path = p.path;
   options.width = kScreenWidth;
@@ -145,17 +116,18 @@ int main(int argc, char** argv) {
 
   SystemClock clock;
   EventLoop loop(clock);
-  std::vector<double> largeFirst, screenFirst, largeAgain, screenAgain;
+  std::vector<double> largeFirst, screenFirst, largeKept, screenKept;
   for (int r = 0; r < rounds; ++r) {
+    PictureCache kept(size_t{64} << 20);
     for (size_t i = 0; i < large.size(); ++i) {
-      largeFirst.push_back(loadToReady(loop, large[i]));
-      screenFirst.push_back(loadToReady(loop, screen[i]));
-      largeAgain.push_back(loadToReady(loop, large[i]));
-      screenAgain.push_back(loadToReady(loop, screen[i]));
+      largeFirst.push_back(loadToReady(loop, large[i], &kept));
+      screenFirst.push_back(loadToReady(loop, screen[i], &kept));
+      largeKept.push_back(loadToReady(loop, large[i], &kept));
+      screenKept.push_back(loadToReady(loop, screen[i], &kept));
     }
   }
   const double largeMs = mean(largeFirst) * 1000, screenMs = mean(screenFirst) * 1000;
-  const double largeAgainMs = mean(largeAgain) * 1000, screenAgainMs = mean(screenAgain) * 1000;
+  const double largeKeptMs = mean(largeKept) * 1000, screenKeptMs = mean(screenKept) * 1000;
   const double largePeak = peakMb(large), screenPeak = peakMb(screen);
   std::printf("pictures, %d rounds, a 1920x1080 screen:\n", rounds);
   for (size_t i = 0; i < large.size(); ++i) {
@@ -163,7 +135,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(large[i].path)) / 1e6, largeFirst[i] * 1000,
                 static_cast<double>(fs::file_size(screen[i].path)) / 1e6, screenFirst[i] * 1000);
   }
-  std::printf("  coming back at once: large %.1f ms, screen-sized %.1f ms\n", largeAgainMs, screenAgainMs);
+  std::printf("  coming back, kept from its last load: large %.2f ms, screen-sized %.2f ms\n", largeKeptMs, screenKeptMs);
   std::printf("  peak resident memory decoding each set: large %.0f MB, screen-sized %.0f MB\n", largePeak, screenPeak);
   std::printf("load to ready: large %.1f ms   screen-sized %.1f ms   ratio %.2f (goal at most 2)\n", largeMs, screenMs,
               largeMs / screenMs);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -54,6 +55,12 @@ class Players {
   bool Global_suavidade_em_transicao_de_videos = true;
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
+
+  // ---- still pictures decoded for the screen, kept for their next load: room for two at
+  // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
+  // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
+  static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
+  PictureCache pictures{kKeptPictureBytes};
 
   // ---- containers
   // Hides layers "0" to "3" at once.

@@ -18,9 +18,8 @@
 namespace krw::test {
 
 // The repository's top folder, where the application package's own files lie.
-inline std::string repositoryRoot() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
+// From the build, not from __FILE__, which a compiler cache may have made relative.
+inline std::string repositoryRoot() { return KRW_SOURCE_DIR; }
 
 // The start-up display frame: bootScript and start_the_engines run at the first frame, 1/12 s in.
 inline constexpr double kFirstFrame = 1.0 / 12;

@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/AnimatedBitmapNode.h"
 #include "platform/display/ImageDecoder.h"
+#include "platform/display/ImageStream.h"
 #include "platform/display/Renderer.h"
 
 namespace krw {
@@ -117,6 +119,55 @@ TEST(ImageDecoder, FilesThatCannotBeReadOrAreNotPictures) {
   auto ok = decodeImageFile(path);
   ASSERT_TRUE(ok.ok()) << ok.message;
   EXPECT_EQ(ok.bitmap->width(), 8);
+  std::remove(path.c_str());
+}
+
+// A picture of noise, whose file spans several of the pieces a file is read in.
+BitmapPtr noise(int w, int h) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  uint32_t x = 12345;
+  for (int i = 0; i < w * h; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    pixels[i] = 0xFF000000u | (x & 0xFFFFFF);
+  }
+  cairo_surface_mark_dirty(surface);
+  return Bitmap::adopt(surface);
+}
+
+// A file is checked whole, then decoded from the file piece by piece: the outcome, the size and
+// the pixels are those of the same bytes decoded from memory, whole, cut short or boxed.
+TEST(ImageDecoder, ALargeFileDecodesAsItsBytesDo) {
+  const BitmapPtr picture = noise(640, 480);
+  const std::string path = testing::TempDir() + "krw_large_picture";
+  for (const std::string& bytes : {encodePng(*picture), encodeJpeg(*picture, 95)}) {
+    ASSERT_GT(bytes.size(), size_t{300} << 10) << "more than one piece";
+    struct Case {
+      const char* name;
+      std::string bytes;
+      int box;
+    };
+    const Case cases[] = {{"whole", bytes, 0},
+                          {"boxed", bytes, 160},
+                          {"cut in the middle", bytes.substr(0, bytes.size() / 2), 0},
+                          {"cut by its last byte", bytes.substr(0, bytes.size() - 1), 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + imageType(bytes));
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+      const DecodedImage fromFile = decodeImageFile(path, c.box, c.box);
+      const DecodedImage fromMemory = decodeImage(c.bytes, c.box, c.box);
+      ASSERT_EQ(fromFile.ok(), fromMemory.ok());
+      EXPECT_EQ(fromFile.error, fromMemory.error) << fromFile.message;
+      if (!fromFile.ok()) continue;
+      ASSERT_EQ(fromFile.bitmap->width(), fromMemory.bitmap->width());
+      ASSERT_EQ(fromFile.bitmap->height(), fromMemory.bitmap->height());
+      for (int y = 0; y < fromFile.bitmap->height(); y += 37)
+        for (int x = 0; x < fromFile.bitmap->width(); x += 41)
+          ASSERT_EQ(fromFile.bitmap->pixel(x, y), fromMemory.bitmap->pixel(x, y)) << x << "," << y;
+    }
+  }
   std::remove(path.c_str());
 }
 
