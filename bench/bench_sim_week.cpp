@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   options.http = [&server](const HttpRequest& request) { return server.handle(request); };
   SimBackend backend(std::move(options));
   PlayerSettings settings;
-  settings.packageBase = KRW_SOURCE_DIR;
+  settings.packageBase = KRW_SOURCE_ROOT;
   PlayerApp app(backend.platform(), settings);
 
   // From the start to the first play: pairing, the first load and caching every file.
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   while (plays() == 0 && backend.now() < 3600) backend.runFor(1);
   std::printf("sim week: start to first play: %.0f virtual s in %.3f wall s\n", backend.now(), secondsSince(start));
   if (plays() == 0) {
-    std::fprintf(stderr, "the player never played (is the package folder %s?)\n", KRW_SOURCE_DIR);
+    std::fprintf(stderr, "the player never played (is the package folder %s?)\n", KRW_SOURCE_ROOT);
     return 1;
   }
 

@@ -18,8 +18,9 @@
 namespace krw::test {
 
 // The repository's top folder, where the application package's own files lie.
-// From the build, not from __FILE__, which a compiler cache may have made relative.
-inline std::string repositoryRoot() { return KRW_SOURCE_DIR; }
+// The repository's root, for the package's own files. Not from __FILE__: a compiler cache that
+// shares objects between checkouts makes that path relative to the build folder.
+inline std::string repositoryRoot() { return KRW_SOURCE_ROOT; }
 
 // The start-up display frame: bootScript and start_the_engines run at the first frame, 1/12 s in.
 inline constexpr double kFirstFrame = 1.0 / 12;

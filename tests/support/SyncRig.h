@@ -119,7 +119,7 @@ class SyncRig {
   }
   static PlayerSettings settings() {
     PlayerSettings s;
-    s.packageBase = KRW_SOURCE_DIR;
+    s.packageBase = KRW_SOURCE_ROOT;
     return s;
   }
 };
