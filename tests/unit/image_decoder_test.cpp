@@ -171,6 +171,34 @@ TEST(ImageDecoder, ALargeFileDecodesAsItsBytesDo) {
   std::remove(path.c_str());
 }
 
+// A PNG larger than its box is decoded row by row straight into the box: each output pixel the
+// mean of those it covers, alpha premultiplied, and damaged data refused.
+TEST(ImageDecoder, ALargePngGoesRowByRowIntoItsBox) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      pixels[y * 400 + x] = y < 150 ? (x < 200 ? 0xFFFF0000 : 0xFF0000FF)  // red | blue
+                                    : (x < 200 ? (x % 2 ? 0xFFFFFFFF : 0xFF000000) : 0x80800000);  // stripes | half red
+  cairo_surface_mark_dirty(surface);
+  const std::string png = encodePng(*Bitmap::adopt(surface));
+  const DecodedImage boxed = decodeImage(png, 100, 100);
+  ASSERT_TRUE(boxed.ok()) << boxed.message;
+  EXPECT_EQ(boxed.bitmap->width(), 100);
+  EXPECT_EQ(boxed.bitmap->height(), 75);
+  EXPECT_EQ(boxed.bitmap->pixel(25, 18), 0xFFFF0000u);
+  EXPECT_EQ(boxed.bitmap->pixel(75, 18), 0xFF0000FFu);
+  EXPECT_EQ(boxed.bitmap->pixel(25, 56), 0xFF808080u) << "black and white columns average to grey";
+  EXPECT_EQ(boxed.bitmap->pixel(75, 56), 0x80800000u) << "half-transparent red stays premultiplied";
+
+  std::string damaged = png;
+  damaged[damaged.size() / 2] ^= 0x55;  // inside the picture data, the end marker intact
+  const DecodedImage refused = decodeImage(damaged, 100, 100);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error, ImageError::Corrupt);
+  EXPECT_FALSE(refused.message.empty());
+}
+
 TEST(ImageDecoder, GifFramesAndDelays) {
   const std::string gif = test::makeGif(4, 4, {solid(kRed, 10), solid(kGreen, 20), solid(kBlue, 30)});
   auto decoded = decodeAnimation(gif);

@@ -2,7 +2,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "platform/display/Geometry.h"
 #include "platform/display/ImageStream.h"
 #include "platform/display/PixbufConvert.h"
+#include "platform/display/PngRows.h"
 
 namespace krw {
 namespace {
@@ -22,6 +25,10 @@ constexpr int64_t kMaxPixels = 40'000'000;
 constexpr int kMaxSide = 16384;
 constexpr uintmax_t kMaxFileBytes = 256 << 20;
 constexpr size_t kFeedPieceBytes = 256 << 10;
+
+bool tooLarge(int width, int height) {
+  return width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels;
+}
 
 struct Loader {
   GdkPixbufLoader* loader = nullptr;
@@ -40,7 +47,7 @@ struct Loader {
 
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* run = static_cast<Loader*>(data);
-  if (width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels) {
+  if (tooLarge(width, height)) {
     run->tooLarge = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);  // makes the decoder stop with an error
     return;
@@ -51,20 +58,31 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
-// What the decoder reads: its kind and whether it runs to its end marker, both taken from the
-// whole bytes, and how the bytes are written into the decoder.
+// What the decoder reads: its kind, whether it runs to its end marker and a PNG's header, all
+// taken from the whole bytes, and the bytes themselves, read from their start.
 struct Source {
   const char* type = nullptr;
   bool complete = false;
-  std::function<bool(GdkPixbufLoader*, GError**)> write;
+  PngHeader png;
+  ByteReader read;
 };
 
 Source fromBytes(std::string_view bytes) {
-  Source source{imageType(bytes), false, [bytes](GdkPixbufLoader* loader, GError** err) {
-                  return gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), err);
+  Source source{imageType(bytes), false, pngHeader(bytes), [bytes, at = size_t{0}](unsigned char* into, size_t n) mutable {
+                  n = std::min(n, bytes.size() - at);
+                  std::memcpy(into, bytes.data() + at, n);
+                  at += n;
+                  return n;
                 }};
   source.complete = imageStreamComplete(source.type, bytes);
   return source;
+}
+
+bool writeAll(const ByteReader& read, GdkPixbufLoader* loader, GError** err) {
+  std::vector<unsigned char> piece(kFeedPieceBytes);
+  while (const size_t n = read(piece.data(), piece.size()))
+    if (!gdk_pixbuf_loader_write(loader, piece.data(), n, err)) return false;
+  return true;
 }
 
 // Feeds the source to the decoder of its kind; the result stays in run.loader. The kind is
@@ -86,7 +104,7 @@ void load(Loader& run, const Source& source) {
     return;
   }
   g_signal_connect(run.loader, "size-prepared", G_CALLBACK(onSizePrepared), &run);
-  bool ok = source.write(run.loader, &err);
+  bool ok = writeAll(source.read, run.loader, &err);
   // The loader must be closed in every case; only the first error is kept.
   ok = gdk_pixbuf_loader_close(run.loader, ok ? &err : nullptr) && ok;
   if (run.tooLarge) {
@@ -127,17 +145,14 @@ std::string readFile(std::ifstream& in, const std::string& path, ImageError& err
   return bytes;
 }
 
-// The open file again from its start, a piece at a time.
-bool writeFileInPieces(std::ifstream& in, GdkPixbufLoader* loader, GError** err) {
+// The open file again from its start.
+ByteReader readAgain(std::ifstream& in) {
   in.clear();
   in.seekg(0);
-  std::vector<char> piece(kFeedPieceBytes);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto n = static_cast<gsize>(in.gcount());
-    if (n > 0 && !gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(piece.data()), n, err)) return false;
-  }
-  return in.eof();
+  return [&in](unsigned char* into, size_t n) {
+    in.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n));
+    return static_cast<size_t>(in.gcount());
+  };
 }
 
 using AnimationHandle = std::shared_ptr<GdkPixbufAnimation>;
@@ -187,7 +202,15 @@ AnimationPtr framesOf(const AnimationHandle& anim, size_t count) {
 
 namespace {
 
+// A PNG larger than the box whose rows come in order goes straight into the box, row by row.
+bool scaledRowByRow(const Source& source, int maxWidth, int maxHeight) {
+  const PngHeader& png = source.png;
+  return source.type && std::string_view(source.type) == "png" && source.complete && !png.interlaced &&
+         maxWidth > 0 && maxHeight > 0 && (png.width > maxWidth || png.height > maxHeight) && !tooLarge(png.width, png.height);
+}
+
 DecodedImage decodeStill(const Source& source, int maxWidth, int maxHeight) {
+  if (scaledRowByRow(source, maxWidth, maxHeight)) return decodePngIntoBox(source.read, maxWidth, maxHeight);
   Loader run;
   run.maxWidth = maxWidth;
   run.maxHeight = maxHeight;
@@ -224,7 +247,7 @@ DecodedImage decodeImageFile(const std::string& path, int maxWidth, int maxHeigh
     if (out.error != ImageError::None) return out;
     source = fromBytes(bytes);
   }
-  source.write = [&in](GdkPixbufLoader* loader, GError** err) { return writeFileInPieces(in, loader, err); };
+  source.read = readAgain(in);
   return decodeStill(source, maxWidth, maxHeight);
 }
 
