@@ -293,6 +293,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       FILE* file = std::fopen(r.saveToPath.c_str(), "wb");
       if (!file) return false;
       t.writer = std::make_unique<BodyWriter>(file, r.digestBody, wakeUp());
+      changed();  // the wake-up descriptor is watched while a writer runs
     } else if (r.digestBody) {
       t.digest = std::make_unique<Md5>();
     }
@@ -442,7 +443,9 @@ void CurlHttpClient::cancel(RequestId id) {
 
 std::vector<CurlHttpClient::WatchedSocket> CurlHttpClient::watchedSockets() const {
   std::vector<WatchedSocket> out;
-  if (impl_->wakeFd >= 0) out.push_back({impl_->wakeFd, true, false});
+  const bool writing = std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
+                                  [](const auto& entry) { return entry.second->writer != nullptr; });
+  if (impl_->wakeFd >= 0 && writing) out.push_back({impl_->wakeFd, true, false});
   for (const auto& [fd, what] : impl_->sockets) {
     out.push_back({fd, what == CURL_POLL_IN || what == CURL_POLL_INOUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT});
   }
