@@ -9,6 +9,7 @@
 #include "app/Backend.h"
 #include "app/LaunchOptions.h"
 #include "app/PackageFolder.h"
+#include "app/StorageCheck.h"
 #include "shell/PlayerApp.h"
 
 extern char** environ;
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     std::cout << kLaunchUsage;
     return 0;
   }
+  if (const std::string problem = storageProblem(options->storage); !problem.empty()) {
+    std::cerr << "kerrowan: the storage folder cannot be used: " << problem << "\n";
+    return 1;
+  }
   auto backend = makeBackend(*options, &error);
   if (!backend) {
     std::cerr << "kerrowan: " << error << "\n";
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
   std::error_code noExecutable;
   settings.packageBase = packageFolderFor(std::filesystem::read_symlink("/proc/self/exe", noExecutable));
   if (options->telemetryCode) settings.telemetrySwitchCode = *options->telemetryCode;
+  settings.consoleTraceLevel = options->traceLevel;
   PlayerApp app(backend->platform(), settings);
   app.quit = [&backend] { backend->quit(); };
   return backend->run();

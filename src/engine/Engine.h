@@ -209,6 +209,8 @@ class Engine {
   // layer (if any) has faded out; otherwise the request is dropped and playback goes on.
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
   void firstStart();
+  // The item on screen, cut short by the start of another: its end poll and end timers stop.
+  void endCutShort(int slot);
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
 
   PlayerApp& app_;

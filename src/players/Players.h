@@ -13,6 +13,7 @@ class Loader;
 class PlayerApp;
 class PhotoItem;
 class GifItem;
+class RuntimeVideoItem;
 
 // What stands in the native media-player field: no view, the placeholder mark of the
 // recreate-on-play mode (the view is made at each play), or a view.
@@ -56,6 +57,13 @@ class Players {
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
+  // ---- hardware video plane: never offered by this runtime, so both are false in every run
+  bool podeUsarStageVideo() const { return Global_StageVideoDisponivel && Global_usarStageVideo; }
+  bool podeUsarReproducaoVideosOtimizada() const { return podeUsarStageVideo() && Global_usarReproducaoOtimizada; }
+
+  // The runtime-video item kind, for its hooks and the decoder stream.
+  RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
+
   // ---- still pictures decoded for the screen, kept for their next load: room for two at
   // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
   // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
@@ -96,6 +104,7 @@ class Players {
   PlayerApp& app_;
   std::unique_ptr<PhotoItem> photo_;
   std::unique_ptr<GifItem> gif_;
+  std::unique_ptr<RuntimeVideoItem> runtimeVideo_;
   std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 

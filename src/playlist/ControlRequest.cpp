@@ -29,6 +29,7 @@ bool ControlRequest::send(HttpRequest request, Done done) {
       [this](HttpResponse response) {
         id_ = 0;
         killAndClear(idleWatch_);
+        killAndClear(deadline_);
         // The limit holds for a reply whose size was not reported on the way too.
         if (response.ok() && limits_.maxBodyBytes > 0 && static_cast<int64_t>(response.body.size()) > limits_.maxBodyBytes) {
           finish(ControlReply{ControlReply::Kind::Invalid, response.status, std::nullopt});
@@ -38,6 +39,9 @@ bool ControlRequest::send(HttpRequest request, Done done) {
       },
       [this](int64_t received, std::optional<int64_t> announced) { progressed(received, announced); });
   armIdleWatch();
+  deadline_ = timers_.delayedCall(limits_.deadlineSeconds, [this] {
+    if (inFlight()) abandon(ControlReply{});
+  });
   return true;
 }
 
@@ -51,6 +55,7 @@ void ControlRequest::stop() {
   http_.cancel(id_);
   id_ = 0;
   killAndClear(idleWatch_);
+  killAndClear(deadline_);
 }
 
 void ControlRequest::abandon(ControlReply reply) {

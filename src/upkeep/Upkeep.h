@@ -51,7 +51,7 @@ class Upkeep {
   bool Global_disposeANEs_alreadyDisposed = false;
   bool Global_started_desvincularTV = false;
   int Global_restartsAttempts = 0;
-  int Global_autoReiniciar_tempo = 0;  // no periodic restart
+  double Global_autoReiniciar_tempo = 0;  // the period as the setting reads it; 0 or not a number: no periodic restart
   std::string Global_AutoRestart_At_After_CurrentValue;
   std::optional<std::string> Global_AutoRestart_At_After_AT;     // "HH:MM", or "1": after an uptime only
   std::optional<std::string> Global_AutoRestart_At_After_AFTER;  // seconds of uptime, as decimal text

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,6 +72,58 @@ TEST(Pictures, ACorruptPictureIsSkipped) {
   EXPECT_EQ(shown, (std::vector<std::string>{"c", "a", "c", "a"}));
   EXPECT_EQ(show.plays("b"), 0);
   EXPECT_GE(show.app->store.Global_FalhasLoaders, 1);
+}
+
+// The final load failure of a picture or a GIF reaches the content server as one error report
+// naming the loader, with the item's uida and uidv.
+TEST(Pictures, AFinalLoadFailureIsReportedToTheContentServer) {
+  for (const std::string type : {"imagem", "gif"}) {
+    SCOPED_TRACE(type);
+    PictureShow show(true);
+    show.cachePicture("a", kRed);
+    show.cache("b", "not a picture at all");
+    std::string broken = PictureShow::item("b", type);
+    broken.insert(broken.find("</item>"), "<uida>A-17</uida><uidv>V-4</uidv>");
+    show.start(PictureShow::item("a") + broken);
+    const auto reports = [&] { return show.world.server.receivedAt("error"); };
+    ASSERT_TRUE(show.world.runUntil([&] { return !reports().empty(); }, 30));
+    show.world.runFor(1);
+    const auto received = reports();
+    ASSERT_EQ(received.size(), 1u);
+    const auto& report = received.front();
+    EXPECT_EQ(report.deviceCode, show.app->store.config.getCodigoParaURL());
+    EXPECT_TRUE(report.field("msg").starts_with(type == "gif" ? "GIFLoader -> 0::" : "PictureFetcher -> 0::"))
+        << report.field("msg");
+    EXPECT_GT(report.field("msg").size(), std::string("GIFLoader -> 0::").size()) << "the loader's error text";
+    EXPECT_EQ(report.field("uida"), "A-17");
+    EXPECT_EQ(report.field("uidv"), "V-4");
+  }
+}
+
+// The GIF's next, repeat and dispose hooks each write a trace line naming themselves with their
+// arguments; the photo's hooks write none.
+TEST(Pictures, TheGifHooksTraceThemselves) {
+  PictureShow show;
+  std::vector<std::string> lines;
+  show.app->shell.Global_myTrace_Enabled = true;
+  show.app->shell.traceConsole = [&](const std::string& line) { lines.push_back(line); };
+  show.cachePicture("a", kRed);
+  show.cache("g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  show.start(PictureShow::item("a") + PictureShow::item("g", "gif"));
+  ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "g"; }, 40));
+  auto& engine = show.app->engine;
+  const int slot = engine.getCurrentPlayingItem();
+  engine._item_repetir(slot);
+  ASSERT_EQ(show.nextChange().first, "a");
+  show.world.runFor(2);
+  const auto traced = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.ends_with(text); });
+  };
+  const std::string n = std::to_string(slot);
+  EXPECT_TRUE(traced("_gif_play_proximo " + n + " true"));
+  EXPECT_TRUE(traced("_gif_repetir " + n));
+  EXPECT_TRUE(traced("_gif_dispose " + n + " false"));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const auto& line) { return line.find("_photo_") != std::string::npos; }));
 }
 
 // With the next item never ready the item on screen repeats 4.2 s after its end.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/VirtualTime.h"
@@ -28,6 +30,13 @@ TEST(Timers, Cases) {
       {"fires once after its delay",
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1.9); EXPECT_EQ(n, 0); r.runFor(0.2); },
        1},
+      {"a delay too long for the clock, or infinite, never falls due",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(1e23, [&n] { ++n; });
+         Delay forever = r.timers.delayedCall(std::numeric_limits<double>::infinity(), [&n] { ++n; });
+         r.runFor(86400);
+       },
+       0},
       {"kill before firing", [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1); d->kill(); r.runFor(5); }, 0},
       {"kill after firing is harmless",
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); d->kill(); r.runFor(5); EXPECT_FALSE(d->isActive()); },

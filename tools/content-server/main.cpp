@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR]\n"
+    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR] [--help]\n"
     "  Serves the content folder DIR on 127.0.0.1:N (N 0 or absent: any free port, printed first):\n"
     "  DIR/playlist.xml is the main playlist every paired player gets, the other files are served\n"
     "  below \"/files/\". Each new pairing code is printed; type \"pair CODE\" to pair it, or give\n"
@@ -41,6 +41,7 @@ struct Options {
   fs::path keep;
   int port = 0;
   bool autoPair = false;
+  bool help = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -58,6 +59,9 @@ bool parse(int argc, char** argv, Options& o) {
       o.keep = argv[++i];
     } else if (arg == "--auto-pair") {
       o.autoPair = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return true;
     } else {
       return false;
     }
@@ -132,6 +136,10 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::cerr << kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
   }
   // The stop signals are taken by one thread, which stops the server; every other thread has
   // them blocked (they are blocked before any thread starts).

@@ -16,7 +16,8 @@ const char* const kUsage =
     "                                               picture for an hour, --cross-fades: two pictures, 5 s each,\n"
     "                                               --large-photos: five 6000x4000 JPEGs and a 4000x4000 PNG,\n"
     "                                               5 s each, --screen-photos: the same at 1920x1080\n"
-    "       kerrowan-demo-tool capture DIR SECONDS  saves the X screen into DIR every SECONDS\n";
+    "       kerrowan-demo-tool capture DIR SECONDS  saves the X screen into DIR every SECONDS\n"
+    "       kerrowan-demo-tool --help               this text\n";
 
 std::optional<krw::demo::SampleForm> sampleForm(int argc, char** argv) {
   const std::string option = argc == 4 ? argv[3] : "";
@@ -32,6 +33,10 @@ std::optional<krw::demo::SampleForm> sampleForm(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
   const auto form = command == "content" ? sampleForm(argc, argv) : std::nullopt;
   if (form) {
     std::string error;

@@ -277,6 +277,12 @@ FsResult<uint64_t> FileSystem::freeSpace(const std::string& path) {
   return {static_cast<uint64_t>(space.available), ""};
 }
 
+FsResult<uint64_t> FileSystem::room(const std::string& path) const {
+  FsResult<uint64_t> free = freeSpace(path);
+  if (free && spaceCap) free.value = std::min(*free.value, *spaceCap);
+  return free;
+}
+
 FsStatus FileSystem::rename(const std::string& from, const std::string& to) {
   if (auto bad = badPath(from); !bad.empty()) return {false, bad};
   if (auto bad = badPath(to); !bad.empty()) return {false, bad};

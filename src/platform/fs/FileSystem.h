@@ -81,6 +81,9 @@ class FileSystem {
   static FsResult<uint64_t> folderSize(const std::string& path);
   // Bytes available to the player on the file system holding path.
   static FsResult<uint64_t> freeSpace(const std::string& path);
+  // The same, never more than spaceCap: sim tests play a small volume with it.
+  FsResult<uint64_t> room(const std::string& path) const;
+  std::optional<uint64_t> spaceCap;
   // Moves within one file system, replacing a file at to; creates to's missing parents.
   static FsStatus rename(const std::string& from, const std::string& to);
   // Creates path and its missing parents; each folder created gets exactly mode (umask aside).
