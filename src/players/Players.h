@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -62,6 +63,12 @@ class Players {
 
   // The runtime-video item kind, for its hooks and the decoder stream.
   RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
+
+  // ---- still pictures decoded for the screen, kept for their next load: room for two at
+  // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
+  // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
+  static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
+  PictureCache pictures{kKeptPictureBytes};
 
   // ---- containers
   // Hides layers "0" to "3" at once.

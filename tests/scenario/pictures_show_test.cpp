@@ -189,6 +189,34 @@ TEST(Pictures, APhotoAfterAPhotoCrossFades) {
   EXPECT_NE(slots[0].disposed, -1);
 }
 
+// Two pictures taking turns are kept decoded between their turns; a file downloaded again
+// under its name meanwhile comes on screen as it now is, fitted as before.
+TEST(Pictures, APictureKeptBetweenItsTurnsShowsItsFileAsItNowIs) {
+  PictureShow show;
+  show.cachePicture("a", kRed);
+  show.cachePicture("b", kBlue);
+  show.start(PictureShow::item("a") + PictureShow::item("b"));
+  const auto centre = [&] {
+    const auto screen = captureStage(show.world.platform().stage);
+    return screen->pixel(screen->width() / 2, screen->height() / 2);
+  };
+  const auto edge = [&] { return captureStage(show.world.platform().stage)->pixel(100, 540); };
+  ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 30));
+  show.world.runFor(1.2);
+  EXPECT_EQ(centre(), kRed);
+  EXPECT_EQ(edge(), 0xFF000000u) << "a 4:3 picture leaves black bars";
+  ASSERT_EQ(show.nextChange().first, "b");
+  ASSERT_EQ(show.nextChange().first, "a");
+  show.world.runFor(1.2);
+  EXPECT_EQ(centre(), kRed) << "kept from its first turn";
+  ASSERT_EQ(show.nextChange().first, "b");
+  show.cachePicture("a", 0xFF00FF00);
+  ASSERT_EQ(show.nextChange().first, "a");
+  show.world.runFor(1.2);
+  EXPECT_EQ(centre(), 0xFF00FF00u);
+  EXPECT_EQ(edge(), 0xFF000000u);
+}
+
 // A load failure of a slot that is not the newest one only clears it: the allocation pointer
 // stays, so the live preloaded slot after it is not handed to the next add.
 TEST(Pictures, AFailedOlderSlotIsClearedWithoutSteppingThePointerBack) {
