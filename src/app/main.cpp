@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -28,6 +30,10 @@ std::map<std::string, std::string> environment() {
 
 int main(int argc, char** argv) {
   using namespace krw;
+  // Pictures come and go in buffers of megabytes. With a fixed threshold each one is mapped on
+  // its own and goes back to the system when freed; glibc would otherwise raise the threshold at
+  // the first such free and keep later pictures on a heap that seldom shrinks.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::string error;
   const auto options = parseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), environment(), &error);
   if (!options) {

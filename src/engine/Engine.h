@@ -176,6 +176,8 @@ class Engine {
   void _limpar_Global_cacheResources_Status();
   // The sweep's first pass 1800 s from now; each pass schedules the next.
   void scheduleLoaderSweep();
+  // The remote command "restarttimeline": playback goes on as it is.
+  void restartTimeline();
 
   // ---- quick add
   void addDinamicItemRapidamente(bool disposePrevious = true, bool async = true);
@@ -223,6 +225,8 @@ class Engine {
   void holdSlot(bool hide);
   void releaseSlot();
   static bool usesWebViewWhileHeld(std::optional<ItemKind> kind);
+  // The item on screen, cut short by the start of another: its end poll and end timers stop.
+  void endCutShort(int slot);
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
 
   PlayerApp& app_;

@@ -9,7 +9,8 @@ void reportLoadFailedForGood(PlayerApp& app, const PlayRecord& record, const std
   auto& store = app.store;
   store.Global_FalhasLoaders += 1;
   store.cacheAccess.add_itemErrorsCount(record.folder + "/" + record.cachename);
-  app.shell.PutOnlineError(sourceTag + " -> 0::" + errorText, {{"uida", record.uida}, {"uidv", record.uidv}});
+  app.shell.errorReport.PutOnlineError(sourceTag + " -> 0::" + errorText,
+                                       FormFields{{"uida", record.uida}, {"uidv", record.uidv}});
   if (!damaged) return;
   auto& table = store.cacheFiles.Global_cacheResources_Status;
   if (auto status = table.find(record.onlineresource); status != table.end() && ++status->second.count_fails > 2)

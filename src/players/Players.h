@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -63,6 +64,12 @@ class Players {
   // The runtime-video item kind, for its hooks and the decoder stream.
   RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
 
+  // ---- still pictures decoded for the screen, kept for their next load: room for two at
+  // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
+  // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
+  static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
+  PictureCache pictures{kKeptPictureBytes};
+
   // ---- containers
   // Hides layers "0" to "3" at once.
   void _enviarContainers_ParaTras();
@@ -73,6 +80,8 @@ class Players {
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
   void _mediaplayer_visibility(bool show);
   void _mediaplayer_dispose();
+  bool mediaplayer_esta_reproduzindo() const;
+  void mediaplayer_screenshot();
 
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,

@@ -33,6 +33,7 @@ void StillItem::add(int recordPosition) {
   options.height = app_.upkeep.get_screen_height();
   options.background = app_.shell.isDebug ? traits_.debugBackground : 0x000000;
   options.animated = traits_.animated;
+  options.cache = &app_.players.pictures;
   auto loader = std::make_shared<PictureLoader>(app_.platform.loop, options);
   if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())
     layer->second->addChild(loader->node());
@@ -93,12 +94,19 @@ void StillItem::play(int slot) {
   engine.armItemTimers(slot, [&engine, slot] { engine.playProximo_or_repeat(slot); }, traits_.idleWhileShown);
 }
 
+template <typename... V>
+void StillItem::traceHook(const char* hook, const V&... arguments) {
+  if (hook) app_.shell.myTrace(kTraceInfo, hook, arguments...);
+}
+
 void StillItem::playNext(int slot, bool idleCheck) {
+  traceHook(traits_.nextHook, slot, idleCheck);
   if (idleCheck) app_.upkeep.chamar_IDLE_viaTimer();
   app_.engine.playProximoItem(slot);
 }
 
 bool StillItem::repeat(int slot) {
+  traceHook(traits_.repeatHook, slot);
   ItemSlot* s = slotOf(app_.engine, slot);
   if (!s || !s->disposed || *s->disposed >= 0) return false;
   if (traits_.idleWhileShown) app_.upkeep.chamar_IDLE_viaTimer();
@@ -109,6 +117,7 @@ bool StillItem::repeat(int slot) {
 }
 
 void StillItem::dispose(int slot, bool alsoClearPrevious) {
+  traceHook(traits_.disposeHook, slot, alsoClearPrevious);
   Engine& engine = app_.engine;
   ItemSlot* s = slotOf(engine, slot);
   if (!s || !s->disposed || *s->disposed >= 0) return;

@@ -17,6 +17,7 @@ struct ControlReply {
   Kind kind = Kind::Failed;
   int status = 0;
   std::optional<pugi::xml_document> document;  // an accepted reply's parsed body
+  std::string finalUrl;                        // where the reply came from, after redirects
 };
 
 // The acceptance rule of the control endpoints: a status of 200, 302, 304, 307 or 308 and a

@@ -206,8 +206,6 @@ class Shell {
   // ---- device key and closing flags
   std::string gerarEncryptionKey();
   void set_AppVaiReiniciar(bool value, bool autoClear = true);
-  // Sends an error report with extra form fields.
-  void PutOnlineError(const std::string& message, const FormFields& extra = {});
   void set_AppVaiFechar(bool value = true, double seconds = 5, bool cancelPrevious = false);
 
   // ---- edition facts of this build

@@ -38,6 +38,17 @@ class FileSystem {
 
   explicit FileSystem(EventLoop& loop) : loop_(loop) {}
 
+  // While one lives, nothing is synced to the disk (atomicReplace stays a temporary and a
+  // rename): for the simulated device, which never loses power, and whose virtual time would
+  // otherwise wait for the real disk at every replace.
+  class NoSync {
+   public:
+    NoSync();
+    ~NoSync();
+    NoSync(const NoSync&) = delete;
+    NoSync& operator=(const NoSync&) = delete;
+  };
+
   // True when a relative path from outside (an archive entry, a cache name) stays below the
   // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive letter.
   static bool isSafeRelativePath(std::string_view relative);
