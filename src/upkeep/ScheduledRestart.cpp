@@ -30,7 +30,7 @@ double autoRestartPeriodSeconds(double value) {
 }
 
 void Upkeep::_recriar_timer_AutoReiniciar(double number, bool save) {
-  if (save) Global_autoReiniciar_tempo = std::isfinite(number) ? number : 0;
+  if (save) Global_autoReiniciar_tempo = number;
   killAndClear(Global_autoReiniciar_timeout);
   const double seconds = autoRestartPeriodSeconds(number);
   app_.shell.myTrace(kTraceInfo, "_recriar_timer_AutoReiniciar", number, "restart in", seconds, "s");

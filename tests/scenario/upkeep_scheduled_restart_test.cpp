@@ -40,7 +40,8 @@ TEST(PeriodicRestart, ArmsForThePeriodAndIsCancelledByZeroOrText) {
       w.runFor(1);
     }
     EXPECT_EQ(isLive(w.upkeep().Global_autoReiniciar_timeout), c.wantArmed);
-    EXPECT_EQ(w.upkeep().Global_autoReiniciar_tempo, std::isnan(c.settings.back()) ? 0 : c.settings.back());
+    const double stored = w.upkeep().Global_autoReiniciar_tempo;
+    EXPECT_TRUE(stored == c.settings.back() || (std::isnan(stored) && std::isnan(c.settings.back())));
   }
 }
 
