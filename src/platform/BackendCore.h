@@ -47,13 +47,15 @@ class BackendCore {
   SimTemplateHost templates;
 
  protected:
-  // The service set over these parts and the backend's own clock, network and device.
+  // The service set over these parts and the backend's own clock, network and device, and the
+  // backend's own web view where it has one.
   template <class Device>
-  Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase) {
+  Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
+                        WebView* web = nullptr) {
     return Platform{clock,         loop,       frames, timers, stage,
                     tweens,        fs,         http,   keys,   random,
                     device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
-                    device.packageInfo(), mediaPlayer, runtimeVideo, webView, templates,
+                    device.packageInfo(), mediaPlayer, runtimeVideo, web ? *web : webView, templates,
                     std::move(storageBase)};
   }
 };

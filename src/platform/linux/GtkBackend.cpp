@@ -150,14 +150,17 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
     : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
       http(loop),
       device(loop, profile, setup),
-      platform_(platformWith(clock, http, device, setup.storageBase)),
+      pageView(loop),
+      platform_(platformWith(clock, http, device, setup.storageBase, &pageView)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
-  std::cerr << "gtk: video and web pages are the scripted stand-ins in this build\n";
+  std::cerr << "gtk: video is the scripted stand-in in this build\n";
+  pageView.setLayers(ui_->window.layers());
   device.restart().setExitHook([this](int status) { quit(status); });
   device.app().setKeepAwakeHook([this](bool on) { keepAwake(on); });
 }
 
 GtkBackend::~GtkBackend() {
+  pageView.dispose();
   device.restart().setExitHook(nullptr);
   device.app().setKeepAwakeHook(nullptr);
 }
