@@ -131,6 +131,12 @@ struct ItemSlot : SlotTimers, WebSlotKeys {
   bool delayedcall_forcado = false;
   bool reuse_if_same_ent = true;
   std::string jsobj;
+  // runtime video
+  double volume = 1;  // the item's own audio: 0 when its record is muted
+  bool aguardando_decoderStream = false;  // waits for the decoder stream before it opens its file
+  bool aguardou_decoderStream = false;    // had to wait, so it is not primed
+  int fails = 0;                          // load attempts that failed and were retried
+  bool paused_cleared = false;            // its picture was stopped and cleared once
 };
 
 // The item added last, and the container alternation of the next one.

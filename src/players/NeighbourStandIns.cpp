@@ -4,16 +4,14 @@
 
 namespace krw {
 
-void Shell::PutOnlineError(const std::string& message, const FormFields& extra) {
-  // The report's sending comes with the error reports; until then it is kept in the trace.
-  std::string fields;
-  for (const auto& [key, value] : extra) fields += " " + key + "=" + value;
-  myTrace(kTraceError, "PutOnlineError", message + fields);
-}
-
 void Players::_mediaplayer_dispose() {
   // It acts only while a native-player video plays, and no such item can play in this build.
   app_.shell.myTrace(kTraceInfo, "_mediaplayer_dispose");
 }
+
+// No native-player video can play in this build, so a screenshot never comes from it.
+bool Players::mediaplayer_esta_reproduzindo() const { return false; }
+
+void Players::mediaplayer_screenshot() { app_.shell.myTrace(kTraceInfo, "mediaplayer_screenshot"); }
 
 }  // namespace krw

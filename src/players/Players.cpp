@@ -2,14 +2,19 @@
 
 #include "players/GifItem.h"
 #include "players/PhotoItem.h"
+#include "players/RuntimeVideoItem.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
 
 Players::Players(PlayerApp& app)
-    : app_(app), photo_(std::make_unique<PhotoItem>(app)), gif_(std::make_unique<GifItem>(app)) {
+    : app_(app),
+      photo_(std::make_unique<PhotoItem>(app)),
+      gif_(std::make_unique<GifItem>(app)),
+      runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
+  app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
 }
 
 Players::~Players() = default;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -12,6 +13,7 @@ class Loader;
 class PlayerApp;
 class PhotoItem;
 class GifItem;
+class RuntimeVideoItem;
 
 // What stands in the native media-player field: no view, the placeholder mark of the
 // recreate-on-play mode (the view is made at each play), or a view.
@@ -55,6 +57,19 @@ class Players {
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
 
+  // ---- hardware video plane: never offered by this runtime, so both are false in every run
+  bool podeUsarStageVideo() const { return Global_StageVideoDisponivel && Global_usarStageVideo; }
+  bool podeUsarReproducaoVideosOtimizada() const { return podeUsarStageVideo() && Global_usarReproducaoOtimizada; }
+
+  // The runtime-video item kind, for its hooks and the decoder stream.
+  RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
+
+  // ---- still pictures decoded for the screen, kept for their next load: room for two at
+  // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
+  // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
+  static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
+  PictureCache pictures{kKeptPictureBytes};
+
   // ---- containers
   // Hides layers "0" to "3" at once.
   void _enviarContainers_ParaTras();
@@ -65,6 +80,8 @@ class Players {
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
   void _mediaplayer_visibility(bool show);
   void _mediaplayer_dispose();
+  bool mediaplayer_esta_reproduzindo() const;
+  void mediaplayer_screenshot();
 
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
@@ -89,6 +106,7 @@ class Players {
   PlayerApp& app_;
   std::unique_ptr<PhotoItem> photo_;
   std::unique_ptr<GifItem> gif_;
+  std::unique_ptr<RuntimeVideoItem> runtimeVideo_;
   std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 

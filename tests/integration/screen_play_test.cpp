@@ -1,7 +1,8 @@
 // The player and the content server as executables, over real HTTP on a private X server: the
 // player pairs, downloads a playlist of two pictures and a GIF and plays them, while the test
 // samples what the X screen shows: the boot screen, each picture fitted to the screen, a
-// cross-fade between the pictures and both frames of the GIF.
+// cross-fade between the pictures and both frames of the GIF; and a generated video between two
+// pictures with its fades, a damaged video passed over.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "PlayerProcess.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
+#include "TestVideo.h"
 #include "app/PackageFolder.h"
 #include "platform/codec/Md5.h"
 
@@ -53,6 +56,9 @@ struct Halves {
 constexpr Halves kPictureA{kRed, kGreen};
 constexpr Halves kPictureB{kBlue, kRed};
 constexpr Rgb kGifFrames[] = {kYellow, kCyan};
+// The video fills the 16:9 screen, the pillars of the pictures included.
+constexpr Rgb kVideo{200, 0, 200};
+constexpr int kVideoSeconds = 5;
 
 // The private screen is 1280x720; pictures of 4:3 are fitted to 960x720 at x = 160.
 constexpr int kScreenW = 1280, kScreenH = 720;
@@ -142,7 +148,7 @@ class BootLogo {
   Pixbuf logo_;
 };
 
-enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2 };
+enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2, PictureAFading, Video, VideoFading };
 
 const char* nameOf(Seen s) {
   switch (s) {
@@ -153,6 +159,9 @@ const char* nameOf(Seen s) {
     case Seen::PictureB: return "picture B";
     case Seen::GifFrame1: return "GIF frame 1";
     case Seen::GifFrame2: return "GIF frame 2";
+    case Seen::PictureAFading: return "picture A fading to black";
+    case Seen::Video: return "the video";
+    case Seen::VideoFading: return "the video fading to black";
   }
   return "?";
 }
@@ -160,14 +169,19 @@ const char* nameOf(Seen s) {
 Seen whatShows(const ScreenShot& screen, const BootLogo& logo) {
   if (!screen.taken()) return Seen::Other;
   if (logo.shownOn(screen)) return Seen::Boot;
-  if (!near(screen.at(kPillarX, kMidY), kBlack)) return Seen::Other;
-  const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY);
+  const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY), pillar = screen.at(kPillarX, kMidY);
+  const auto all = [&](Rgb c) { return near(pillar, c) && near(left, c) && near(right, c); };
+  const auto allDim = [&](Rgb c) { return between(pillar, kBlack, c) && between(left, kBlack, c) && between(right, kBlack, c); };
+  if (all(kVideo)) return Seen::Video;
+  if (allDim(kVideo)) return Seen::VideoFading;
+  if (!near(pillar, kBlack)) return Seen::Other;
   const auto shows = [&](Halves h) { return near(left, h.left) && near(right, h.right); };
   if (shows(kPictureA)) return Seen::PictureA;
   if (shows(kPictureB)) return Seen::PictureB;
   if (shows({kGifFrames[0], kGifFrames[0]})) return Seen::GifFrame1;
   if (shows({kGifFrames[1], kGifFrames[1]})) return Seen::GifFrame2;
   if (between(left, kPictureA.left, kPictureB.left) && between(right, kPictureA.right, kPictureB.right)) return Seen::Blend;
+  if (between(left, kBlack, kPictureA.left) && between(right, kBlack, kPictureA.right)) return Seen::PictureAFading;
   return Seen::Other;
 }
 
@@ -180,6 +194,25 @@ class Content {
  public:
   explicit Content(const TempFolder& folder) : folder_(folder), dir_(folder / "content") {}
 
+  // Picture A, the video, picture B and a video cut short, for an item of kVideoSeconds each.
+  bool writeVideoShow() {
+    std::filesystem::create_directories(dir_);
+    GError* error = nullptr;
+    const bool saved =
+        gdk_pixbuf_save(picture(240, 180, kPictureA).get(), (dir_ + "/a.png").c_str(), "png", &error, nullptr) &&
+        gdk_pixbuf_save(picture(240, 180, kPictureB).get(), (dir_ + "/b.jpg").c_str(), "jpeg", &error, "quality", "95",
+                        nullptr);
+    if (error) g_error_free(error);
+    TestVideo video{.width = kScreenW, .height = kScreenH, .seconds = kVideoSeconds, .rgb = packed(kVideo)};
+    if (!saved || !writeTestVideo(dir_ + "/v.mp4", video) || !writeTestVideo(dir_ + "/cut.mp4", video)) return false;
+    truncateFile(dir_ + "/cut.mp4", mediaDataOffset(dir_ + "/cut.mp4") + 20);
+    return playlist({{"a.png", "imagem", "picture A"},
+                     {"v.mp4", "video", "the video"},
+                     {"b.jpg", "imagem", "picture B"},
+                     {"cut.mp4", "video", "the damaged video"}},
+                    kVideoSeconds);
+  }
+
   bool write() {
     std::filesystem::create_directories(dir_);
     GError* error = nullptr;
@@ -191,24 +224,29 @@ class Content {
     std::vector<test::GifFrame> frames;
     for (Rgb c : kGifFrames) frames.push_back({std::vector<uint32_t>(160 * 120, packed(c)), 40});
     folder_.write("content/c.gif", test::makeGif(160, 120, frames));
-    return saved && playlist();
+    return saved &&
+           playlist({{"a.png", "imagem", "picture A"}, {"b.jpg", "imagem", "picture B"}, {"c.gif", "gif", "the GIF"}},
+                    kItemSeconds);
   }
 
  private:
-  bool playlist() {
+  struct Entry {
+    std::string file, type, info;
+  };
+
+  bool playlist(const std::vector<Entry>& entries, int seconds) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("playlist");
     addText(root, "hash", md5Hex("screen test"));
     addText(root, "uidlist", md5Hex("screen test items"));
     addText(root.append_child("config"), "transicoes", "1");
     pugi::xml_node items = root.append_child("timeline").append_child("items");
-    addItem(items, "a.png", "imagem", "picture A");
-    addItem(items, "b.jpg", "imagem", "picture B");
-    addItem(items, "c.gif", "gif", "the GIF");
+    for (const auto& e : entries) addItem(items, e.file, e.type, e.info, seconds);
     return doc.save_file((dir_ + "/playlist.xml").c_str());
   }
 
-  void addItem(pugi::xml_node items, const std::string& file, const std::string& type, const std::string& info) {
+  void addItem(pugi::xml_node items, const std::string& file, const std::string& type, const std::string& info,
+               int seconds) {
     const std::string path = dir_ + "/" + file;
     std::error_code ec;
     pugi::xml_node item = items.append_child("item");
@@ -220,7 +258,7 @@ class Content {
     addText(item, "folder", "screen-test");
     addText(item, "filesize", std::to_string(std::filesystem::file_size(path, ec)));
     addText(item, "md5", md5HexOfFile(path).value_or(""));
-    addText(item, "length", std::to_string(kItemSeconds));
+    addText(item, "length", std::to_string(seconds));
     addText(item, "info", "screen test: " + info);
   }
 
@@ -259,8 +297,18 @@ class ScreenPlayTest : public ::testing::Test {
     GdkWindow* root = gdk_get_default_root_window();
     if (gdk_window_get_width(root) != kScreenW || gdk_window_get_height(root) != kScreenH)
       GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
-    ASSERT_TRUE(Content(folder).write());
     ASSERT_TRUE(logo.loaded()) << "the packaged logo was not found";
+  }
+
+  // Samples the screen until done() holds, the deadline passes or the player ends.
+  void watch(ContentServerProcess& server, PlayerProcess& player, const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (!done() && Clock::now() - start < kDeadline && player.running()) {
+      const Seen now = whatShows(ScreenShot(), logo);
+      if (seen.empty() || seen.back().seen != now)
+        seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
+      server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
+    }
   }
 
   // What happened, for a failure: the screen's changes, the server's lines, the player's log.
@@ -283,6 +331,7 @@ class ScreenPlayTest : public ::testing::Test {
 };
 
 TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
+  ASSERT_TRUE(Content(folder).write());
   ContentServerProcess server(folder / "content", {"--auto-pair"});
   ASSERT_GT(server.port(), 0) << "the content server did not start";
   PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
@@ -296,14 +345,7 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
     return inOrder(seen, {Seen::PictureB, Seen::GifFrame1, Seen::GifFrame2}) ||
            inOrder(seen, {Seen::PictureB, Seen::GifFrame2, Seen::GifFrame1});
   };
-  const auto done = [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); };
-  const auto start = Clock::now();
-  while (!done() && Clock::now() - start < kDeadline && player.running()) {
-    const Seen now = whatShows(ScreenShot(), logo);
-    if (seen.empty() || seen.back().seen != now)
-      seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
-    server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
-  }
+  watch(server, player, [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); });
 
   EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
   const auto first = std::find_if(seen.begin(), seen.end(), [](const Sighting& s) { return s.seen != Seen::Other; });
@@ -311,6 +353,46 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
   EXPECT_TRUE(inOrder(seen, pictures)) << "not the boot screen, picture A, a cross-fade and picture B in turn";
   EXPECT_TRUE(bothGifFrames()) << "not both frames of the GIF after picture B";
   EXPECT_TRUE(printedInOrder(server, logged)) << "not paired, started and each item logged in turn";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// A video between two pictures, decoded into the display tree: picture A fades to black, the
+// video's own colour fills the screen while it plays, it fades to black at its end and picture B
+// follows; each play of the video reaches the server once, and a video cut short is passed over
+// while the show goes on.
+TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
+  ASSERT_TRUE(Content(folder).writeVideoShow()) << "the pictures or videos could not be written";
+  ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
+  ::unsetenv("KRW_AUDIO_SINK");
+
+  const std::vector<Seen> show = {Seen::PictureA, Seen::PictureAFading, Seen::Video, Seen::VideoFading,
+                                  Seen::PictureB,  Seen::PictureA,       Seen::Video};
+  watch(server, player, [&] { return inOrder(seen, show); });
+  player.running();
+  server.waitForLine("", 500);
+
+  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(inOrder(seen, show)) << "not picture A, its fade, the video, its fade, picture B, and round again";
+  int videoShown = 0, videoLogged = 0, damagedLogged = 0;
+  // A play is a sighting of the video after anything but the video itself, glitches aside.
+  Seen last = Seen::Other;
+  for (const auto& s : seen) {
+    if (s.seen == Seen::Other) continue;
+    videoShown += s.seen == Seen::Video && last != Seen::Video && last != Seen::VideoFading;
+    last = s.seen;
+  }
+  for (const auto& line : server.printed()) {
+    videoLogged += line.find("screen test: the video") != std::string::npos;
+    damagedLogged += line.find("screen test: the damaged video") != std::string::npos;
+  }
+  EXPECT_EQ(videoLogged, videoShown) << "one proof of play per play of the video";
+  EXPECT_EQ(damagedLogged, 0) << "a video that never showed a frame has no proof of play";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }

@@ -38,6 +38,8 @@ trap 'exit 130' INT TERM
 server=$!
 pids+=("$server")
 port=$(await "$out/server.log" '^listening on ' | sed 's/.*://')
+# The web page item's address names the server itself.
+sed -i "s/__PORT__/$port/g" "$out/content/playlist.xml"
 # What the server prints (pairing codes, each play-log message, screenshots) on this terminal.
 tail -n +1 -f --pid="$server" "$out/server.log" &
 pids+=($!)
@@ -53,6 +55,15 @@ fi
 echo "demo: player against 127.0.0.1:$port (its log: $out/player.log); Ctrl-C stops everything"
 "$bin/kerrowan-launcher" -- --storage "$(pwd)/$out/storage" --server "127.0.0.1:$port" --backend gtk \
   >"$out/player.log" 2>&1 &
+pids+=($!)
+
+# Once the screen has asked for its code, how to send it a remote command.
+(
+  device=$(await "$out/server.log" 'pairing code .* (device ' 120 | sed 's/.*(device \(.*\)).*/\1/') || exit 0
+  admin="http://127.0.0.1:$port/admin/command?device=$device&command"
+  echo "demo: take a screenshot of the screen: curl '$admin=screenshot'"
+  echo "demo:   it arrives in $out/received/$device/; other commands: updatexml, restartapp, clearcache, ..."
+) &
 pids+=($!)
 
 if [ "$seconds" -gt 0 ]; then

@@ -151,9 +151,10 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
       http(loop),
       device(loop, profile, setup),
       pageView(loop),
-      platform_(platformWith(clock, http, device, setup.storageBase, &pageView)),
+      videoDecoder(loop, setup.audioSink),
+      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
-  std::cerr << "gtk: video is the scripted stand-in in this build\n";
+  std::cerr << "gtk: the native media player is the scripted stand-in in this build\n";
   pageView.setLayers(ui_->window.layers());
   device.restart().setExitHook([this](int status) { quit(status); });
   device.app().setKeepAwakeHook([this](bool on) { keepAwake(on); });
