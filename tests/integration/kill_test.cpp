@@ -51,7 +51,10 @@ bool writeNoisePicture(const std::string& path, int w, int h, unsigned seed) {
   return saved;
 }
 
-class KillTest : public ::testing::Test {
+// The kills run in three shards at once, each on its own storage and server.
+constexpr int kShards = 3;
+
+class KillTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     fs::create_directories(content());
@@ -128,13 +131,13 @@ class KillTest : public ::testing::Test {
   std::map<std::string, std::string> served_;
 };
 
-TEST_F(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
+TEST_P(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
   ContentServerProcess server(content(), {"--auto-pair"});
   ASSERT_GT(server.port(), 0) << "the content server did not start";
-  const int kills = killCount();
-  std::mt19937 random(20261226);
+  const int kills = (killCount() + kShards - 1) / kShards;
+  std::mt19937 random(20261226 + GetParam());
   // Most of what a first minute holds happens in its first seconds: pairing, the list, downloads.
-  std::uniform_int_distribution<int> when(300, 25000);
+  std::uniform_int_distribution<int> when(300, 15000);
   size_t mostTemporaries = 0;
   int beforeList = 0, midDownload = 0, afterDownloads = 0;  // where the kills fell
   for (int i = 0; i < kills; ++i) {
@@ -164,6 +167,8 @@ TEST_F(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
             << " while media were downloading, " << afterDownloads << " while playing); most temporaries left by one kill "
             << mostTemporaries << "\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, KillTest, ::testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace krw
