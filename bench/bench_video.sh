@@ -55,7 +55,7 @@ gst-launch-1.0 -q videotestsrc num-buffers=$frames pattern=ball ! video/x-raw,wi
 size=$(stat -c %s "$video")
 sum=$(md5sum "$video" | cut -d' ' -f1)
 cat >"$out/content/playlist.xml" <<XML
-<playlist><hash>$(echo "bench $sum" | md5sum | cut -d' ' -f1)</hash><uidlist>bench</uidlist><config><transicoes>1</transicoes></config>
+<playlist><hash>$(echo "bench $sum" | md5sum | cut -d' ' -f1)</hash><uidlist>bench</uidlist><config><transicoes>1</transicoes><videoplayerdecoder>runtime</videoplayerdecoder><usarvideoinwebview>0</usarvideoinwebview></config>
 <timeline><items><item><type>video</type><hash>$sum</hash><name>Video</name>
 <resource>{"host":"files.atena","path":"/files/video.mp4"}</resource><cachename>video.mp4</cachename><folder>bench</folder>
 <filesize>$size</filesize><md5>$sum</md5><length>$length</length><info>bench: Video</info></item></items></timeline></playlist>
