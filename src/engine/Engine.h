@@ -73,6 +73,9 @@ class Engine {
   bool Global_TimelineIniciada = false;
   bool Global_Timeline_Iniciou = false;
   bool Global_TimelinePausada = false;
+  // Who holds the item on screen: a timeline hold, or the application-state path (HOME).
+  enum class ItemHold { None, Timeline, AppState };
+  ItemHold Global_itemHold = ItemHold::None;
   bool Global_aguardandoWebviewInicial = false;
   bool Global_estaAddItem = false;
   bool Global_itemRodando = false;
@@ -99,6 +102,8 @@ class Engine {
   Delay playProximo_or_repeat_interval;
   Delay Global_trace_segundos_timeline_playing_delayedCall;
   Delay firstStart_interval;  // the first start's wait for the web view's warm-up
+  Delay Global_antiFreeHandler;         // the resume 5 s after an activation
+  Delay Global_antiItemFreezerHandler;  // the anti-freeze watchdog
 
   // ---- services the start-up script uses
   void check_if_isAmazon();
@@ -204,6 +209,12 @@ class Engine {
   void resumeTimeline();
   void _pause_current_item(bool hide = true);
   void _resume_current_item();
+  void activate_anti_freeze_pause_handler(double seconds = 5);
+  void desactivate_anti_freeze_pause_handler();
+
+  // ---- the anti-freeze watchdog
+  void anti_item_freeze_handler_start();
+  void anti_item_freeze_handler_loop();
 
  private:
   ItemSlot* slotAt(int slot);
@@ -211,6 +222,9 @@ class Engine {
   // layer (if any) has faded out; otherwise the request is dropped and playback goes on.
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
   void firstStart();
+  void holdSlot(bool hide);
+  void releaseSlot();
+  static bool usesWebViewWhileHeld(std::optional<ItemKind> kind);
   // The item on screen, cut short by the start of another: its end poll and end timers stop.
   void endCutShort(int slot);
   void handOverFromWebview(int previous, int next, bool toNativeVideo);

@@ -20,10 +20,13 @@ bool Engine::restartAtItemChange(const std::string& fadingLayer, bool normalRate
   auto& upkeep = app_.upkeep;
   if (!upkeep.Global_restartAppInTransition) return false;
   if (!app_.shell.Global_supportRestart) {
+    upkeep.Global_delayedCall_RestartOrExit_kill();
     upkeep._set_auto_reiniciar_in_transition(false);
     return false;
   }
   const auto restart = [this] {
+    // This restart replaces the fallback, which would otherwise restart a second time.
+    app_.upkeep.Global_delayedCall_RestartOrExit_kill();
     app_.shell.set_AppVaiReiniciar(true);
     app_.platform.timers.delayedCall(kRestartAfterFadeSeconds, [this] { app_.upkeep.disposeAll_and_restartApp(); });
   };

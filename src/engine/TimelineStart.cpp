@@ -5,6 +5,7 @@ namespace krw {
 namespace {
 constexpr int kWarmUpPollMs = 500;
 constexpr double kFirstPlaySeconds = 0.25;
+constexpr double kWatchdogAfterSeconds = 5;
 }  // namespace
 
 void Engine::createTimeline() {
@@ -47,6 +48,7 @@ void Engine::firstStart() {
     app_.playlist.clear_Global_FalhasLoaders_Interval_delayedCall();
     app_.upkeep.Global_Status = "reproduzindo";
     app_.platform.timers.delayedCall(kFirstPlaySeconds, [this] { playProximoItem(0); });
+    app_.platform.timers.delayedCall(kWatchdogAfterSeconds, [this] { anti_item_freeze_handler_start(); });
   });
 }
 

@@ -232,6 +232,7 @@ void Shell::bootListeners() {
   extension.setKeepAwake(true);
   extension.setStateListener([this](const AppStateEvent& event) { stateEventHandler(event); });
   extension.setErrorListener([this](const std::string& text) { Application_service_ErrorEvent(text); });
+  listenForKeysAndClicks();
 }
 
 void Shell::bootStoragePermission() {

@@ -4,6 +4,7 @@
 
 #include "platform/device/AppStateService.h"
 #include "platform/device/Permissions.h"
+#include "platform/display/Stage.h"
 #include "shell/PlayerApp.h"
 #include "shell/SmallOperations.h"
 
@@ -20,6 +21,12 @@ Shell::Shell(PlayerApp& app)
       app_(app) {
   // A pending exit never outlives the closing flag that announced it.
   Global_appIraFechar.onCleared([this] { killAndClear(Global_timeout_fecharApp); });
+}
+
+Shell::~Shell() {
+  auto& stage = app_.platform.stage;
+  if (keyListener_) stage.keyDown.disconnect(keyListener_);
+  if (clickListener_) stage.rightClick.disconnect(clickListener_);
 }
 
 ShellContext Shell::context() {

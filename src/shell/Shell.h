@@ -58,6 +58,7 @@ struct BootStatusLine {
 class Shell {
  public:
   explicit Shell(PlayerApp& app);
+  ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
@@ -227,9 +228,15 @@ class Shell {
   void start_the_engines();
   void _init_();
 
-  // ---- application-state and extension-error events, as far as the permission flow needs them
+  // ---- application-state and extension-error events, keys and clicks
   void stateEventHandler(const AppStateEvent& event);
   void Application_service_ErrorEvent(const std::string& text);
+  void listenForKeysAndClicks();
+  void handleKeyDown(int key);
+  void handleClick();
+  void oneClick();
+  void twoClicks();
+  Delay mouseTimeout;  // the pending single click
 
   // ---- boot screen
   void carregarLogoInicial(bool show = false);
@@ -290,6 +297,11 @@ class Shell {
   void _carregarWebviewInicial();
   void _forceTimelinePlay();
 
+  // Steps of the application-state handling.
+  void onBackground(bool lock);
+  void onActivate();
+  void enterLockedIdle();
+
   // Steps of the permission flow.
   void permissionsAutoStartNotSupported();
   void permissionsSettledAtEntry();
@@ -318,6 +330,11 @@ class Shell {
   Delay logoWait_;            // the logo load waiting for the storage permission
   std::shared_ptr<TextNode> statusLine_;
   std::shared_ptr<RectNode> background_;  // the one fill of layer "00"
+
+  // Application state, keys and clicks.
+  Delay lockedAlive_;  // the keep-alive line of the locked idle state
+  uint64_t keyListener_ = 0;
+  uint64_t clickListener_ = 0;
 };
 
 inline constexpr const char* kDefaultTelemetrySwitchCode = "8390274617+50382";

@@ -49,6 +49,7 @@ void Upkeep::sendPlayerCommand(const std::string& command, const FormFields& ext
       return;
     }
     if (!restartsOnSuccess(extra)) return;
+    Global_delayedCall_RestartOrExit_kill();  // this restart replaces a pending fallback
     app_.shell.set_AppVaiReiniciar(true);
     app_.platform.timers.delayedCall(kRestartDelay, [this] { disposeAll_and_restartApp(); });
   });

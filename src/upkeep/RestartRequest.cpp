@@ -9,8 +9,12 @@ constexpr const char* kAutoRestartMarker = "autorestart";
 
 void Upkeep::_set_auto_reiniciar_in_transition(bool flag) {
   Global_restartAppInTransition = flag;
-  // Either way the next run counts as an automatic restart and resumes where this one stands.
-  app_.store.files.salvarArquivo(kAutoRestartMarker, "1", false);
+  // Only a request makes the next run an automatic restart; a withdrawn one leaves none behind.
+  if (flag) {
+    app_.store.files.salvarArquivo(kAutoRestartMarker, "1", false);
+  } else {
+    app_.store.files.apagarArquivo(kAutoRestartMarker);
+  }
   _set_breakpoint(false);
 }
 

@@ -15,6 +15,11 @@ void Upkeep::restartAppWatchdog() {
   disposeAll_and_restartApp();
 }
 
+void Upkeep::globalErrorHandler(const std::string& error) {
+  app_.shell.myTrace(kTraceError, "Exception: " + error);
+  app_.shell.exceptionLog.salvarLogException(error);
+}
+
 void Upkeep::rebootPc() { app_.shell.myTrace(kTraceInfo, "rebootPc: the device is not rebooted by the player"); }
 
 }  // namespace krw

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/codec/Json.h"
 #include "platform/device/AppExtension.h"
 #include "platform/media/NativeView.h"
 #include "platform/loop/Timers.h"
@@ -33,6 +34,19 @@ struct SystemInfo {
 
 enum class AlarmRegistration { None = -1, Underway = 0, Registered = 1 };
 
+// The bookkeeping of one exact alarm: it is moved forward by its reset timer before it falls due.
+struct AlarmRecord {
+  int id = 0;
+  std::string uid;
+  int seconds = 0;
+  bool exact = true;
+  bool running = false;  // the system alarm is set
+  Delay delayedCall;     // the reset timer
+};
+
+// "kq.androidapp.alarm" and the alarm's number.
+std::string alarmUid(int id);
+
 // Subsystem 7, remote management and device upkeep: the status word, connectivity and clock,
 // restart and exit, alarms, the idle queue, device facts and screen geometry.
 class Upkeep {
@@ -53,7 +67,7 @@ class Upkeep {
   bool Global_disposeANEs_alreadyDisposed = false;
   bool Global_started_desvincularTV = false;
   int Global_restartsAttempts = 0;
-  double Global_autoReiniciar_tempo = 0;  // the period as the setting reads it; 0 or not a number: no periodic restart
+  double Global_autoReiniciar_tempo = 0;  // hours below 15, else minutes; 0: no periodic restart
   std::string Global_AutoRestart_At_After_CurrentValue;
   std::optional<std::string> Global_AutoRestart_At_After_AT;     // "HH:MM", or "1": after an uptime only
   std::optional<std::string> Global_AutoRestart_At_After_AFTER;  // seconds of uptime, as decimal text
@@ -87,7 +101,7 @@ class Upkeep {
   bool Global_AlarmConfigurados = false;
   AlarmRegistration Global_AlarmRegistrados = AlarmRegistration::None;
   bool Global_Alarm_can_setExact = true;
-  std::map<int, AlarmRequest> Global_Alarms;
+  std::map<int, AlarmRecord> Global_Alarms;
 
   // ---- idle queue
   std::deque<Task> Global_FuncoesASeremChamadasEmIDLE;
@@ -114,6 +128,8 @@ class Upkeep {
   Delay Global_podeGetOnlineCommand_TimeOut;
   Delay Global_traceApp_delayedCall;
   Delay Global_update_all_TimezoneInfos_delayedCall;
+  Delay Global_delayedCall_RestartOrExit;  // the fallback restart of the periodic restart
+  Delay Global_autoReiniciar_timeout;      // the periodic restart
 
   // ---- heartbeat and clock check
   void traceApp();
@@ -122,8 +138,41 @@ class Upkeep {
   // ---- restart at the next item change and the resume point
   void _set_auto_reiniciar_in_transition(bool flag);
   void _set_breakpoint(bool async = true);
+  void _recriar_timer_AutoReiniciar(double number, bool save = true);
+  void autoReiniciarApp();
+  void updateAutoRestart_At_After(const std::string& value);
+  void Global_delayedCall_RestartOrExit_kill();
+
+  // ---- relaunch alarms
   void configureInitialAlarmManager();
+  void _AlarmManager_register_all_alarms(bool cancel_all_old_alarms = true, bool force_re_active_alarms = false);
+  void _AlarmManager_register_alarm(int id, const std::string& uid, int seconds = 60);
+  void _AlarmManager_resetAlarmById(int id);
+  void _AlarmManager_cancelAlarmById(int id);
+  void _AlarmManager_cancel_all_alarms();
+  void _AlarmManager_alarmHandler(const AlarmEvent& event);
+
+  // ---- restart, exit and shutdown
+  void restartApp(bool force = false, double delay = 5);
+  // restartApp(), except that without a restart service the run ends and a relaunch alarm
+  // brings the player back: for the callers that would otherwise stay frozen or idle.
+  void restartApp_or_relaunch(double delay = 5);
+  void restartAppAndroid(bool exit_if_not_can_restart = false, double timeToRestart = 5);
+  void fecharApp();
+  void disposeANEs();
+  void disposeAll();
   void disposeAll_and_restartApp();
+  void cancel_allDelayedCalls();
+  void fecharWatchdog();
+  // Relaunch alarm 1 a few seconds ahead, set past the guards of a restart under way, for a run
+  // that is about to end with its alarms cancelled; nothing while the auto-monitor is off.
+  void setRelaunchAlarm();
+
+  // ---- unpairing and cache wipes
+  void start_desvincularTV();
+  void desvincularTV();
+  void apagarCache();
+  void _apagarConfig(bool async = true);
 
   // ---- connectivity
   void check_if_is_have_connection_internet();
@@ -173,13 +222,15 @@ class Upkeep {
   void updateTVVerticalStatus() { Global_TVVertical = Global_FullScreen_width < Global_FullScreen_height; }
   bool getTVVerticalStatus() const { return Global_TVVerticalForcible || Global_TVVertical; }
 
-  void fecharApp();
   void globalErrorHandler(const std::string& error);
 
   // ---- auto-start: on boot and on wake-up
   void updateAutoStartStatus(int status);
   void updateStartOnBoot(int status);
   void updateStartOnWakeUp(int status);
+  // "wakeup": the player is started when the device wakes up; "": at boot or on wake-up; any
+  // other mode: at boot.
+  bool hasAutoStart(const std::string& mode = "") const;
 
   // ---- download-queue handlers
   void Download_Queue_main_completeHandler();
@@ -208,8 +259,6 @@ class Upkeep {
   void SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
   // Bytes of a file, or of every file of a folder tree, below the storage root ("" for the root).
   int64_t getFileSize(const std::string& path);
-  void start_desvincularTV();
-  void apagarCache();
 
   // ---- the setting appliers of the main playlist's settings
   void updateAutoMonitorStatus(int status);
@@ -222,10 +271,12 @@ class Upkeep {
   void updateFileIntegrityChecker(int value);
   void updateAppWorkingMode(int mode);
   void updateScreensaverSetter(int seconds);
-  void _recriar_timer_AutoReiniciar(double number, bool save = true);
-  void updateAutoRestart_At_After(const std::string& value);
 
  private:
+  void showBootPercent(int percent, double after = 0);  // only in a run the system launched
+  void setSystemAlarm(int id, const std::string& uid, int seconds, bool exact);
+  void setAlarmAgain(const Json& payload);
+  void releaseSlotsAroundNewest();
   bool restartAlreadyFiredThisMinute(const std::string& minuteKey);
   void pingAnswered(const HttpResponse& reply);
   void startUpStepsOnce(bool success);

@@ -241,7 +241,9 @@ class Content {
     addText(root, "uidlist", md5Hex("screen test items"));
     pugi::xml_node config = root.append_child("config");
     addText(config, "transicoes", "1");
-    addText(config, "videoplayerdecoder", "runtime");  // the runtime's own decoder, not the native player
+    // Videos on the runtime's own decoder: neither the native player nor the web view.
+    addText(config, "videoplayerdecoder", "runtime");
+    addText(config, "usarvideoinwebview", "0");
     pugi::xml_node items = root.append_child("timeline").append_child("items");
     for (const auto& e : entries) addItem(items, e.file, e.type, e.info, seconds);
     return doc.save_file((dir_ + "/playlist.xml").c_str());
@@ -363,8 +365,8 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
 // video's own colour fills the screen while it plays, it fades to black at its end and picture B
 // follows; each play of the video reaches the server once, and a video cut short is passed over
 // while the show goes on.
-// Not yet passing: on the test screen the player passes both videos over (picture A cross-fades
-// straight to picture B); the cause is not found yet, so the case stays off until it is.
+// Off until it has run on the current tree: without "usarvideoinwebview" 0 the player gave both
+// videos to the web view, which plays none yet, and passed them over.
 TEST_F(ScreenPlayTest, DISABLED_PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   ASSERT_TRUE(Content(folder).writeVideoShow()) << "the pictures or videos could not be written";
   ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine

@@ -330,8 +330,9 @@ TEST(Boot, ExactAlarmPermissionBelowAndroid14) {
     int waitingAtStart;
     bool granted;
   } cases[] = {
-      {"13", PermissionAnswer::Grant, 10, true},
-      {"13", PermissionAnswer::Deny, 10, false},
+      // the alarm set-up's first call, at the first frame, has already used one step of the wait
+      {"13", PermissionAnswer::Grant, 9, true},
+      {"13", PermissionAnswer::Deny, 9, false},
       {"14", PermissionAnswer::Grant, 0, false},
   };
   for (const auto& c : cases) {

@@ -133,6 +133,7 @@ TEST(ClosingFlags, Table) {
 
 TEST(ClosingFlags, ExitClosesTheTelemetryAndDisposesTheWebViewOnce) {
   ClosingRig rig;
+  rig.app.web.ativar_webview();
   rig.app.shell.set_AppVaiFechar(true, 1);
   rig.at(2);
   rig.app.shell.set_AppVaiFechar(true, 1);

@@ -232,7 +232,7 @@ TEST(EntertainmentPackage, OneDownloadAtATimeAndARestartedRunRestartsInstead) {
     p.m.app().shell.Global_autoRestarted = true;
     const std::string url = p.m.serve("packages/p.zip", packageV("2"));
     p.check("2", url);
-    p.m.runFor(5);
+    p.m.runFor(8);  // the slots and views released, 2 s, then the restart sequence's 5 s
     EXPECT_EQ(p.downloads("packages/p.zip"), 0u);
     EXPECT_EQ(p.m.w.world.backend->device.restart().restarts(), 1) << "the ordinary start it restarts into downloads";
   }

@@ -131,7 +131,7 @@ TEST(SyncFirstLoad, PairedScreenToldNotPairedAtStartUpUnpairsItself) {
                            "cache/global/p1.jpg"})
     EXPECT_FALSE(rig.read(name)) << name;
   EXPECT_EQ(rig.world->backend->device.restart().restarts(), 0);
-  rig.runFor(2.1);
+  rig.runFor(7.1);  // 2 s after the deletions, then the restart sequence's 5 s
   EXPECT_EQ(rig.world->backend->device.restart().restarts(), 1);
   EXPECT_EQ(rig.requestsTo("xml"), asked);
   EXPECT_EQ(rig.requestsTo("generatecode"), 0u);

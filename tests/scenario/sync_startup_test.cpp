@@ -104,7 +104,7 @@ TEST(SyncStartup, AnEmptyPairedListIsCachedAndWaitedOut) {
     rig.runFor(0.1);
     EXPECT_EQ(rig.read("cache_principal.xml")->find("<item>"), std::string::npos) << "the empty list is cached";
     if (c.autoRestarted) {
-      rig.runFor(2.1);
+      rig.runFor(7.1);
       EXPECT_EQ(rig.world->backend->device.restart().restarts(), 1);
       continue;
     }

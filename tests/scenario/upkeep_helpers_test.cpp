@@ -5,7 +5,7 @@
 namespace krw::test {
 namespace {
 
-TEST(WholeRestart, GoesThroughTheRestartServiceTwoSecondsLaterOrExits) {
+TEST(WholeRestart, GoesThroughTheRestartServiceSevenSecondsLaterOrExits) {
   for (const bool service : {true, false}) {
     UpkeepWorld::Options options;
     options.profile.restartServiceAvailable = service;
@@ -13,7 +13,7 @@ TEST(WholeRestart, GoesThroughTheRestartServiceTwoSecondsLaterOrExits) {
     bool quit = false;
     w.app->quit = [&quit] { quit = true; };
     w.upkeep().restartAppWatchdog();
-    w.runFor(1.9);
+    w.runFor(6.9);
     EXPECT_EQ(w.world.backend->device.restart().restarts(), 0);
     EXPECT_FALSE(quit);
     w.runFor(0.2);

@@ -86,6 +86,7 @@ void SimAppExtension::setAlarm(const AlarmRequest& alarm) {
   removeAlarm(alarm.id);
   alarms_[alarm.id] = alarm;
   scheduleAlarm(alarm.id);
+  alarmLog_.push_back({AlarmLogEntry::Kind::Set, alarm.id, clock_.wallMs(), alarm.wallMs});
 }
 
 void SimAppExtension::scheduleAlarm(int id) {
@@ -101,6 +102,7 @@ bool SimAppExtension::fireAlarm(int id) {
   if (it == alarms_.end()) return false;
   AlarmEvent event{it->first, it->second.data};
   removeAlarm(id);
+  alarmLog_.push_back({AlarmLogEntry::Kind::Fired, id, clock_.wallMs(), 0});
   // An alarm reaches the running player only once it has registered for alarm events.
   if (registeredForAlarms_)
     tasks_.after(0, [this, event] {
@@ -118,11 +120,17 @@ bool SimAppExtension::removeAlarm(int id) {
 }
 
 void SimAppExtension::cancelAlarm(int id) {
+  alarmLog_.push_back({AlarmLogEntry::Kind::Cancel, id, clock_.wallMs(), 0});
+  cancelNow(id);
+}
+
+void SimAppExtension::cancelNow(int id) {
   if (removeAlarm(id)) ++alarmsCancelled_;
 }
 
 void SimAppExtension::cancelAllAlarms() {
-  while (!alarms_.empty()) cancelAlarm(alarms_.begin()->first);
+  alarmLog_.push_back({AlarmLogEntry::Kind::CancelAll, 0, clock_.wallMs(), 0});
+  while (!alarms_.empty()) cancelNow(alarms_.begin()->first);
 }
 
 }  // namespace krw

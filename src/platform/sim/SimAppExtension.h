@@ -70,12 +70,22 @@ class SimAppExtension : public AppExtension {
   bool registeredForAlarms() const { return registeredForAlarms_; }
   const std::map<int, AlarmRequest>& alarms() const { return alarms_; }  // pending, by id
   int alarmsCancelled() const { return alarmsCancelled_; }  // alarms removed by a cancel
+  // Every alarm call and firing, in order, with the wall time it happened at.
+  struct AlarmLogEntry {
+    enum class Kind { Set, Cancel, CancelAll, Fired };
+    Kind kind;
+    int id;          // 0 for CancelAll
+    int64_t atMs;    // wall time of the call or firing
+    int64_t dueMs;   // Set: when the alarm falls due
+  };
+  const std::vector<AlarmLogEntry>& alarmLog() const { return alarmLog_; }
 
  private:
   void postState(AppStateType type, double afterSeconds = 0);
   void leaveForSystemScreen();
   void scheduleAlarm(int id);
   bool removeAlarm(int id);
+  void cancelNow(int id);
 
   SimTasks tasks_;
   const Clock& clock_;
@@ -93,6 +103,7 @@ class SimAppExtension : public AppExtension {
   std::map<int, AlarmRequest> alarms_;
   std::map<int, EventLoop::TimerId> alarmTimers_;
   int alarmsCancelled_ = 0;
+  std::vector<AlarmLogEntry> alarmLog_;
 };
 
 }  // namespace krw
