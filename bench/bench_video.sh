@@ -2,7 +2,7 @@
 # CPU time and peak memory of the player playing a 1920x1080 30 fps H.264 video on a virtual
 # 1920x1080 screen, against a GStreamer pipeline alone playing the same file into a GTK window on
 # the same kind of screen, each measured over --seconds (default 60) once its picture moves.
-# The player reports the pictures it dropped when the video ends.
+# The player reports the pictures it dropped when it ends.
 # Usage: bench/bench_video.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-video.
 set -euo pipefail
 source "$(dirname "$0")/../tools/demo/common.sh"
@@ -88,7 +88,11 @@ await "$out/server.log" 'play-log .*: bench: Video' 120 >/dev/null
 sleep "$settle"
 player_cpu=$(window_cpu "$player")
 player_peak=$(peak_mb "$player")
-dropped=$(await "$out/player.log" 'runtime video: .*dropped' $((length + 30)) | sed 's/.*: \([0-9]*\) pictures dropped late, \([0-9]*\) not shown/\1 late, \2 not shown/')
+# A lone video repeats; its stream reports its dropped pictures when the player ends.
+kill -TERM "$player" 2>/dev/null || true
+wait "$player" 2>/dev/null || true
+dropped=$(grep -m1 'runtime video: .*dropped' "$out/player.log" |
+  sed 's/.*: \([0-9]*\) pictures dropped late, \([0-9]*\) not shown/\1 late, \2 not shown/' || true)
 
 printf "%-28s %8s %10s\n" run "CPU %" "peak MB"
 printf "%-28s %8s %10s\n" "GStreamer into gtksink" "$ref_cpu" "$ref_peak"

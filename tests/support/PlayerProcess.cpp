@@ -60,6 +60,13 @@ bool PlayerProcess::stop() {
   return endedCleanly(status_);
 }
 
+void PlayerProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, &status_, 0);
+  pid_ = -1;
+}
+
 std::string PlayerProcess::logTail(size_t lines) const {
   std::ifstream in(logFile_);
   std::deque<std::string> last;

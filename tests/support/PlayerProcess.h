@@ -20,6 +20,8 @@ class PlayerProcess {
   bool running();
   // SIGTERM, then SIGKILL after 5 s; true when it ended by itself with status 0, now or before.
   bool stop();
+  // SIGKILL at once, as a power cut would end it; waits until it is gone.
+  void kill();
   // The wait status once it has ended, else -1.
   int status() const { return status_; }
   // The last lines of its log.

@@ -40,6 +40,8 @@ class EventLoop {
   // Earliest moment something must run: now when tasks are posted, else the first deadline.
   std::optional<int64_t> nextDeadlineUs() const;
   bool idle() const { return posted_.empty() && timers_.empty(); }
+  // Timers waiting to fire: a figure that must not grow over a long run.
+  size_t timerCount() const { return timers_.size(); }
 
   void setErrorHook(ErrorHook hook) { errorHook_ = std::move(hook); }
   // Called whenever a post or an earlier deadline may change how long the backend should wait.
