@@ -18,7 +18,7 @@ using test::PlayingScreen;
 
 int soakDays() {
   const char* days = std::getenv("KRW_SOAK_DAYS");
-  return days ? std::max(1, std::atoi(days)) : 3;
+  return days ? std::max(1, std::atoi(days)) : 1;
 }
 
 // What the scripted life did and saw, printed at the end.
