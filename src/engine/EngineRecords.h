@@ -103,6 +103,21 @@ struct ItemSlot : SlotTimers {
   bool delayedcall_forcado = false;
   bool reuse_if_same_ent = true;
   std::string jsobj;
+
+  // ---- a video in the native view: what the playlist says of the file and what the view reported
+  std::string width;   // the video's size as the playlist gives it
+  std::string height;
+  int volume = 1;      // 0: muted by the item's audio
+  std::string resource;  // the cached file's location
+  int repeticoes = 0;
+  int alertInfo = 0;   // 1: the file is somewhat shorter than the item
+  bool paused_cleared = false;
+  bool Already_SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao = false;
+  bool Already_HasSomePlayingState = false;
+  bool pode_usar_delayedcall_forcado = false;  // the file is much shorter than the item
+  bool player_error = false;
+  bool just_next = false;
+  Delay _delayedCall_Check_if_NoErrors;  // the loaded watchdog
 };
 
 // The item added last, and the container alternation of the next one.

@@ -11,9 +11,16 @@ void Shell::PutOnlineError(const std::string& message, const FormFields& extra) 
   myTrace(kTraceError, "PutOnlineError", message + fields);
 }
 
-void Players::_mediaplayer_dispose() {
-  // It acts only while a native-player video plays, and no such item can play in this build.
-  app_.shell.myTrace(kTraceInfo, "_mediaplayer_dispose");
+void Upkeep::PutPlayerOnlineCommand(const std::string& command, const FormFields& extra) {
+  // The command's sending comes with the remote-command poll; until then it is kept in the trace.
+  std::string fields;
+  for (const auto& [key, value] : extra) fields += " " + key + "=" + value;
+  app_.shell.myTrace(kTraceInfo, "PutPlayerOnlineCommand", command + fields);
+}
+
+void Upkeep::saveScreenshot_from_BitmapData(const ArgbImage& bitmap) {
+  // Storing and uploading the screenshot comes with the screenshots; until then it is traced.
+  app_.shell.myTrace(kTraceInfo, "saveScreenshot_from_BitmapData", bitmap.width, bitmap.height);
 }
 
 }  // namespace krw

@@ -1,17 +1,25 @@
 #include "players/Players.h"
 
 #include "players/GifItem.h"
+#include "players/NativeVideoItem.h"
 #include "players/PhotoItem.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
 
 Players::Players(PlayerApp& app)
-    : app_(app), photo_(std::make_unique<PhotoItem>(app)), gif_(std::make_unique<GifItem>(app)) {
+    : app_(app),
+      photo_(std::make_unique<PhotoItem>(app)),
+      gif_(std::make_unique<GifItem>(app)),
+      nativeVideo_(std::make_unique<NativeVideoItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
+  app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
 }
 
-Players::~Players() = default;
+Players::~Players() {
+  // The view's events must not reach a player that is gone.
+  if (mediaPlayerView_) mediaPlayerView_->setListener({});
+}
 
 }  // namespace krw

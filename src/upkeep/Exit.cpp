@@ -8,6 +8,7 @@ void Upkeep::fecharApp() {
   if (!Global_disposeANEs_alreadyDisposed) {
     Global_disposeANEs_alreadyDisposed = true;
     app_.platform.webView.dispose();
+    app_.players._mediaplayer_dispose();
   }
   app_.shell.myTrace(kTraceInfo, "fecharApp");
   if (app_.quit) app_.quit();

@@ -12,11 +12,6 @@ void Web::updateOrientation_webview() {
   Global_webview->setViewport({0, 0, upkeep.get_screen_width(), upkeep.get_screen_height()});
 }
 
-void Players::_mediaplayer_resize(int x, int y, int width, int height) {
-  // No native video can play before the native view is built, so there is nothing to resize.
-  app_.shell.myTrace(kTraceInfo, "_mediaplayer_resize", x, y, width, height);
-}
-
 void Upkeep::configureInitialAlarmManager() {
   // The set-up acts on its first call of the run; the alarms themselves come with their own work.
   if (Global_AlarmConfigurados || Global_appIraReiniciar) return;

@@ -14,6 +14,7 @@
 namespace krw {
 
 class PlayerApp;
+struct ArgbImage;
 
 // Device facts sent with the playlist requests.
 struct SystemInfo {
@@ -191,6 +192,10 @@ class Upkeep {
 
   // ---- what the playlist synchronisation calls: the command poll, device facts, unpairing
   void GetPlayerOnlineCommand();
+  // A command the player posts itself, with extra form fields.
+  void PutPlayerOnlineCommand(const std::string& command, const FormFields& extra = {});
+  // Stores a captured picture as the screenshot and uploads it.
+  void saveScreenshot_from_BitmapData(const ArgbImage& bitmap);
   void SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
   void start_desvincularTV();
 
