@@ -46,6 +46,15 @@ class VideoShow : public PictureShow {
            audio + "</audio>" + dims + "<info>play of " + name + "</info></item>";
   }
 
+  // One video alone in the playlist, until it is on screen and its file has started.
+  void playAlone(const std::string& name, SimMediaScript script, const std::string& length,
+                 const std::string& size = "", double settle = 0.5) {
+    cacheVideo(name, script);
+    start(video(name, length, "1", size));
+    ASSERT_TRUE(playing(name));
+    world.runFor(settle);
+  }
+
   // The live slot of the item with that name.
   ItemSlot* slot(const std::string& name) {
     for (auto& s : app->engine.Global_arrayChildrens)
@@ -193,10 +202,7 @@ TEST(NativeVideo, PlayingEventThresholdsAtTheirBoundaries) {
                        Case{56.5, false, 1}, Case{57, false, 0}, Case{3, false, 0}, Case{3.5, false, 1},
                        Case{1, false, 0}}) {
     VideoShow show;
-    show.cacheVideo("v", {.duration = c.duration});
-    show.start(VideoShow::video("v", "60"));
-    ASSERT_TRUE(show.playing("v"));
-    show.world.runFor(0.5);
+    show.playAlone("v", {.duration = c.duration}, "60");
     const ItemSlot& s = *show.slot("v");
     EXPECT_TRUE(s.Already_HasSomePlayingState) << c.duration;
     EXPECT_EQ(s.pode_usar_delayedcall_forcado, c.forced) << c.duration;
@@ -423,10 +429,7 @@ TEST(NativeVideo, RecreateOnPlayTimeline) {
 // like any other; the rate goes back to 30 only beyond 90 % of the progress.
 TEST(NativeVideo, ReadyAndProgressHandlers) {
   VideoShow show;
-  show.cacheVideo("v", {.duration = 100});
-  show.start(VideoShow::video("v", "100"));
-  ASSERT_TRUE(show.playing("v"));
-  show.world.runFor(0.5);
+  show.playAlone("v", {.duration = 100}, "100");
   auto& players = show.app->players;
   const size_t volumes = show.calls("volume");
   players._mediaplayer_READY();
@@ -453,10 +456,7 @@ TEST(NativeVideo, ReadyAndProgressHandlers) {
 // restores full screen and resumes; none of them acts once the file has completed.
 TEST(NativeVideo, PauseResizeAndVisibility) {
   VideoShow show;
-  show.cacheVideo("v", {.duration = 20});
-  show.start(VideoShow::video("v", "60"));
-  ASSERT_TRUE(show.playing("v"));
-  show.world.runFor(1);
+  show.playAlone("v", {.duration = 20}, "60", "", 1);
   auto& players = show.app->players;
   SimMediaPlayerView& view = *show.player().liveView();
   players._mediaplayer_pause();
