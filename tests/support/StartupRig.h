@@ -18,9 +18,9 @@
 namespace krw::test {
 
 // The repository's top folder, where the application package's own files lie.
-inline std::string repositoryRoot() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
+// The repository's root, for the package's own files. Not from __FILE__: a compiler cache that
+// shares objects between checkouts makes that path relative to the build folder.
+inline std::string repositoryRoot() { return KRW_SOURCE_ROOT; }
 
 // The start-up display frame: bootScript and start_the_engines run at the first frame, 1/12 s in.
 inline constexpr double kFirstFrame = 1.0 / 12;

@@ -119,7 +119,7 @@ class SyncRig {
   }
   static PlayerSettings settings() {
     PlayerSettings s;
-    s.packageBase = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+    s.packageBase = KRW_SOURCE_ROOT;
     return s;
   }
 };
