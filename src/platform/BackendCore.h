@@ -47,13 +47,15 @@ class BackendCore {
   SimTemplateHost templates;
 
  protected:
-  // The service set over these parts and the backend's own clock, network and device.
+  // The service set over these parts and the backend's own clock, network and device; a backend
+  // with a real native media player names it.
   template <class Device>
-  Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase) {
+  Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
+                        MediaPlayer* nativePlayer = nullptr) {
     return Platform{clock,         loop,       frames, timers, stage,
                     tweens,        fs,         http,   keys,   random,
                     device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
-                    device.packageInfo(), mediaPlayer, runtimeVideo, webView, templates,
+                    device.packageInfo(), nativePlayer ? *nativePlayer : mediaPlayer, runtimeVideo, webView, templates,
                     std::move(storageBase)};
   }
 };

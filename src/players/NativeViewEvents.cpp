@@ -131,7 +131,7 @@ void Players::_mediaplayer_ERROR_INTERNAL() {
   if (!slot) return;
   const PlayRecord& record = recordOf(*slot);
   countDamagedFile(record);
-  app_.shell.PutOnlineError("_mediaplayer_ERROR_INTERNAL", {{"uida", record.uida}, {"uidv", record.uidv}});
+  app_.shell.errorReport.PutOnlineError("_mediaplayer_ERROR_INTERNAL", FormFields{{"uida", record.uida}, {"uidv", record.uidv}});
   slot->just_next = true;
   endMediaPlayerItem(*slot);
 }
@@ -148,8 +148,8 @@ void Players::_mediaplayer_ERROR(int code, const std::string& description) {
   if (!undisposed(*slot)) return;
   const PlayRecord& record = recordOf(*slot);
   countDamagedFile(record);
-  app_.shell.PutOnlineError("_mediaplayer_ERROR -> " + std::to_string(code) + "::" + description,
-                            {{"uida", record.uida}, {"uidv", record.uidv}});
+  app_.shell.errorReport.PutOnlineError("_mediaplayer_ERROR -> " + std::to_string(code) + "::" + description,
+                                        FormFields{{"uida", record.uida}, {"uidv", record.uidv}});
   slot->player_error = true;
   endMediaPlayerItem(*slot);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ContentServerProcess.h"
+#include "GtkRun.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
 #include "platform/display/RectNode.h"
@@ -20,45 +21,10 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
 
-struct Rgb {
-  int r, g, b;
-};
-
-// What the X server shows at that point of the screen, whoever drew it.
-Rgb screenPixel(int x, int y) {
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!shot) return {-1, -1, -1};
-  const guchar* p = gdk_pixbuf_get_pixels(shot);
-  const Rgb rgb{p[0], p[1], p[2]};
-  g_object_unref(shot);
-  return rgb;
-}
-
-bool isRed(Rgb c) { return c.r > 240 && c.g < 16 && c.b < 16; }
-bool isBlack(Rgb c) { return c.r < 16 && c.g < 16 && c.b < 16; }
-
-// Ends a run that goes on too long with its status, unless the run has ended by then.
-class RunLimit {
- public:
-  RunLimit(GtkBackend& backend, double seconds, int status) : backend_(backend), status_(status) {
-    id_ = g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer self) {
-      auto* limit = static_cast<RunLimit*>(self);
-      limit->id_ = 0;
-      limit->backend_.quit(limit->status_);
-      return gboolean(G_SOURCE_REMOVE);
-    }, this);
-  }
-  ~RunLimit() {
-    if (id_) g_source_remove(id_);
-  }
-  RunLimit(const RunLimit&) = delete;
-  RunLimit& operator=(const RunLimit&) = delete;
-
- private:
-  GtkBackend& backend_;
-  int status_;
-  guint id_ = 0;
-};
+using test::isBlack;
+using test::isRed;
+using test::RunLimit;
+using test::screenPixel;
 
 class GtkBackendTest : public ::testing::Test {
  protected:
@@ -71,27 +37,8 @@ class GtkBackendTest : public ::testing::Test {
     ASSERT_TRUE(backend) << error;
   }
 
-  // Runs the backend until done() holds (checked every 10 ms of GLib time) or the limit passes.
-  bool runUntil(const std::function<bool()>& done, double seconds = 3) {
-    struct Watch {
-      GtkBackend* backend;
-      const std::function<bool()>* done;
-    } watch{backend.get(), &done};
-    const guint poll = g_timeout_add(10, [](gpointer w) {
-      auto* self = static_cast<Watch*>(w);
-      if ((*self->done)()) self->backend->quit();
-      return gboolean(G_SOURCE_CONTINUE);
-    }, &watch);
-    RunLimit limit(*backend, seconds, 0);
-    const bool ok = done() || (backend->run(), done());
-    g_source_remove(poll);
-    return ok;
-  }
-
-  // Lets the window system settle for a while, whatever happens.
-  void runFor(double seconds) {
-    runUntil([] { return false; }, seconds);
-  }
+  bool runUntil(const std::function<bool()>& done, double seconds = 3) { return test::GtkRun(*backend).until(done, seconds); }
+  void runFor(double seconds) { test::GtkRun(*backend).runFor(seconds); }
 
   bool shown() { return backend->drawCount() > 0; }
 

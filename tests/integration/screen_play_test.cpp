@@ -1,7 +1,8 @@
 // The player and the content server as executables, over real HTTP on a private X server: the
 // player pairs, downloads a playlist of two pictures and a GIF and plays them, while the test
 // samples what the X screen shows: the boot screen, each picture fitted to the screen, a
-// cross-fade between the pictures and both frames of the GIF.
+// cross-fade between the pictures and both frames of the GIF; and, in a second playlist, a video
+// in the native view between pictures and a damaged video skipped.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -21,6 +23,7 @@
 #include "PlayerProcess.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
+#include "TestVideo.h"
 #include "app/PackageFolder.h"
 #include "platform/codec/Md5.h"
 
@@ -47,6 +50,7 @@ constexpr Rgb kGreen{0, 230, 0};
 constexpr Rgb kBlue{0, 0, 230};
 constexpr Rgb kYellow{230, 230, 0};
 constexpr Rgb kCyan{0, 200, 200};
+constexpr Rgb kMagenta{220, 0, 220};
 struct Halves {
   Rgb left, right;
 };
@@ -142,7 +146,7 @@ class BootLogo {
   Pixbuf logo_;
 };
 
-enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2 };
+enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2, Video };
 
 const char* nameOf(Seen s) {
   switch (s) {
@@ -153,6 +157,7 @@ const char* nameOf(Seen s) {
     case Seen::PictureB: return "picture B";
     case Seen::GifFrame1: return "GIF frame 1";
     case Seen::GifFrame2: return "GIF frame 2";
+    case Seen::Video: return "the video";
   }
   return "?";
 }
@@ -167,6 +172,7 @@ Seen whatShows(const ScreenShot& screen, const BootLogo& logo) {
   if (shows(kPictureB)) return Seen::PictureB;
   if (shows({kGifFrames[0], kGifFrames[0]})) return Seen::GifFrame1;
   if (shows({kGifFrames[1], kGifFrames[1]})) return Seen::GifFrame2;
+  if (shows({kMagenta, kMagenta})) return Seen::Video;
   if (between(left, kPictureA.left, kPictureB.left) && between(right, kPictureA.right, kPictureB.right)) return Seen::Blend;
   return Seen::Other;
 }
@@ -175,12 +181,21 @@ void addText(pugi::xml_node parent, const char* name, const std::string& text) {
   parent.append_child(name).text().set(text.c_str());
 }
 
-// The content folder: the pictures, which the server serves below "/files/", and the playlist.
+// One item of the test's playlist: its file in the content folder, its type and its info text.
+struct Item {
+  std::string file;
+  std::string type;
+  std::string info;
+  int seconds = kItemSeconds;
+};
+
+// The content folder: the pictures, the GIF and the videos, which the server serves below
+// "/files/", and the playlist of the items.
 class Content {
  public:
   explicit Content(const TempFolder& folder) : folder_(folder), dir_(folder / "content") {}
 
-  bool write() {
+  bool write(const std::vector<Item>& items) {
     std::filesystem::create_directories(dir_);
     GError* error = nullptr;
     const bool saved =
@@ -191,37 +206,48 @@ class Content {
     std::vector<test::GifFrame> frames;
     for (Rgb c : kGifFrames) frames.push_back({std::vector<uint32_t>(160 * 120, packed(c)), 40});
     folder_.write("content/c.gif", test::makeGif(160, 120, frames));
-    return saved && playlist();
+    const bool anyVideo = std::any_of(items.begin(), items.end(), [](const Item& i) { return i.type == "video"; });
+    return saved && (!anyVideo || videos()) && playlist(items);
   }
 
  private:
-  bool playlist() {
+  // A 4:3 video of one colour, fitted to the screen as the pictures are, and a copy cut short
+  // before its media data, which ends without a frame.
+  bool videos() {
+    const std::string video = dir_ + "/v.mp4", damaged = dir_ + "/d.mp4";
+    if (!writeTestVideo(video, {.width = 320, .height = 240, .seconds = 3, .rgb = packed(kMagenta)})) return false;
+    if (!writeTestVideo(damaged, {.width = 320, .height = 240, .seconds = 3, .rgb = packed(kMagenta)})) return false;
+    return truncateFile(damaged, mediaDataOffset(damaged) + 16);
+  }
+
+  bool playlist(const std::vector<Item>& items) {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("playlist");
     addText(root, "hash", md5Hex("screen test"));
     addText(root, "uidlist", md5Hex("screen test items"));
-    addText(root.append_child("config"), "transicoes", "1");
-    pugi::xml_node items = root.append_child("timeline").append_child("items");
-    addItem(items, "a.png", "imagem", "picture A");
-    addItem(items, "b.jpg", "imagem", "picture B");
-    addItem(items, "c.gif", "gif", "the GIF");
+    pugi::xml_node config = root.append_child("config");
+    addText(config, "transicoes", "1");
+    // Videos take the native media-player view.
+    addText(config, "videoplayerdecoder", "ane");
+    pugi::xml_node list = root.append_child("timeline").append_child("items");
+    for (const Item& item : items) addItem(list, item);
     return doc.save_file((dir_ + "/playlist.xml").c_str());
   }
 
-  void addItem(pugi::xml_node items, const std::string& file, const std::string& type, const std::string& info) {
-    const std::string path = dir_ + "/" + file;
+  void addItem(pugi::xml_node items, const Item& i) {
+    const std::string path = dir_ + "/" + i.file;
     std::error_code ec;
     pugi::xml_node item = items.append_child("item");
-    addText(item, "type", type);
-    addText(item, "hash", md5Hex(file));
-    addText(item, "name", info);
-    addText(item, "resource", R"({"host":"files.atena","path":"/files/)" + file + R"("})");
-    addText(item, "cachename", file);
+    addText(item, "type", i.type);
+    addText(item, "hash", md5Hex(i.file));
+    addText(item, "name", i.info);
+    addText(item, "resource", R"({"host":"files.atena","path":"/files/)" + i.file + R"("})");
+    addText(item, "cachename", i.file);
     addText(item, "folder", "screen-test");
     addText(item, "filesize", std::to_string(std::filesystem::file_size(path, ec)));
     addText(item, "md5", md5HexOfFile(path).value_or(""));
-    addText(item, "length", std::to_string(kItemSeconds));
-    addText(item, "info", "screen test: " + info);
+    addText(item, "length", std::to_string(i.seconds));
+    addText(item, "info", "screen test: " + i.info);
   }
 
   const TempFolder& folder_;
@@ -259,7 +285,7 @@ class ScreenPlayTest : public ::testing::Test {
     GdkWindow* root = gdk_get_default_root_window();
     if (gdk_window_get_width(root) != kScreenW || gdk_window_get_height(root) != kScreenH)
       GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
-    ASSERT_TRUE(Content(folder).write());
+    ASSERT_TRUE(Content(folder).write(items())) << "the content folder could not be written";
     ASSERT_TRUE(logo.loaded()) << "the packaged logo was not found";
   }
 
@@ -275,6 +301,21 @@ class ScreenPlayTest : public ::testing::Test {
   static std::string logoFile() {
     const char* bin = std::getenv("KRW_PLAYER_BIN");
     return packageFolderFor(bin ? bin : "kerrowan") + "/assets/app/logo-mini.png";
+  }
+
+  virtual std::vector<Item> items() const {
+    return {{"a.png", "imagem", "picture A"}, {"b.jpg", "imagem", "picture B"}, {"c.gif", "gif", "the GIF"}};
+  }
+
+  // Samples the screen until done() holds, the deadline passes or the player ends.
+  void watch(ContentServerProcess& server, PlayerProcess& player, const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (!done() && Clock::now() - start < kDeadline && player.running()) {
+      const Seen now = whatShows(ScreenShot(), logo);
+      if (seen.empty() || seen.back().seen != now)
+        seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
+      server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
+    }
   }
 
   TempFolder folder;
@@ -297,13 +338,7 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
            inOrder(seen, {Seen::PictureB, Seen::GifFrame2, Seen::GifFrame1});
   };
   const auto done = [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); };
-  const auto start = Clock::now();
-  while (!done() && Clock::now() - start < kDeadline && player.running()) {
-    const Seen now = whatShows(ScreenShot(), logo);
-    if (seen.empty() || seen.back().seen != now)
-      seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
-    server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
-  }
+  watch(server, player, done);
 
   EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
   const auto first = std::find_if(seen.begin(), seen.end(), [](const Sighting& s) { return s.seen != Seen::Other; });
@@ -311,6 +346,58 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
   EXPECT_TRUE(inOrder(seen, pictures)) << "not the boot screen, picture A, a cross-fade and picture B in turn";
   EXPECT_TRUE(bothGifFrames()) << "not both frames of the GIF after picture B";
   EXPECT_TRUE(printedInOrder(server, logged)) << "not paired, started and each item logged in turn";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// Native videos between pictures: the video's colour fills the picture's place above the stage,
+// then the next picture shows; its proof of play reaches the server. A damaged video is reported
+// and skipped each time, and its cached file is deleted at its third failure.
+class ScreenVideoTest : public ScreenPlayTest {
+ protected:
+  std::vector<Item> items() const override {
+    return {{"a.png", "imagem", "picture A"},
+            {"v.mp4", "video", "the video", 3},
+            {"d.mp4", "video", "the damaged video", 30},
+            {"b.jpg", "imagem", "picture B"}};
+  }
+
+  bool damagedFileCached() const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "storage", ec))
+      if (entry.path().filename() == "d.mp4") return true;
+    return false;
+  }
+};
+
+TEST_F(ScreenVideoTest, AVideoPlaysInTheNativeViewBetweenPictures) {
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
+  const std::vector<std::string> logged = {"#startingplay", "screen test: picture A", "screen test: the video",
+                                           "error report", "screen test: picture B"};
+  const auto reports = [&] {
+    return std::count_if(server.printed().begin(), server.printed().end(), [](const std::string& line) {
+      return line.find("error report") != std::string::npos && line.find("_mediaplayer_ERROR") != std::string::npos;
+    });
+  };
+  bool everCached = false;
+  const auto done = [&] {
+    everCached = everCached || damagedFileCached();
+    return inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB}) && printedInOrder(server, logged) &&
+           reports() >= 3 && everCached && !damagedFileCached();
+  };
+  watch(server, player, done);
+
+  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB})) << "not picture A, the video and picture B";
+  EXPECT_TRUE(printedInOrder(server, logged)) << "not the plays and the damaged video's report in turn";
+  EXPECT_GE(reports(), 3) << "the damaged video was not reported at each of its plays";
+  EXPECT_TRUE(everCached) << "the damaged video was never cached";
+  EXPECT_FALSE(damagedFileCached()) << "the damaged video's cached file was not deleted";
+  EXPECT_FALSE(printedInOrder(server, {"screen test: the damaged video"})) << "a video that never played was logged";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }

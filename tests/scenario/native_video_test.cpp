@@ -78,6 +78,15 @@ class VideoShow : public PictureShow {
     return static_cast<size_t>(std::count_if(traces.begin(), traces.end(),
                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
   }
+  // Error reports the player sent with that message.
+  size_t errorReports(const std::string& msg) const {
+    size_t n = 0;
+    for (const auto& s : world.backend->http.sent()) {
+      if (s.request.url.find("/error") == std::string::npos) continue;
+      for (const auto& [key, value] : s.request.form) n += key == "msg" && value == msg;
+    }
+    return n;
+  }
   size_t calls(const std::string& prefix) const {
     const auto& log = const_cast<VideoShow*>(this)->player().calls();
     return static_cast<size_t>(
@@ -242,7 +251,7 @@ TEST(NativeVideo, DamagedFileCountsDeleteTheCachedFile) {
     EXPECT_EQ(show.app->store.cacheFiles.Global_cacheResources_Status["http://media.test/v"].count_fails,
               c.countFailsAfter)
         << c.accessErrors << "/" << c.countFails;
-    EXPECT_EQ(show.tracesWith("_mediaplayer_ERROR -> 1::MEDIA_ERROR_UNKNOWN"), 1u);
+    EXPECT_EQ(show.errorReports("_mediaplayer_ERROR -> 1::MEDIA_ERROR_UNKNOWN"), 1u);
     // The error ends the item: the picture follows.
     EXPECT_TRUE(show.playing("p", 5));
   }
@@ -279,7 +288,8 @@ TEST(NativeVideo, InternalErrorEscalation) {
     show.world.runFor(0.3);
     EXPECT_EQ(show.app->players.Global_mediaplayer_ERROR_INTERNAL_count, c.earlier + 1) << c.name;
     EXPECT_EQ(show.tracesWith("set__video_player_recriar_on_play restart_on_success=true"), c.ended ? 0u : 1u) << c.name;
-    EXPECT_EQ(show.tracesWith("PutOnlineError _mediaplayer_ERROR_INTERNAL"), c.ended ? 1u : 0u) << c.name;
+    // The report goes out only while the player is online.
+    EXPECT_EQ(show.errorReports("_mediaplayer_ERROR_INTERNAL"), c.ended && c.online ? 1u : 0u) << c.name;
     EXPECT_EQ(show.app->store.cacheAccess.get_itemErrorsCount("global/v"), c.ended ? 1 : 0) << c.name;
     show.world.runFor(1);
     EXPECT_EQ(show.shown() == "p", c.ended) << c.name;

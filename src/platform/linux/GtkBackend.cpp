@@ -150,9 +150,11 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
     : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
       http(loop),
       device(loop, profile, setup),
-      platform_(platformWith(clock, http, device, setup.storageBase)),
+      nativeMediaPlayer(loop, profile.nativeMediaPlayerSupported),
+      platform_(platformWith(clock, http, device, setup.storageBase, &nativeMediaPlayer)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
-  std::cerr << "gtk: video and web pages are the scripted stand-ins in this build\n";
+  std::cerr << "gtk: runtime video and web pages are the scripted stand-ins in this build\n";
+  nativeMediaPlayer.attach(layers().gobj());
   device.restart().setExitHook([this](int status) { quit(status); });
   device.app().setKeepAwakeHook([this](bool on) { keepAwake(on); });
 }

@@ -6,6 +6,7 @@
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/display/Bitmap.h"
+#include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
@@ -19,7 +20,8 @@ namespace krw {
 
 // The player on a Linux box with a screen: one full-screen GTK window showing the display tree,
 // the real clock, HTTP, files and device services, all on GLib's main loop in this one thread.
-// Video and web pages are still the scripted stand-ins.
+// Native videos play in a GStreamer view in the window's layer stack; runtime video and web pages
+// are still the scripted stand-ins.
 class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
  public:
   // Null and a message in *error when no display can be opened.
@@ -44,6 +46,7 @@ class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
 
   CurlHttpClient http;
   LinuxDevice device;
+  GstMediaPlayer nativeMediaPlayer;
 
  private:
   struct Ui;
