@@ -210,7 +210,6 @@ class Engine {
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
   void firstStart();
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
-  void evaluateInPage(const std::string& script);
 
   PlayerApp& app_;
   std::unique_ptr<PlaylistWalker> walker_;

@@ -79,9 +79,37 @@ class SlotLoader {
   virtual bool disposed() const = 0;
 };
 
+// What the web item kinds and the page bridge keep in a slot.
+struct WebSlotKeys {
+  std::string webvideo = "0";
+  std::string webvideolivestream = "0";
+  std::string cc;
+  std::string resource;
+  std::string url_to_load;  // the remote address loaded for the item; load failures are matched with it
+  std::string UIDList;      // the playlist's uidlist when the item was added
+  std::string cat;
+  std::string ent;
+  std::string parent;
+  int volume = 1;
+  bool forcelength = false;
+  bool url_failed_to_load = false;
+  bool webvideopronto = false;
+  int playingvideo = 0;
+  bool delayedcall_updated = false;
+  bool is_repeting = false;
+  bool ping_livevideo = false;
+  bool _scheduled_to_end = false;
+  bool pronto = false;
+  bool carregar_no_play = false;
+  bool jsobj_init_called = false;
+  bool mesmo_entretenimento = false;
+  // The page the web view shows for the item, as it was loaded; only its messages drive the slot.
+  std::string pageAddress;
+};
+
 // One entry of the ring of item slots: an item being loaded, shown or kept for a repeat.
 // A default record is a free slot.
-struct ItemSlot : SlotTimers {
+struct ItemSlot : SlotTimers, WebSlotKeys {
   std::string tipo;
   std::string id;
   std::optional<double> length;  // seconds on screen; none when the playlist gives none

@@ -1,6 +1,5 @@
 #include "platform/display/Stage.h"
 #include "platform/display/Tweens.h"
-#include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -74,24 +73,18 @@ void Engine::playProximoItem(int n) {
 void Engine::handOverFromWebview(int p, int n, bool toVideo) {
   const ItemSlot& previous = Global_arrayChildrens[static_cast<size_t>(p)];
   const bool exitFirst = isLocalWebKind(itemKindOf(previous)) && app_.players.Global_usarTransicao;
-  if (Global_XMLToPlay[static_cast<size_t>(previous.indexItemXMLToPlay)].webvideo == "1") evaluateInPage("stopTheVideo();");
+  if (previous.webvideo == "1") app_.web.stopWebviewVideo();
   if (exitFirst) {
-    evaluateInPage("exit();");
+    app_.web.evaluate("exit();");
     app_.platform.timers.delayedCall(kHideAfterExitSeconds, [this] { app_.web.ocultar_webview(); });
   } else {
     app_.web.ocultar_webview();
-    evaluateInPage("exit();");
+    app_.web.evaluate("exit();");
   }
   const ItemSlot& next = Global_arrayChildrens[static_cast<size_t>(n)];
   if (!toVideo || !next.video_mediaplayer) return;
   app_.platform.timers.delayedCall(exitFirst ? kVideoAfterExitSeconds : kVideoAfterHideSeconds,
                                    [this, n] { itemKindPlayer(ItemKind::VideoMediaPlayer).play(n); });
-}
-
-void Engine::evaluateInPage(const std::string& script) {
-  auto& web = app_.web;
-  if (!web.Global_webview || !web.Global_webview_ativado) return;
-  web.Global_webview->evaluate(script, [this, script](const auto&) { app_.shell.myTrace(kTraceInfo, "evaluated", script); });
 }
 
 void Engine::playProximoItem_Interval(int slot) {

@@ -47,15 +47,16 @@ class BackendCore {
   SimTemplateHost templates;
 
  protected:
-  // The service set over these parts and the backend's own clock, network and device; a backend
-  // with a real native media player names it.
+  // The service set over these parts and the backend's own clock, network and device, and the
+  // backend's own web view and native media player where it has them.
   template <class Device>
   Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
-                        MediaPlayer* nativePlayer = nullptr) {
+                        WebView* web = nullptr, MediaPlayer* nativePlayer = nullptr) {
     return Platform{clock,         loop,       frames, timers, stage,
                     tweens,        fs,         http,   keys,   random,
                     device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
-                    device.packageInfo(), nativePlayer ? *nativePlayer : mediaPlayer, runtimeVideo, webView, templates,
+                    device.packageInfo(), nativePlayer ? *nativePlayer : mediaPlayer, runtimeVideo, web ? *web : webView,
+                    templates,
                     std::move(storageBase)};
   }
 };

@@ -1,5 +1,5 @@
 // Operations the playlist synchronisation calls that are not built yet — of remote management,
-// the local content store and the web view, and this subsystem's own poll and caching walk — in
+// the local content store, and this subsystem's own poll and caching walk — in
 // the form the callers rely on: each stores what it is given, or ends at once, and traces.
 // Each one goes when its owner's version lands.
 #include <cmath>
@@ -102,18 +102,6 @@ void Upkeep::_recriar_timer_AutoReiniciar(double number, bool save) {
 void Upkeep::updateAutoRestart_At_After(const std::string& value) {
   if (value.empty() || value == Global_AutoRestart_At_After_CurrentValue) return;
   Global_AutoRestart_At_After_CurrentValue = value;
-}
-
-// ---- web view
-
-void Web::_re_set_webview_backgroundColor(unsigned colour) {
-  auto& upkeep = app_.upkeep;
-  if (upkeep.Global_restartAppInTransition) return;
-  if (Global_webview_backgroundColor == 0) {
-    Global_webview_backgroundColor = colour;
-  } else if (colour != 0 && colour != Global_webview_backgroundColor) {
-    upkeep._set_auto_reiniciar_in_transition(true);  // the colour is taken only when the view is set up
-  }
 }
 
 }  // namespace krw

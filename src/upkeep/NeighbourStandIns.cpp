@@ -1,16 +1,9 @@
 // Operations of other subsystems that the upkeep calls, in the form their callers rely on until
 // the subsystems that own them build them in full. Each one goes when its owner's version lands.
 #include "platform/device/RestartService.h"
-#include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
-
-void Web::updateOrientation_webview() {
-  if (!Global_webview || !Global_webview_ativado || !Global_webview->initialised()) return;
-  const auto& upkeep = app_.upkeep;
-  Global_webview->setViewport({0, 0, upkeep.get_screen_width(), upkeep.get_screen_height()});
-}
 
 void Upkeep::configureInitialAlarmManager() {
   // The set-up acts on its first call of the run; the alarms themselves come with their own work.

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "platform/loop/Timers.h"
+#include "platform/web/LocalReadAccess.h"
 
 namespace krw {
 
 class PlayerApp;
 class WebView;
+struct HostCall;
+struct ItemSlot;
+struct LoadFailure;
+struct ScriptResult;
 
 // The page queued for and last loaded into the web view, by purpose.
 struct WebViewMainStage {
@@ -17,7 +22,8 @@ struct WebViewMainStage {
   std::map<std::string, std::string> url_saved;
 };
 
-// Subsystem 6, the web view and web items: the one web view, its capability flags and state.
+// Subsystem 6, the web view and web items: the one web view, its capability flags and state, the
+// host that drives it and the bridge that hears its pages.
 class Web {
  public:
   explicit Web(PlayerApp& app) : app_(app) {}
@@ -54,22 +60,51 @@ class Web {
   // ---- timer handles
   Delay Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
 
-  void updateOrientation_webview();
-
   // ---- the web view host
   void ativar_webview(const std::string& url = "", bool show = false);
   // show: true shows, false hides, none leaves the view as it is.
-  void carregar_local_webview(const std::string& path = "", std::optional<bool> show = std::nullopt, bool save = true);
+  void carregar_webview(const std::string& url = "", std::optional<bool> show = std::nullopt, bool save = true);
+  // path: a page file below the storage root, with an optional query. A file that does not exist
+  // is not loaded: false, with an error in the trace.
+  bool carregar_local_webview(const std::string& path = "", std::optional<bool> show = std::nullopt, bool save = true);
   void mostrar_webview();
   void ocultar_webview();
+  void updateOrientation_webview();
+  void onJsEvaluated(const ScriptResult& result);
   bool webview_esta_exibindo() const;
+  bool webview_esta_ativo() const { return Global_webview_ativado; }
+  void dispose_webview(bool unused = false);
   void limparCacheWebview();
   void criarEmptyHTMLFile();
+  bool _checkIfIsWebview(int slot) const;
+  bool _checkIfIsWebviewLocal(int slot) const;
+  // A script run in the page on screen, its result traced; nothing while the view is not active.
+  void evaluate(const std::string& script, bool traceResult = true);
+  // What local pages may read: the entertainment package, the media cache and the empty page.
+  LocalReadAccess localPageAccess() const;
 
   // ---- the background colour the main playlist sets
   void _re_set_webview_backgroundColor(unsigned colour);
 
+  // ---- the page bridge
+  void jsToAsCallback(const HostCall& call);
+  void webview_url_failed_to_load(const LoadFailure& failure);
+  void playWebviewVideo(int slot = 0, bool repeat = false);
+  void stopWebviewVideo();
+  // The slot's data object reaches its page once: now when the view shows, else when it next shows.
+  void _entretenimento_evaluate_init_js(int slot, int idleAfterSeconds = 1);
+
  private:
+  bool viewReady() const;
+  ItemSlot* slotAt(int slot) const;
+  // Does a message of that kind from that page belong to the slot?
+  bool messageDrivesSlot(const std::string& kind, const std::string& pageAddress, const ItemSlot& slot) const;
+  void webVideoMessage(int slot, const std::string& event, double seconds, const std::string& live);
+  void localPageMessage(int slot, const std::string& event);
+  void endItemNow(ItemSlot& slot, bool almostOverToo);
+  void armLiveCheck(int slot);
+  void armEndAfterPlaylistChange(int slot);
+
   PlayerApp& app_;
 };
 

@@ -8,7 +8,11 @@ namespace {
 constexpr const char* kCacheFolder = "cache/web";
 constexpr const char* kEmptyPage = "empty.html";
 constexpr const char* kClearBeforeUnload = "window.onbeforeunload = null";
+constexpr unsigned kOpaqueBlack = 0xFF000000u;
+constexpr double kDeveloperToolsAfterSeconds = 2;
 }  // namespace
+
+bool Web::viewReady() const { return Global_webview && Global_webview_ativado && Global_webview_ativado_pelomenos_uma_vez; }
 
 void Web::ativar_webview(const std::string& url, bool show) {
   auto& shell = app_.shell;
@@ -22,32 +26,66 @@ void Web::ativar_webview(const std::string& url, bool show) {
   WebViewSettings settings;
   settings.engineCacheFolder = (app_.store.files.root() / kCacheFolder).string();
   settings.engineSwitches = {{"autoplay-policy", "no-user-gesture-required"}};
-  // Messages from pages and load failures belong to the page bridge; until it stands they are traced.
-  Global_webview->setHostFunction("js_to_as", [&shell](const HostCall& call) {
-    shell.myTrace(kTraceInfo, "js_to_as", call.arguments.size(), "arguments");
-  });
+  Global_webview->setHostFunction("js_to_as", [this](const HostCall& call) { jsToAsCallback(call); });
   const auto& upkeep = app_.upkeep;
   Global_webview->init({0, 0, upkeep.get_screen_width(), upkeep.get_screen_height()}, settings, 1,
                        Global_webview_backgroundColor);
-  Global_webview->setLoadFailureListener([&shell](const LoadFailure& failure) {
-    shell.myTrace(kTraceError, "webview_url_failed_to_load", failure.url, failure.errorCode, failure.errorText);
-  });
-  if (shell.isDebug) app_.platform.timers.delayedCall(2, [this] { Global_webview->showDeveloperTools(); });
+  Global_webview->setLoadFailureListener([this](const LoadFailure& failure) { webview_url_failed_to_load(failure); });
+  if (shell.isDebug)
+    app_.platform.timers.delayedCall(kDeveloperToolsAfterSeconds, [this] {
+      if (Global_webview_ativado) Global_webview->showDeveloperTools();
+    });
   if (!url.empty()) Global_webview->loadUrl(url);
   Global_webview->setVisible(show);
   Global_webview_ativado_pelomenos_uma_vez = true;
   criarEmptyHTMLFile();
 }
 
-void Web::carregar_local_webview(const std::string& path, std::optional<bool> show, bool save) {
+void Web::_re_set_webview_backgroundColor(unsigned colour) {
+  auto& upkeep = app_.upkeep;
+  if (upkeep.Global_restartAppInTransition) return;
+  if (Global_webview_backgroundColor == 0) {
+    Global_webview_backgroundColor = colour == 0 ? kOpaqueBlack : colour;
+  } else if (colour != 0 && colour != Global_webview_backgroundColor) {
+    upkeep._set_auto_reiniciar_in_transition(true);  // the colour is taken only when the view is set up
+  }
+}
+
+void Web::carregar_webview(const std::string& url, std::optional<bool> show, bool save) {
   if (!Global_webview_ativado) ativar_webview();
   if (!Global_webview_ativado) return;
+  if (!url.empty()) {
+    Global_webview->evaluate(kClearBeforeUnload);
+    Global_webview->loadUrl(url);
+    if (save) Global_webviewMainStage.url_saved["main"] = url;
+  }
   if (show == true) mostrar_webview();
   if (show == false) ocultar_webview();
-  if (path.empty()) return;
+}
+
+bool Web::carregar_local_webview(const std::string& path, std::optional<bool> show, bool save) {
+  if (!Global_webview_ativado) ativar_webview();
+  if (!Global_webview_ativado) return false;
+  if (show == true) mostrar_webview();
+  if (show == false) ocultar_webview();
+  if (path.empty()) return false;
+  const std::string file = path.substr(0, path.find('?'));
+  const auto relative = localPageAccess().relativeOf(file);
+  if (!relative || !app_.store.files.existeArquivo(*relative)) {
+    // Loading it would fail without a word while the item ran for nothing.
+    app_.shell.myTrace(kTraceError, "carregar_local_webview: the page does not exist:", file);
+    return false;
+  }
   Global_webview->evaluate(kClearBeforeUnload);
-  Global_webview->loadLocalFile(path, app_.store.files.root().string());
+  Global_webview->loadLocalFile(path, localPageAccess());
   if (save) Global_webviewMainStage.url_saved["main"] = path;
+  return true;
+}
+
+LocalReadAccess Web::localPageAccess() const {
+  // Below "cache/" lie the package and the media it shows; the engine's own cache and the
+  // sub-playlists are no business of a page.
+  return {app_.store.files.root(), {"cache/"}, {"cache/web/", "cache/xmls/"}, {kEmptyPage}};
 }
 
 void Web::mostrar_webview() {
@@ -57,19 +95,45 @@ void Web::mostrar_webview() {
   Global_webview->setViewport({0, 0, upkeep.get_screen_width(), upkeep.get_screen_height()});
   Global_webview->setVisible(true);
   if (Global_webview_evaluateJavascript_onShown.empty()) return;
-  Global_webview->evaluate(std::exchange(Global_webview_evaluateJavascript_onShown, ""), [this](const ScriptResult& r) {
-    app_.shell.myTrace(kTraceInfo, "onJsEvaluated", r.error, r.result, r.message, r.success);
-  });
+  evaluate(std::exchange(Global_webview_evaluateJavascript_onShown, ""));
 }
 
 void Web::ocultar_webview() {
-  if (!Global_webview || !Global_webview_ativado || !Global_webview_ativado_pelomenos_uma_vez) return;
-  if (!Global_webview->visible()) return;
+  if (!viewReady() || !Global_webview->visible()) return;
   Global_webview->loadHtml("");
   Global_webview->setVisible(false);
 }
 
+void Web::updateOrientation_webview() {
+  if (!viewReady()) return;
+  const auto& upkeep = app_.upkeep;
+  Global_webview->setViewport({0, 0, upkeep.get_screen_width(), upkeep.get_screen_height()});
+}
+
+void Web::evaluate(const std::string& script, bool traceResult) {
+  if (!Global_webview || !Global_webview_ativado) return;
+  if (!traceResult) {
+    Global_webview->evaluate(script);
+    return;
+  }
+  Global_webview->evaluate(script, [this](const ScriptResult& r) { onJsEvaluated(r); });
+}
+
+void Web::onJsEvaluated(const ScriptResult& r) {
+  app_.shell.myTrace(kTraceInfo, "onJsEvaluated", "error:", r.error, "result:", r.result, "message:", r.message,
+                     "success:", r.success);
+}
+
 bool Web::webview_esta_exibindo() const { return Global_webview && Global_webview_ativado && Global_webview->visible(); }
+
+void Web::dispose_webview(bool) {
+  if (Global_webview_disposed || !Global_webview_ativado || webview_esta_exibindo() || !Global_webview ||
+      !Global_webview_ativado_pelomenos_uma_vez)
+    return;
+  Global_webview->dispose();
+  Global_webview_ativado = false;
+  Global_webview_disposed = true;
+}
 
 void Web::limparCacheWebview() {
   if (Global_webview_cache_cleared) return;
@@ -82,6 +146,22 @@ void Web::criarEmptyHTMLFile() {
   auto& files = app_.store.files;
   if (shell.Global_appIraFechar || !shell.Global_temPermissoes || files.existeArquivo(kEmptyPage)) return;
   if (const auto path = files.resolve(kEmptyPage)) app_.platform.fs.writeAsync(path->string(), "");
+}
+
+ItemSlot* Web::slotAt(int slot) const {
+  auto& ring = app_.engine.Global_arrayChildrens;
+  if (slot < 0 || slot >= static_cast<int>(ring.size())) return nullptr;
+  return &ring[static_cast<size_t>(slot)];
+}
+
+bool Web::_checkIfIsWebview(int slot) const {
+  const ItemSlot* s = slotAt(slot);
+  return s && !s->tipo.empty() && isWebKind(itemKindOf(*s));
+}
+
+bool Web::_checkIfIsWebviewLocal(int slot) const {
+  const ItemSlot* s = slotAt(slot);
+  return s && !s->tipo.empty() && isLocalWebKind(itemKindOf(*s));
 }
 
 }  // namespace krw

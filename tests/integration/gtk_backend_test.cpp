@@ -21,11 +21,6 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
 
-using test::isBlack;
-using test::isRed;
-using test::RunLimit;
-using test::screenPixel;
-
 class GtkBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,8 +32,13 @@ class GtkBackendTest : public ::testing::Test {
     ASSERT_TRUE(backend) << error;
   }
 
-  bool runUntil(const std::function<bool()>& done, double seconds = 3) { return test::GtkRun(*backend).until(done, seconds); }
-  void runFor(double seconds) { test::GtkRun(*backend).runFor(seconds); }
+  // Runs the backend until done() holds (checked every 10 ms of GLib time) or the limit passes.
+  bool runUntil(const std::function<bool()>& done, double seconds = 3) { return runGtkUntil(*backend, done, seconds); }
+
+  // Lets the window system settle for a while, whatever happens.
+  void runFor(double seconds) {
+    runUntil([] { return false; }, seconds);
+  }
 
   bool shown() { return backend->drawCount() > 0; }
 

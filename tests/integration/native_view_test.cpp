@@ -22,6 +22,9 @@ namespace {
 
 using Type = MediaPlayerEventType;
 
+// The generated red, after the encoder and the scaling.
+bool reddish(Rgb c) { return c.r > 180 && c.g < 50 && c.b < 50; }
+
 class NativeViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,12 +35,12 @@ class NativeViewTest : public ::testing::Test {
     std::string error;
     backend = GtkBackend::create(setup, DeviceProfile{}, &error);
     ASSERT_TRUE(backend) << error;
-    run = std::make_unique<test::GtkRun>(*backend);
-    ASSERT_TRUE(run->until([&] { return backend->drawCount() > 0; }));
+    ASSERT_TRUE(until([&] { return backend->drawCount() > 0; }));
     ASSERT_TRUE(player().supported()) << "playbin or gtksink missing";
   }
 
   MediaPlayer& player() { return backend->platform().mediaPlayer; }
+  bool until(const std::function<bool()>& done, double seconds = 3) { return runGtkUntil(*backend, done, seconds); }
 
   std::string video(const std::string& name, TestVideo spec) {
     const std::string path = storage / name;
@@ -61,7 +64,6 @@ class NativeViewTest : public ::testing::Test {
   TempFolder storage;
   LinuxDeviceSetup setup;
   std::unique_ptr<GtkBackend> backend;
-  std::unique_ptr<test::GtkRun> run;
   std::vector<MediaPlayerEvent> events;
 };
 
@@ -72,11 +74,11 @@ TEST_F(NativeViewTest, AVideoPlaysAboveTheStageAndReportsItsEvents) {
   auto v = view();
   ASSERT_TRUE(v);
   v->load(file);
-  ASSERT_TRUE(run->until([&] { return seen(Type::Playing); }, 10));
-  ASSERT_TRUE(run->until([&] { return test::isRed(test::screenPixel(640, 360)); }, 5)) << "the video never showed";
-  EXPECT_TRUE(test::isBlack(test::screenPixel(20, 360))) << "the sides of a 4:3 picture on 16:9 are black";
+  ASSERT_TRUE(until([&] { return seen(Type::Playing); }, 10));
+  ASSERT_TRUE(until([&] { return reddish(screenPixel(640, 360)); }, 5)) << "the video never showed";
+  EXPECT_TRUE(isBlack(screenPixel(20, 360))) << "the sides of a 4:3 picture on 16:9 are black";
   EXPECT_NEAR(v->duration(), 2.5, 0.1);
-  ASSERT_TRUE(run->until([&] { return seen(Type::Complete); }, 10));
+  ASSERT_TRUE(until([&] { return seen(Type::Complete); }, 10));
   std::vector<Type> order;
   for (const auto& e : events)
     if (e.type != Type::Progress && (order.empty() || order.back() != e.type)) order.push_back(e.type);
@@ -88,18 +90,18 @@ TEST_F(NativeViewTest, AVideoPlaysAboveTheStageAndReportsItsEvents) {
 
   // A seek to the start after the end plays the file again, and says so.
   v->seek(0);
-  ASSERT_TRUE(run->until([&] { return count(Type::Playing) == 2; }, 5));
-  ASSERT_TRUE(run->until([&] { return count(Type::Complete) == 2; }, 10));
+  ASSERT_TRUE(until([&] { return count(Type::Playing) == 2; }, 5));
+  ASSERT_TRUE(until([&] { return count(Type::Complete) == 2; }, 10));
 
   // Hidden, the stage shows again; destroyed, the view leaves the window.
   auto rect = std::make_shared<RectNode>(1280, 720, 0x0000FF);
   backend->stage.root()->addChild(rect);
   v->resize({-1, -1, 0, 0}, false);
-  EXPECT_TRUE(run->until([&] { return test::screenPixel(640, 360).b > 200; }, 3));
+  EXPECT_TRUE(until([&] { return screenPixel(640, 360).b > 200; }, 3));
   v->resize({0, 0, 1280, 720}, true);
-  EXPECT_TRUE(run->until([&] { return test::isRed(test::screenPixel(640, 360)); }, 3));
+  EXPECT_TRUE(until([&] { return reddish(screenPixel(640, 360)); }, 3));
   v->destroy();
-  EXPECT_TRUE(run->until([&] { return test::screenPixel(640, 360).b > 200; }, 3));
+  EXPECT_TRUE(until([&] { return screenPixel(640, 360).b > 200; }, 3));
 }
 
 // A file cut short before its media data ends without a frame: one error event, never playing,
@@ -112,8 +114,8 @@ TEST_F(NativeViewTest, ATruncatedFileFailsOnceWithoutPlaying) {
   auto v = view();
   ASSERT_TRUE(v);
   v->load(file);
-  ASSERT_TRUE(run->until([&] { return seen(Type::Error); }, 10));
-  run->until([] { return false; }, 1.5);
+  ASSERT_TRUE(until([&] { return seen(Type::Error); }, 10));
+  until([] { return false; }, 1.5);
   EXPECT_EQ(count(Type::Error), 1u);
   EXPECT_FALSE(seen(Type::Playing));
   EXPECT_FALSE(seen(Type::Complete));
@@ -128,7 +130,7 @@ TEST_F(NativeViewTest, ThumbnailsComeFromTheFile) {
   std::optional<ArgbImage> picture;
   bool failed = false;
   player().thumbnail(file, 106, 60, 0.5, [&](const ArgbImage& p) { picture = p; }, [&] { failed = true; });
-  ASSERT_TRUE(run->until([&] { return picture || failed; }, 10));
+  ASSERT_TRUE(until([&] { return picture || failed; }, 10));
   ASSERT_TRUE(picture) << "the thumbnail failed";
   EXPECT_EQ(picture->width, 106);
   EXPECT_EQ(picture->height, 60);
@@ -138,7 +140,7 @@ TEST_F(NativeViewTest, ThumbnailsComeFromTheFile) {
 
   bool missingFailed = false;
   player().thumbnail(storage / "none.mp4", 100, 50, 0, [](const ArgbImage&) {}, [&] { missingFailed = true; });
-  EXPECT_TRUE(run->until([&] { return missingFailed; }, 10));
+  EXPECT_TRUE(until([&] { return missingFailed; }, 10));
 }
 
 }  // namespace

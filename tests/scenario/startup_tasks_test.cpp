@@ -167,7 +167,7 @@ TEST(StartupFirstItem, WarmUpLoadsTheBlackPageAndHidesTheViewBeforeTheWalker) {
   ASSERT_EQ(view.loads().size(), 1u);
   EXPECT_EQ(view.loads()[0].kind, SimWebView::Load::Kind::LocalFile);
   EXPECT_EQ(view.loads()[0].address, run.root + "/cache/entretenimentos/assets/black.html");
-  EXPECT_EQ(view.loads()[0].readAccessRoot, run.root);
+  EXPECT_EQ(view.loads()[0].access.root, run.root);
   EXPECT_TRUE(view.visible());
   run.runFor(0.5);  // 7 s
   EXPECT_FALSE(view.visible());

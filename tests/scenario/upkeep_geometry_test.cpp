@@ -26,6 +26,7 @@ UpkeepWorld::Options stageSized() {
 void activateWebView(UpkeepWorld& w) {
   w.world.platform().webView.init(kUntouched, {}, 1, 0);
   w.app->web.Global_webview_ativado = true;
+  w.app->web.Global_webview_ativado_pelomenos_uma_vez = true;
 }
 
 Viewport viewportOf(UpkeepWorld& w) { return w.world.backend->webView.viewport(); }

@@ -4,7 +4,7 @@
 
 #include "platform/linux/GtkBackend.h"
 
-namespace krw::test {
+namespace krw {
 
 Rgb screenPixel(int x, int y) {
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
@@ -28,20 +28,20 @@ RunLimit::~RunLimit() {
   if (id_) g_source_remove(id_);
 }
 
-bool GtkRun::until(const std::function<bool()>& done, double seconds) {
+bool runGtkUntil(GtkBackend& backend, const std::function<bool()>& done, double seconds) {
   struct Watch {
     GtkBackend* backend;
     const std::function<bool()>* done;
-  } watch{&backend_, &done};
+  } watch{&backend, &done};
   const guint poll = g_timeout_add(10, [](gpointer w) {
     auto* self = static_cast<Watch*>(w);
     if ((*self->done)()) self->backend->quit();
     return gboolean(G_SOURCE_CONTINUE);
   }, &watch);
-  RunLimit limit(backend_, seconds, 0);
-  const bool ok = done() || (backend_.run(), done());
+  RunLimit limit(backend, seconds, 0);
+  const bool ok = done() || (backend.run(), done());
   g_source_remove(poll);
   return ok;
 }
 
-}  // namespace krw::test
+}  // namespace krw

@@ -297,7 +297,7 @@ SimPageBehaviour readyPage(const SimLoadedPage& page) {
 TEST(SimWebView, ScriptedPagePostsItsMessagesThroughTheHostFunction) {
   WebRig rig;
   rig.web.scriptPage("entretenimentos/quiz/h.html", readyPage);
-  rig.web.loadLocalFile("/root/cache/entretenimentos/quiz/h.html?windows=0&index=3&lang=pt_BR", "/root");
+  rig.web.loadLocalFile("/root/cache/entretenimentos/quiz/h.html?windows=0&index=3&lang=pt_BR", {"/root"});
   rig.runFor(1);
   EXPECT_TRUE(rig.calls.empty());
   rig.runFor(1);
@@ -310,13 +310,14 @@ TEST(SimWebView, ScriptedPagePostsItsMessagesThroughTheHostFunction) {
   EXPECT_DOUBLE_EQ(std::get<double>(c.arguments[2]), 3);
   EXPECT_EQ(rig.web.page().param("lang"), "pt_BR");
   ASSERT_EQ(rig.web.loads().size(), 1u);
-  EXPECT_EQ(rig.web.loads()[0].readAccessRoot, "/root");
+  EXPECT_EQ(rig.web.loads()[0].access.root, "/root");
+  EXPECT_EQ(c.pageAddress, "/root/cache/entretenimentos/quiz/h.html?windows=0&index=3&lang=pt_BR");
 }
 
 TEST(SimWebView, ANewPageDropsWhatTheOldOneStillHadToDo) {
   WebRig rig;
   rig.web.scriptPage("h.html", readyPage);
-  rig.web.loadLocalFile("/r/h.html?index=1", "/r");
+  rig.web.loadLocalFile("/r/h.html?index=1", {"/r"});
   rig.runFor(1);
   rig.web.loadHtml("");  // hiding blanks the page
   rig.runFor(10);

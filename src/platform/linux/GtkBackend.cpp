@@ -150,16 +150,19 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
     : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
       http(loop),
       device(loop, profile, setup),
+      pageView(loop),
       nativeMediaPlayer(loop, profile.nativeMediaPlayerSupported),
-      platform_(platformWith(clock, http, device, setup.storageBase, &nativeMediaPlayer)),
+      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &nativeMediaPlayer)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
-  std::cerr << "gtk: runtime video and web pages are the scripted stand-ins in this build\n";
+  std::cerr << "gtk: runtime video is the scripted stand-in in this build\n";
+  pageView.setLayers(ui_->window.layers());
   nativeMediaPlayer.attach(layers().gobj());
   device.restart().setExitHook([this](int status) { quit(status); });
   device.app().setKeepAwakeHook([this](bool on) { keepAwake(on); });
 }
 
 GtkBackend::~GtkBackend() {
+  pageView.dispose();
   device.restart().setExitHook(nullptr);
   device.app().setKeepAwakeHook(nullptr);
 }

@@ -15,6 +15,7 @@ DelayedCall::~DelayedCall() { disarm(); }
 
 void DelayedCall::start() {
   state_ = State::Pending;
+  armedAtUs_ = loop_.nowUs();
   arm(amount_);
 }
 
@@ -81,6 +82,7 @@ void DelayedCall::restart() {
   disarm();
   fired_ = 0;
   state_ = State::Pending;
+  armedAtUs_ = loop_.nowUs();
   arm(amount_);
 }
 
@@ -92,6 +94,17 @@ void DelayedCall::complete() {
   ++fired_;
   Task task = task_;
   if (task) task();
+}
+
+void DelayedCall::retime(double seconds) {
+  if (state_ != State::Pending || unit_ != Unit::Seconds || repeatCount_ != 0 || !std::isfinite(seconds)) return;
+  const int64_t due = armedAtUs_ + static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 1e6));
+  if (due <= loop_.nowUs()) {
+    complete();
+    return;
+  }
+  disarm();
+  arm((due - loop_.nowUs()) / 1e6);
 }
 
 Delay Timers::make(DelayedCall::Unit unit, double amount, int repeat, Task task) {

@@ -22,6 +22,9 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   void resume();
   void restart();   // from the full delay, also after it has fired or been killed
   void complete();  // fire now, then end
+  // A pending one-shot call in seconds fires that many seconds after the moment it was armed (at
+  // once when that moment has passed); any other call is left alone.
+  void retime(double seconds);
   bool isActive() const { return state_ == State::Pending || state_ == State::Paused; }
   bool isPaused() const { return state_ == State::Paused; }
   int timesFired() const { return fired_; }
@@ -45,6 +48,7 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   int fired_ = 0;
   EventLoop::TimerId timer_ = 0;
   int64_t deadlineUs_ = 0;
+  int64_t armedAtUs_ = 0;  // when the call was last started or restarted
   FrameClock::ListenerId frameListener_ = 0;
   double framesLeft_ = 0;
   double pausedRemaining_ = 0;

@@ -79,21 +79,28 @@ void SimWebView::open(Load load, SimLoadedPage page) {
   schedule(behaviour_.failures);
 }
 
-void SimWebView::loadUrl(const std::string& url) { open({Load::Kind::Url, url, ""}, parseAddress(url)); }
+void SimWebView::loadUrl(const std::string& url) { open({Load::Kind::Url, url, {}}, parseAddress(url)); }
 
-void SimWebView::loadLocalFile(const std::string& pathWithQuery, const std::string& readAccessRoot) {
-  open({Load::Kind::LocalFile, pathWithQuery, readAccessRoot}, parseAddress(pathWithQuery));
+void SimWebView::loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) {
+  open({Load::Kind::LocalFile, pathWithQuery, access}, parseAddress(pathWithQuery));
 }
 
-void SimWebView::loadHtml(const std::string& html) { open({Load::Kind::Html, html, ""}, SimLoadedPage{}); }
+void SimWebView::loadHtml(const std::string& html) { open({Load::Kind::Html, html, {}}, SimLoadedPage{}); }
 
 void SimWebView::schedule(const std::vector<SimPageMessage>& messages) {
   for (const auto& m : messages)
     tasks_.after(m.afterSeconds, [this, m, epoch = pageEpoch_] {
-      if (epoch != pageEpoch_ || !usable()) return;
-      auto it = hostFunctions_.find(m.function);
-      if (it != hostFunctions_.end() && it->second) it->second({m.arguments, m.function, ""});
+      if (epoch == pageEpoch_ && usable()) deliver(m.function, m.arguments);
     });
+}
+
+void SimWebView::post(const std::vector<PageValue>& arguments, const std::string& function) {
+  if (usable()) tasks_.after(0, [this, arguments, function] { deliver(function, arguments); });
+}
+
+void SimWebView::deliver(const std::string& function, const std::vector<PageValue>& arguments) {
+  auto it = hostFunctions_.find(function);
+  if (it != hostFunctions_.end() && it->second) it->second({arguments, function, "", page_.fullAddress});
 }
 
 void SimWebView::schedule(const std::vector<SimPageFailure>& failures) {

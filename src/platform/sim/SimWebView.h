@@ -59,7 +59,7 @@ class SimWebView : public WebView {
     failureListener_ = std::move(listener);
   }
   void loadUrl(const std::string& url) override;
-  void loadLocalFile(const std::string& pathWithQuery, const std::string& readAccessRoot) override;
+  void loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) override;
   void loadHtml(const std::string& html) override;
   void evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult = nullptr) override;
   void setVisible(bool visible) override;
@@ -73,13 +73,15 @@ class SimWebView : public WebView {
   // Scripting: pages whose address (without the query) ends with the key; the longest key wins.
   void scriptPage(const std::string& addressEnding, SimPageScript script) { scripts_[addressEnding] = std::move(script); }
   void setCaptureFails(bool fails) { captureFails_ = fails; }
+  // A message from the page on screen now, as if its script had called the host function.
+  void post(const std::vector<PageValue>& arguments, const std::string& function = "js_to_as");
 
   // What the player did.
   struct Load {
     enum class Kind { Url, LocalFile, Html };
     Kind kind = Kind::Url;
     std::string address;  // the URL, the path with its query, or the HTML text
-    std::string readAccessRoot;
+    LocalReadAccess access;
   };
   const std::vector<Load>& loads() const { return loads_; }
   const std::vector<std::string>& evaluated() const { return evaluated_; }
@@ -96,6 +98,7 @@ class SimWebView : public WebView {
   bool usable() const { return initialised_ && !disposed_; }
   void open(Load load, SimLoadedPage page);
   const SimPageScript* scriptFor(const std::string& address) const;
+  void deliver(const std::string& function, const std::vector<PageValue>& arguments);
   void schedule(const std::vector<SimPageMessage>& messages);
   void schedule(const std::vector<SimPageFailure>& failures);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/media/NativeView.h"
+#include "platform/web/LocalReadAccess.h"
 
 namespace krw {
 
@@ -25,11 +26,14 @@ struct WebViewSettings {
 // One argument a page passes to a host function.
 using PageValue = std::variant<std::monostate, bool, double, std::string>;
 
-// A page called a host function: its argument array, the function's name and the callback's name.
+// A page called a host function: its argument array, the function's name and the callback's name,
+// and the page the view was showing: the address the player loaded it with (the path and query of a
+// local page), or the page's own address once it has navigated elsewhere by itself.
 struct HostCall {
   std::vector<PageValue> arguments;
   std::string functionName;
   std::string callbackName;
+  std::string pageAddress;
 };
 
 struct ScriptResult {
@@ -59,8 +63,9 @@ class WebView {
   virtual void setLoadFailureListener(std::function<void(const LoadFailure&)> listener) = 0;
 
   virtual void loadUrl(const std::string& url) = 0;
-  // A local page, optionally followed by "?" and a query; the page may read every file below readAccessRoot.
-  virtual void loadLocalFile(const std::string& pathWithQuery, const std::string& readAccessRoot) = 0;
+  // A local page (a path below access.root), optionally followed by "?" and a query; the page and
+  // everything it fetches may read only what access allows.
+  virtual void loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) = 0;
   virtual void loadHtml(const std::string& html) = 0;
   virtual void evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult = nullptr) = 0;
 

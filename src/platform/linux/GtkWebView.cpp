@@ -1,0 +1,469 @@
+#include "platform/linux/GtkWebView.h"
+
+#include <gtkmm/overlay.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "platform/loop/EventLoop.h"
+
+namespace krw {
+namespace {
+
+// Local pages live at kerrowan-local://package/<path below the storage root>.
+constexpr const char* kLocalScheme = "kerrowan-local";
+constexpr const char* kLocalPrefix = "kerrowan-local://package/";
+
+// Pages call js_to_as(...) like any function; the arguments cross as one JSON text.
+std::string hostFunctionScript(const std::string& name) {
+  return "window." + name + " = function() { window.webkit.messageHandlers." + name +
+         ".postMessage(JSON.stringify(Array.prototype.slice.call(arguments))); };";
+}
+constexpr const char* kNoScrollBars = "::-webkit-scrollbar { display: none !important; }";
+
+std::vector<PageValue> pageValues(const std::string& json) {
+  std::vector<PageValue> out;
+  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  if (!parsed.is_array()) return out;
+  for (const auto& v : parsed) {
+    if (v.is_string()) {
+      out.emplace_back(v.get<std::string>());
+    } else if (v.is_number()) {
+      out.emplace_back(v.get<double>());
+    } else if (v.is_boolean()) {
+      out.emplace_back(v.get<bool>());
+    } else if (v.is_null()) {
+      out.emplace_back(std::monostate{});
+    } else {
+      out.emplace_back(v.dump());
+    }
+  }
+  return out;
+}
+
+const char* mimeTypeOf(const std::string& path) {
+  static const std::map<std::string, const char*> types = {
+      {".html", "text/html"},       {".htm", "text/html"},         {".js", "text/javascript"},
+      {".mjs", "text/javascript"},  {".css", "text/css"},          {".json", "application/json"},
+      {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},        {".svg", "image/svg+xml"},     {".webp", "image/webp"},
+      {".mp4", "video/mp4"},        {".webm", "video/webm"},       {".mp3", "audio/mpeg"},
+      {".woff", "font/woff"},       {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
+      {".txt", "text/plain"},       {".xml", "application/xml"}};
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return "application/octet-stream";
+  std::string ext = path.substr(dot);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const auto it = types.find(ext);
+  return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+std::string percentEncodePath(const std::string& path) {
+  char* escaped = g_uri_escape_string(path.c_str(), "/", FALSE);
+  std::string out = escaped ? escaped : "";
+  g_free(escaped);
+  return out;
+}
+
+}  // namespace
+
+std::optional<int> webFailureCode(unsigned domain, int code) {
+  if (domain == WEBKIT_NETWORK_ERROR && code == WEBKIT_NETWORK_ERROR_CANCELLED) return std::nullopt;
+  if (domain == WEBKIT_POLICY_ERROR && code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+    return std::nullopt;
+  if (domain == G_RESOLVER_ERROR) return -106;
+  if (domain == G_IO_ERROR &&
+      (code == G_IO_ERROR_NETWORK_UNREACHABLE || code == G_IO_ERROR_HOST_UNREACHABLE ||
+       code == G_IO_ERROR_CONNECTION_REFUSED || code == G_IO_ERROR_TIMED_OUT || code == G_IO_ERROR_HOST_NOT_FOUND))
+    return -106;
+  if (domain == G_TLS_ERROR) return -159;
+  return -1;
+}
+
+struct GtkWebView::State : std::enable_shared_from_this<GtkWebView::State> {
+  explicit State(EventLoop& l) : loop(l) {}
+
+  EventLoop& loop;
+  Gtk::Overlay* layers = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  std::map<std::string, std::function<void(const HostCall&)>> hostFunctions;
+  std::function<void(const LoadFailure&)> failureListener;
+  WebKitWebContext* context = nullptr;
+  WebKitWebView* view = nullptr;
+  LocalReadAccess access;
+  // The page as the player loaded it, and the URI the engine loads for it.
+  std::string address;
+  std::string uri;
+  bool ownLoadPending = false;
+  bool visible = false;
+  bool disposed = false;
+
+  // Runs on the core's loop, unless the view has gone by then.
+  void post(std::function<void(State&)> task) {
+    loop.post([weak = weak_from_this(), task = std::move(task)] {
+      if (auto self = weak.lock(); self && !self->disposed) task(*self);
+    });
+  }
+
+  void startLoad(const std::string& playerAddress, const std::string& engineUri) {
+    address = playerAddress;
+    uri = engineUri;
+    ownLoadPending = true;
+    webkit_web_view_load_uri(view, engineUri.c_str());
+  }
+
+  void reportFailure(const std::string& failingUri, int code, const std::string& text) {
+    const std::string url = failingUri == uri ? address : failingUri;
+    post([url, code, text](State& s) {
+      if (s.failureListener) s.failureListener({url, code, text});
+    });
+  }
+
+  // The page address that messages are reported from: the player's own while the view shows the
+  // page it loaded; the page's real address once it has gone elsewhere by itself.
+  void navigationDecided(const std::string& target, bool redirect) {
+    if (ownLoadPending) {
+      ownLoadPending = false;
+      uri = target;
+    } else if (redirect) {
+      uri = target;
+    } else if (target != uri) {
+      address = uri = target;
+    }
+  }
+
+  void serveLocal(WebKitURISchemeRequest* request);
+};
+
+void GtkWebView::State::serveLocal(WebKitURISchemeRequest* request) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char* decoded = g_uri_unescape_string(path ? path : "", nullptr);
+  std::string relative = decoded ? decoded : "";
+  g_free(decoded);
+  while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+  const auto file = access.resolve(relative);
+  if (!file) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not open to local pages: %s", relative.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GFile* gfile = g_file_new_for_path(file->c_str());
+  GError* error = nullptr;
+  GFileInputStream* stream = g_file_read(gfile, nullptr, &error);
+  g_object_unref(gfile);
+  if (!stream) {
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*file, ec);
+  webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), ec ? -1 : static_cast<gint64>(size),
+                                   mimeTypeOf(file->string()));
+  g_object_unref(stream);
+}
+
+namespace {
+
+GtkWebView::State* stateOf(gpointer data) { return static_cast<GtkWebView::State*>(data); }
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  auto arguments = pageValues(text ? text : "");
+  g_free(text);
+  auto* s = stateOf(data);
+  s->post([arguments = std::move(arguments), address = s->address](GtkWebView::State& st) {
+    auto it = st.hostFunctions.find("js_to_as");
+    if (it != st.hostFunctions.end() && it->second) it->second({arguments, "js_to_as", "", address});
+  });
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error, gpointer data) {
+  const auto code = webFailureCode(error->domain, error->code);
+  if (code) stateOf(data)->reportFailure(failingUri ? failingUri : "", *code, error->message);
+  return TRUE;  // no error page of the engine's own
+}
+
+gboolean onTlsFailed(WebKitWebView*, gchar* failingUri, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
+  stateOf(data)->reportFailure(failingUri ? failingUri : "", -159, "TLS certificate not accepted");
+  return TRUE;
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+  const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string target = uri ? uri : "";
+  if (status >= 400 && target.starts_with("http"))
+    stateOf(data)->reportFailure(target, 500, "HTTP status " + std::to_string(status));
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  stateOf(data)->navigationDecided(uri ? uri : "", webkit_navigation_action_is_redirect(action));
+  return FALSE;
+}
+
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
+void onDownload(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+void onLocalRequest(WebKitURISchemeRequest* request, gpointer data) { stateOf(data)->serveLocal(request); }
+
+GdkRGBA rgbaOf(uint32_t argb) {
+  return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0};
+}
+
+}  // namespace
+
+GtkWebView::GtkWebView(EventLoop& loop) : state_(std::make_shared<State>(loop)) {}
+
+void GtkWebView::setLayers(Gtk::Overlay& layers) { state_->layers = &layers; }
+
+GtkWebView::~GtkWebView() { dispose(); }
+
+void GtkWebView::setHostFunction(const std::string& name, std::function<void(const HostCall&)> callback) {
+  if (!state_->disposed) state_->hostFunctions[name] = std::move(callback);
+}
+
+void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings, double scaleFactor,
+                      uint32_t backgroundArgb) {
+  State& s = *state_;
+  if (s.disposed || s.view || !s.layers) return;
+  const std::string cache = settings.engineCacheFolder;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-cache-directory", (cache + "/cache").c_str(), "base-data-directory", (cache + "/data").c_str(), nullptr);
+  s.context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(s.context, settings.pageCacheEnabled ? WEBKIT_CACHE_MODEL_WEB_BROWSER
+                                                                          : WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(s.context, kLocalScheme, onLocalRequest, &s, nullptr);
+  if (!settings.downloadsEnabled) g_signal_connect(s.context, "download-started", G_CALLBACK(onDownload), nullptr);
+
+  WebKitSettings* ws = webkit_settings_new();
+  webkit_settings_set_enable_page_cache(ws, settings.pageCacheEnabled);
+  webkit_settings_set_javascript_can_open_windows_automatically(ws, settings.scriptsMayOpenWindows);
+  webkit_settings_set_media_playback_requires_user_gesture(ws, settings.mediaPlaybackRequiresUserGesture);
+  webkit_settings_set_allow_file_access_from_file_urls(ws, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(ws, FALSE);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& [name, callback] : s.hostFunctions) {
+    g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(onScriptMessage), &s);
+    webkit_user_content_manager_register_script_message_handler(content, name.c_str());
+    WebKitUserScript* script = webkit_user_script_new(hostFunctionScript(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  if (!settings.scrollBarsVisible) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
+  // Media may start by itself: the engine's own form of the autoplay switch.
+  const auto autoplay = settings.engineSwitches.find("autoplay-policy");
+  const bool autoplayAllowed = autoplay != settings.engineSwitches.end() && autoplay->second == "no-user-gesture-required";
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", autoplayAllowed ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
+  s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", ws,
+                                        "user-content-manager", content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  s.content = content;  // the view holds it
+  g_object_unref(ws);
+  g_object_ref_sink(s.view);
+  webkit_web_view_set_zoom_level(s.view, scaleFactor > 0 ? scaleFactor : 1);
+  const GdkRGBA background = rgbaOf(backgroundArgb);
+  webkit_web_view_set_background_color(s.view, &background);
+  g_signal_connect(s.view, "load-failed", G_CALLBACK(onLoadFailed), &s);
+  g_signal_connect(s.view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), &s);
+  g_signal_connect(s.view, "load-changed", G_CALLBACK(onLoadChanged), &s);
+  g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), &s);
+  g_signal_connect(s.view, "create", G_CALLBACK(onCreate), nullptr);
+  if (!settings.contextMenuEnabled) g_signal_connect(s.view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+  gtk_overlay_add_overlay(s.layers->gobj(), GTK_WIDGET(s.view));
+  setViewport(viewport);
+  gtk_widget_set_visible(GTK_WIDGET(s.view), s.visible);
+}
+
+bool GtkWebView::initialised() const { return state_->view && !state_->disposed; }
+
+void GtkWebView::setLoadFailureListener(std::function<void(const LoadFailure&)> listener) {
+  if (!state_->disposed) state_->failureListener = std::move(listener);
+}
+
+void GtkWebView::loadUrl(const std::string& url) {
+  if (initialised()) state_->startLoad(url, url);
+}
+
+void GtkWebView::loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) {
+  if (!initialised()) return;
+  const size_t q = pathWithQuery.find('?');
+  const auto relative = access.relativeOf(pathWithQuery.substr(0, q));
+  if (!relative) {
+    std::cerr << "web view: a local page outside the storage root is not loaded: " << pathWithQuery << "\n";
+    return;
+  }
+  state_->access = access;
+  const std::string query = q == std::string::npos ? "" : pathWithQuery.substr(q);
+  state_->startLoad(pathWithQuery, kLocalPrefix + percentEncodePath(*relative) + query);
+}
+
+void GtkWebView::loadHtml(const std::string& html) {
+  if (!initialised()) return;
+  State& s = *state_;
+  s.address.clear();
+  s.uri = "about:blank";
+  s.ownLoadPending = true;
+  webkit_web_view_load_html(s.view, html.c_str(), "about:blank");
+}
+
+namespace {
+
+struct Evaluation {
+  std::weak_ptr<GtkWebView::State> state;
+  std::function<void(const ScriptResult&)> onResult;
+};
+
+void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  ScriptResult r;
+  if (error) {
+    r.error = true;
+    r.success = false;
+    r.message = error->message;
+    g_error_free(error);
+  } else if (value) {
+    if (!jsc_value_is_undefined(value)) {
+      char* text = jsc_value_to_string(value);
+      r.result = text ? text : "";
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  auto state = evaluation->state.lock();
+  if (!state || !evaluation->onResult) return;
+  state->post([r, onResult = std::move(evaluation->onResult)](GtkWebView::State&) { onResult(r); });
+}
+
+void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
+  using Done = std::function<void(const std::optional<ArgbImage>&)>;
+  std::unique_ptr<std::pair<std::weak_ptr<GtkWebView::State>, Done>> pending(
+      static_cast<std::pair<std::weak_ptr<GtkWebView::State>, Done>*>(data));
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  std::optional<ArgbImage> image;
+  if (surface) {
+    cairo_surface_t* flat = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+                                                       cairo_image_surface_get_height(surface));
+    cairo_t* cr = cairo_create(flat);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(flat);
+    ArgbImage out{cairo_image_surface_get_width(flat), cairo_image_surface_get_height(flat), {}};
+    const int stride = cairo_image_surface_get_stride(flat);
+    const unsigned char* data8 = cairo_image_surface_get_data(flat);
+    out.pixels.reserve(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data8 + static_cast<ptrdiff_t>(y) * stride);
+      out.pixels.insert(out.pixels.end(), row, row + out.width);
+    }
+    cairo_surface_destroy(flat);
+    cairo_surface_destroy(surface);
+    image = std::move(out);
+  }
+  auto state = pending->first.lock();
+  if (!state) return;
+  state->post([image = std::move(image), done = std::move(pending->second)](GtkWebView::State&) { done(image); });
+}
+
+}  // namespace
+
+void GtkWebView::evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult) {
+  if (!initialised()) return;
+  auto* evaluation = new Evaluation{state_, std::move(onResult)};
+  webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, evaluated, evaluation);
+}
+
+void GtkWebView::setVisible(bool visible) {
+  if (!initialised()) return;
+  state_->visible = visible;
+  gtk_widget_set_visible(GTK_WIDGET(state_->view), visible);
+}
+
+bool GtkWebView::visible() const { return initialised() && state_->visible; }
+
+void GtkWebView::setViewport(const Viewport& viewport) {
+  if (!initialised()) return;
+  GtkWidget* w = GTK_WIDGET(state_->view);
+  gtk_widget_set_halign(w, GTK_ALIGN_START);
+  gtk_widget_set_valign(w, GTK_ALIGN_START);
+  gtk_widget_set_margin_start(w, viewport.x);
+  gtk_widget_set_margin_top(w, viewport.y);
+  gtk_widget_set_size_request(w, viewport.width, viewport.height);
+}
+
+void GtkWebView::capture(std::function<void(const std::optional<ArgbImage>&)> done) {
+  if (!done) return;
+  if (!initialised()) {
+    state_->loop.post([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  using Done = std::function<void(const std::optional<ArgbImage>&)>;
+  auto* pending = new std::pair<std::weak_ptr<State>, Done>(state_, std::move(done));
+  webkit_web_view_get_snapshot(state_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               snapshotTaken, pending);
+}
+
+void GtkWebView::showDeveloperTools() {
+  if (!initialised()) return;
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(state_->view), TRUE);
+  webkit_web_inspector_show(webkit_web_view_get_inspector(state_->view));
+}
+
+void GtkWebView::dispose() {
+  State& s = *state_;
+  if (s.disposed) return;
+  s.disposed = true;
+  s.visible = false;
+  s.hostFunctions.clear();
+  s.failureListener = nullptr;
+  if (s.content) {
+    g_signal_handlers_disconnect_by_data(s.content, &s);
+    g_object_unref(s.content);
+    s.content = nullptr;
+  }
+  if (s.view) {
+    g_signal_handlers_disconnect_by_data(s.view, &s);
+    gtk_widget_destroy(GTK_WIDGET(s.view));
+    g_object_unref(s.view);
+    s.view = nullptr;
+  }
+  if (s.context) {
+    g_object_unref(s.context);
+    s.context = nullptr;
+  }
+}
+
+bool GtkWebView::disposed() const { return state_->disposed; }
+
+}  // namespace krw
