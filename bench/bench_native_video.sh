@@ -5,52 +5,14 @@
 # here with gst-launch-1.0, a little longer than the window.
 # Usage: bench/bench_native_video.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-native-video.
 set -euo pipefail
-source "$(dirname "$0")/../tools/demo/common.sh"
-bin=$(cd "${1:?usage: bench_native_video.sh BUILD_DIR [--seconds N]}" && pwd)
-shift
-seconds=60
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
-    *) echo "usage: bench_native_video.sh BUILD_DIR [--seconds N]" >&2; exit 2 ;;
-  esac
-done
-case "$seconds" in '' | *[!0-9]* | 0) echo "--seconds needs a whole number above 0" >&2; exit 2 ;; esac
+source "$(dirname "$0")/common.sh"
+read_arguments "$@"
 settle=3
 length=$((seconds + settle + 10))
 out=$bin/bench-native-video
 rm -rf "$out"
 mkdir -p "$out/content"
 export KRW_AUDIO_SINK="fakesink sync=true"
-
-pids=()
-nap=""
-stop_all() {
-  [ -n "$nap" ] && kill "$nap" 2>/dev/null
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
-
-pause() {
-  sleep "$1" &
-  nap=$!
-  wait "$nap"
-  nap=""
-}
-
-cpu_ticks() {
-  local fields
-  fields=$(sed 's/.*) //' "/proc/$1/stat")
-  read -r -a f <<<"$fields"
-  echo $((f[11] + f[12]))
-}
-
-memory_mb() {
-  awk -v key="$2:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
-}
 
 # The CPU share of the process over the window, then its steady and peak memory: one table row.
 row() {

@@ -318,17 +318,27 @@ class ScreenPlayTest : public ::testing::Test {
     }
   }
 
+  // The content server on the content folder, and the player against it on the gtk backend.
+  void start() {
+    server_ = std::make_unique<ContentServerProcess>(folder / "content", std::vector<std::string>{"--auto-pair"});
+    ASSERT_GT(server_->port(), 0) << "the content server did not start";
+    player_ = std::make_unique<PlayerProcess>(
+        std::vector<std::string>{"--storage", folder / "storage", "--server",
+                                 "127.0.0.1:" + std::to_string(server_->port()), "--backend", "gtk"},
+        folder / "player.log");
+  }
+
   TempFolder folder;
   BootLogo logo{logoFile()};
   std::vector<Sighting> seen;
+  std::unique_ptr<ContentServerProcess> server_;
+  std::unique_ptr<PlayerProcess> player_;
 };
 
 TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                        "--backend", "gtk"},
-                       folder / "player.log");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ContentServerProcess& server = *server_;
+  PlayerProcess& player = *player_;
 
   const std::vector<Seen> pictures = {Seen::Boot, Seen::PictureA, Seen::Blend, Seen::PictureB};
   const std::vector<std::string> logged = {"paired at once", "#startingplay", "screen test: picture A",
@@ -371,11 +381,9 @@ class ScreenVideoTest : public ScreenPlayTest {
 };
 
 TEST_F(ScreenVideoTest, AVideoPlaysInTheNativeViewBetweenPictures) {
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                        "--backend", "gtk"},
-                       folder / "player.log");
+  ASSERT_NO_FATAL_FAILURE(start());
+  ContentServerProcess& server = *server_;
+  PlayerProcess& player = *player_;
   const std::vector<std::string> logged = {"#startingplay", "screen test: picture A", "screen test: the video",
                                            "error report", "screen test: picture B"};
   const auto reports = [&] {
