@@ -42,6 +42,7 @@ void Engine::playProximoItem(int n) {
   ItemSlot* next = slotAt(n);
   if (app_.shell.Global_appIraFechar || !next) return;
   Global_antiItemFreezerHandler_itemtoupdate_index = n;
+  app_.web.clear_webviewentretenimento_init_wait_js_binding();
   const int p = getPreviousIndex_of_Global_arrayChildrens(n);
   const ItemSlot& previous = Global_arrayChildrens[static_cast<size_t>(p)];
   const std::string previousLayer = Global_itensExecutados != 0 ? previous.id_container : "";

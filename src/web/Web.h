@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,7 +9,9 @@
 
 namespace krw {
 
+class EntertainmentItem;
 class PlayerApp;
+class WebPageItem;
 class WebView;
 struct HostCall;
 struct ItemSlot;
@@ -26,7 +29,8 @@ struct WebViewMainStage {
 // host that drives it and the bridge that hears its pages.
 class Web {
  public:
-  explicit Web(PlayerApp& app) : app_(app) {}
+  explicit Web(PlayerApp& app);
+  ~Web();
   Web(const Web&) = delete;
   Web& operator=(const Web&) = delete;
 
@@ -94,6 +98,10 @@ class Web {
   // The slot's data object reaches its page once: now when the view shows, else when it next shows.
   void _entretenimento_evaluate_init_js(int slot, int idleAfterSeconds = 1);
 
+  // ---- the page-ready watcher: one at a time, for the item that is starting
+  void _webviewentretenimento_init_wait_js_binding(int slot, int seconds = 2, bool force = true);
+  void clear_webviewentretenimento_init_wait_js_binding();
+
  private:
   bool viewReady() const;
   ItemSlot* slotAt(int slot) const;
@@ -106,6 +114,8 @@ class Web {
   void armEndAfterPlaylistChange(int slot);
 
   PlayerApp& app_;
+  std::unique_ptr<WebPageItem> webPage_;
+  std::unique_ptr<EntertainmentItem> entertainment_;
 };
 
 }  // namespace krw

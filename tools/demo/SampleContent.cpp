@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GifWriter.h"
+#include "ZipBuilder.h"
 #include "platform/codec/Md5.h"
 
 namespace krw::demo {
@@ -135,6 +136,46 @@ void addItem(pugi::xml_node items, const fs::path& dir, const std::string& file,
   addText(item, "info", "demo: " + name);
 }
 
+// A remote web page, served below "/files/"; the demo script puts the server's port into its address.
+constexpr const char* kWebPage =
+    "<!doctype html><html><body style='margin:0;height:100vh;display:flex;align-items:center;"
+    "justify-content:center;background:#1d5e3a;color:#fff;font:bold 8vw sans-serif'>A web page</body></html>";
+
+// The entertainment package: the warm-up page and one page that shows the title of its data object.
+std::string entertainmentPackage() {
+  const std::string page =
+      "<!doctype html><html><body style='margin:0;height:100vh;display:flex;align-items:center;"
+      "justify-content:center;background:#5a2a82;color:#fff;font:bold 7vw sans-serif'><div id='t'>...</div>"
+      "<script>var index = new URLSearchParams(location.search).get('index');"
+      "function show(o) { document.getElementById('t').textContent = (o && o.title) || 'An entertainment page'; }"
+      "function init(o) { show(o); } function update(o) { show(o); } function exit() {}"
+      "function updateGlobalArgIndex(i) { index = i; }"
+      "js_to_as('entretenimento', 'pronto', Number(index));</script></body></html>";
+  return test::zipBytes({{"assets/", ""},
+                         {"assets/black.html", "<html><body style='background:#000'></body></html>"},
+                         {"demo/", ""},
+                         {"demo/h.html", page},
+                         {"demo/v.html", page}});
+}
+
+void addWebItems(pugi::xml_node items, int seconds) {
+  pugi::xml_node page = items.append_child("item");
+  addText(page, "type", "webview");
+  addText(page, "hash", md5Hex("page.html"));
+  addText(page, "name", "Web page");
+  addText(page, "resource", "http://127.0.0.1:__PORT__/files/page.html");
+  addText(page, "length", std::to_string(seconds));
+  addText(page, "info", "demo: Web page");
+  pugi::xml_node ent = items.append_child("item");
+  addText(ent, "type", "entretenimentowebview");
+  addText(ent, "hash", md5Hex("entertainment"));
+  addText(ent, "name", "Entertainment page");
+  addText(ent, "cat", "demo");
+  addText(ent, "jsobj", R"({"title":"An entertainment page"})");
+  addText(ent, "length", std::to_string(seconds));
+  addText(ent, "info", "demo: Entertainment page");
+}
+
 bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& madeAt, std::string* error) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("playlist");
@@ -142,10 +183,17 @@ bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& made
   addText(root, "uidlist", md5Hex("demo items " + madeAt));
   pugi::xml_node config = root.append_child("config");
   addText(config, "transicoes", "1");
+  if (form == SampleForm::Demo) {
+    pugi::xml_node package = config.append_child("entretenimentos");
+    addText(package, "lastversion", "1");
+    addText(package, "path", R"({"host":"files.atena","path":"/files/package.zip"})");
+    addText(package, "md5", md5HexOfFile((dir / "package.zip").string()).value_or(""));
+  }
   pugi::xml_node items = root.append_child("timeline").append_child("items");
   const int seconds = form == SampleForm::Still ? 3600 : form == SampleForm::CrossFades ? 5 : 8;
   addItem(items, dir, "picture-1.png", "imagem", "Picture 1", seconds);
   if (form == SampleForm::Demo) addItem(items, dir, "animation.gif", "gif", "Animation", seconds);
+  if (form == SampleForm::Demo) addWebItems(items, seconds);
   if (form != SampleForm::Still) addItem(items, dir, "picture-2.jpg", "imagem", "Picture 2", seconds);
   if (doc.save_file((dir / "playlist.xml").c_str(), "  ")) return true;
   *error = "cannot write " + (dir / "playlist.xml").string();
@@ -172,6 +220,15 @@ bool writeSampleContent(const fs::path& dir, SampleForm form, std::string* error
   if (!gif.flush()) {
     *error = "cannot write " + (dir / "animation.gif").string();
     return false;
+  }
+  if (form == SampleForm::Demo) {
+    std::ofstream(dir / "page.html", std::ios::trunc) << kWebPage;
+    std::ofstream zip(dir / "package.zip", std::ios::binary | std::ios::trunc);
+    zip << entertainmentPackage();
+    if (!zip.flush()) {
+      *error = "cannot write " + (dir / "package.zip").string();
+      return false;
+    }
   }
   return writePlaylist(dir, form, madeAt, error);
 }

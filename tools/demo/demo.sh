@@ -38,6 +38,8 @@ trap 'exit 130' INT TERM
 server=$!
 pids+=("$server")
 port=$(await "$out/server.log" '^listening on ' | sed 's/.*://')
+# The web page item's address names the server itself.
+sed -i "s/__PORT__/$port/g" "$out/content/playlist.xml"
 # What the server prints (pairing codes, each play-log message, screenshots) on this terminal.
 tail -n +1 -f --pid="$server" "$out/server.log" &
 pids+=($!)

@@ -1,0 +1,196 @@
+#include <cmath>
+
+#include "shell/PlayerApp.h"
+#include "store/SafePath.h"
+#include "web/PageUrl.h"
+#include "web/WebItems.h"
+
+namespace krw {
+namespace {
+
+constexpr double kAfterExitSeconds = 0.25;
+constexpr double kShowAfterFadeSeconds = 0.25;
+constexpr double kShowSoonSeconds = 0.1;
+constexpr double kHideAfterSeconds = 0.5;
+constexpr double kEndWaitBeforeFirstMessage = 5;
+
+// Almost over for entertainment pages: half the length from 10 s on and for the shortest items.
+double almostOver(std::optional<double> length) {
+  const double l = length && std::isfinite(*length) ? *length : 0;
+  if (l <= 0) return 1.1;
+  if (l <= 2) return l / 2;
+  if (l < 10) return 1.1;
+  return l / 2;
+}
+
+}  // namespace
+
+std::optional<std::string> EntertainmentItem::pageAddress(int slot) {
+  ItemSlot& s = *slotAt(slot);
+  if (!isSafeSegment(s.cat)) {
+    // The category names a folder below the package: nothing else may be reached through it.
+    s.url_failed_to_load = true;
+    app_.shell.PutOnlineError("entretenimentowebview: refused category " + s.cat, {{"item", s.name}});
+    return std::nullopt;
+  }
+  const auto& upkeep = app_.upkeep;
+  const bool vertical = upkeep.getTVVerticalStatus();
+  const bool portraitScreen = upkeep.get_screen_height() > upkeep.get_screen_width();
+  PageUrlParameters q;
+  q.add("windows", "0")
+      .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
+      .add("index", slot)
+      .add("transicoes", app_.players.Global_usarTransicao ? "1" : "0")
+      .add("length", static_cast<long long>(std::lround(s.length.value_or(0))))
+      .add("lang", app_.web.Global_TVLang)
+      .add("w", upkeep.get_screen_width())
+      .add("h", upkeep.get_screen_height())
+      .add("rotate", upkeep.Global_TVVerticalForcible && portraitScreen ? "" : upkeep.Global_orientation);
+  return localPage(slot, "cache/entretenimentos/" + s.cat + "/" + (vertical ? "v" : "h") + ".html", q.query());
+}
+
+void EntertainmentItem::add(int recordPosition) {
+  const int slot = beginSlot(recordPosition);
+  if (slot == Engine::kNoSlot) return;
+  Engine& engine = app_.engine;
+  ItemSlot& s = *slotAt(slot);
+  const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
+  s.cat = record.cat;
+  s.ent = record.ent;
+  const auto& last = engine.Global_UltimoItemExibido;
+  s.mesmo_entretenimento = last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
+  const ItemSlot& previous = previousOf(slot);
+  const bool first = engine.Global_itensExecutados == 0;
+  if (first || previous.tipo == "imagem" || previous.video_mediaplayer) {
+    if (const auto address = pageAddress(slot)) {
+      s.pageAddress = *address;
+      app_.web.carregar_local_webview(*address);
+    }
+  } else {
+    s.carregar_no_play = true;
+  }
+  if (!first && s.length) *s.length += 1;
+  finishAdd(slot, record.ent);
+}
+
+void EntertainmentItem::loadAtPlay(int slot) {
+  ItemSlot& s = *slotAt(slot);
+  Web& web = app_.web;
+  const auto address = pageAddress(slot);
+  if (!address) return;
+  s.pageAddress = *address;
+  web.carregar_local_webview(*address, true);
+  if (!web.Global_JS_to_AS_Calledback)
+    web._webviewentretenimento_init_wait_js_binding(slot, app_.shell.Global_Android5_ou_superior ? 2 : 4);
+}
+
+void EntertainmentItem::handOver(int slot) {
+  ItemSlot& s = *slotAt(slot);
+  Web& web = app_.web;
+  const int p = app_.engine.getPreviousIndex_of_Global_arrayChildrens(slot);
+  const ItemSlot& previous = *slotAt(p);
+  if (s.carregar_no_play && !s.mesmo_entretenimento) {
+    const bool exitFirst = app_.players.Global_usarTransicao &&
+                           (previous.tipo == "entretenimentowebview" || previous.videoinwebview);
+    if (exitFirst) {
+      web.evaluate("exit();");
+      later(kAfterExitSeconds, [this, slot] { loadAtPlay(slot); });
+    } else {
+      loadAtPlay(slot);
+    }
+  } else if (s.carregar_no_play) {
+    // The page on screen serves this slot too: its messages now name this slot.
+    s.pageAddress = previous.pageAddress;
+    web.evaluate("updateGlobalArgIndex(" + std::to_string(slot) + ");");
+    web.evaluate(pageCallWithObject("update", s.jsobj));
+  } else if (s.pronto) {
+    web._entretenimento_evaluate_init_js(slot);
+  } else {
+    web._webviewentretenimento_init_wait_js_binding(slot, app_.shell.Global_Android5_ou_superior ? 1 : 2);
+  }
+}
+
+void EntertainmentItem::play(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s || app_.shell.Global_appIraFechar) return;
+  Engine& engine = app_.engine;
+  engine.Global_imInIDLE = false;
+  s->playing = 1;
+  const bool repeating = s->repetir;
+  if (!repeating) normalRate();
+  handOver(slot);
+  if (!repeating) transition(slot);
+  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
+  s->repetir = !s->carregado;
+  app_.upkeep.Global_Status = "reproduzindo";
+  if (!s->url_failed_to_load) sendProof(slot);
+  engine.Global_itensExecutados += 1;
+  // A page that cannot show asks for the next item at once.
+  armAlmostOver(slot, s->url_failed_to_load ? almostOver(0) : almostOver(s->length), true);
+  const double l = s->length.value_or(0);
+  const double base = app_.web.Global_JS_to_AS_Calledback ? l : l + kEndWaitBeforeFirstMessage;
+  armEnd(slot, l > 2 && !s->url_failed_to_load ? base - 0.5 : 2);
+}
+
+void EntertainmentItem::transition(int slot) {
+  Engine& engine = app_.engine;
+  const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
+  ItemSlot& previous = *slotAt(p);
+  const bool transitions = app_.players.Global_usarTransicao;
+  const double disposeAfter = slotAt(slot)->length.value_or(0) / 3;
+  const auto showSoon = [this] { later(kShowSoonSeconds, [this] { show(); }); };
+  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(kShowSoonSeconds);
+  const std::string previousLayer = previous.id_container;
+  if (previous.tipo == "video") {
+    if (transitions) {
+      fadeLayer("3", 1, [this, p, disposeAfter] {
+        idleRate();
+        later(kShowAfterFadeSeconds, [this] { show(); });
+        disposeLater(p, disposeAfter);
+      });
+    } else {
+      hideLayer("3");
+      idleRate();
+      showSoon();
+      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
+      disposeLater(p, disposeAfter);
+    }
+  } else if (!app_.web._checkIfIsWebview(p)) {
+    normalRate();
+    if (transitions) {
+      fadeLayer("3", 1);
+      fadeLayer(previousLayer, 0, [this, p, disposeAfter] {
+        later(kShowAfterFadeSeconds, [this] { show(); });
+        idleRate();
+        slotAt(p)->carregado = false;
+        disposeLater(p, disposeAfter);
+      });
+    } else {
+      showSoon();
+      hideLayer(previousLayer);
+      later(kShowAfterFadeSeconds, [this] { hideLayer("3"); });
+      idleRate();
+      previous.carregado = false;
+      disposeLater(p, disposeAfter);
+    }
+  } else {
+    normalRate();
+    if (transitions) fadeLayer("3", 1);
+    hideLayer("3");
+    showSoon();
+    idleRate();
+    previous.carregado = false;
+    disposeLater(p, disposeAfter);
+  }
+  previous.playing = 0;
+}
+
+bool EntertainmentItem::repeat(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s || !s->disposed || *s->disposed >= 0) return false;
+  if (!s->url_failed_to_load) app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot);
+  app_.engine._re_set_delayedcalls_to_nextitem_in_item(slot);
+  return true;
+}
+
+}  // namespace krw

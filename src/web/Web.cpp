@@ -1,0 +1,46 @@
+#include "web/Web.h"
+
+#include "shell/PlayerApp.h"
+#include "web/WebItems.h"
+
+namespace krw {
+namespace {
+constexpr int kWatchPollMs = 500;
+}  // namespace
+
+Web::Web(PlayerApp& app)
+    : app_(app), webPage_(std::make_unique<WebPageItem>(app)), entertainment_(std::make_unique<EntertainmentItem>(app)) {
+  app.engine.registerItemKind(ItemKind::Webview, *webPage_);
+  app.engine.registerItemKind(ItemKind::Entertainment, *entertainment_);
+}
+
+Web::~Web() = default;
+
+void Web::_webviewentretenimento_init_wait_js_binding(int slot, int seconds, bool force) {
+  auto count = std::make_shared<int>(2 * (seconds < 0 ? 2 : seconds));
+  clear_webviewentretenimento_init_wait_js_binding();
+  Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto =
+      app_.platform.timers.intervalMs(kWatchPollMs, [this, slot, count, force] {
+        ItemSlot* s = slotAt(slot);
+        if (!s || s->jsobj.empty()) return clear_webviewentretenimento_init_wait_js_binding();
+        if (s->pronto) {
+          clear_webviewentretenimento_init_wait_js_binding();
+          _entretenimento_evaluate_init_js(slot);
+          return;
+        }
+        if (*count < 0) {
+          app_.shell.myTrace(kTraceInfo, "Sem comunicacao do webviewentretenimento com o AS!!!! - chamando init logo!",
+                             slot);
+          clear_webviewentretenimento_init_wait_js_binding();
+          if (force) _entretenimento_evaluate_init_js(slot);
+          return;
+        }
+        --*count;
+      });
+}
+
+void Web::clear_webviewentretenimento_init_wait_js_binding() {
+  killAndClear(Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto);
+}
+
+}  // namespace krw

@@ -1,0 +1,170 @@
+#include <cmath>
+
+#include "platform/display/Stage.h"
+#include "platform/display/Tweens.h"
+#include "shell/PlayerApp.h"
+#include "web/WebItems.h"
+
+namespace krw {
+namespace {
+constexpr double kFadeSeconds = 1;
+constexpr double kFirstProofSeconds = 1;
+constexpr double kQuickAddBelowSeconds = 2;
+constexpr double kShowAfterFadeSeconds = 0.25;
+}  // namespace
+
+ItemSlot* WebItemBase::slotAt(int slot) const {
+  auto& ring = app_.engine.Global_arrayChildrens;
+  if (slot < 0 || slot >= static_cast<int>(ring.size())) return nullptr;
+  return &ring[static_cast<size_t>(slot)];
+}
+
+ItemSlot& WebItemBase::previousOf(int slot) const {
+  return *slotAt(app_.engine.getPreviousIndex_of_Global_arrayChildrens(slot));
+}
+
+int WebItemBase::beginSlot(int recordPosition) {
+  if (app_.shell.Global_appIraFechar) return Engine::kNoSlot;
+  Engine& engine = app_.engine;
+  const int slot = engine.beginItemSlot(recordPosition, "3");
+  ItemSlot* s = slotAt(slot);
+  if (!s) return Engine::kNoSlot;
+  const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
+  s->delayedcall_killed = true;
+  s->forcelength = record.forcelength;
+  int volume = record.audio == "0" ? 0 : 1;
+  const int audio = app_.players.Global_audioHabilitado_status;
+  if (audio == Global_audioHabilitado_status_DESABILITADO) volume = 0;
+  if (audio == Global_audioHabilitado_status_SEMPREATIVO) volume = 1;
+  s->volume = volume;
+  return slot;
+}
+
+void WebItemBase::finishAdd(int slot, const std::string& ent) {
+  Engine& engine = app_.engine;
+  engine.itemSlotLoaded(slot);
+  auto& last = engine.Global_UltimoItemExibido;
+  last.tipo = "webview";
+  last.id = "webview" + std::to_string(slot);
+  last.ent = ent;
+  engine.Global_estaAddItem = false;
+  engine.check_if_is_awaiting_to_Play(slot);
+}
+
+void WebItemBase::later(double seconds, std::function<void()> task) {
+  app_.platform.timers.delayedCall(seconds, std::move(task));
+}
+
+void WebItemBase::hideLayer(const std::string& key) {
+  const auto& layers = app_.shell.Global_Containers;
+  const auto layer = layers.find(key);
+  if (layer == layers.end()) return;
+  app_.platform.tweens.kill(*layer->second);
+  layer->second->setAlpha(0);
+  layer->second->setVisible(false);
+}
+
+void WebItemBase::fadeLayer(const std::string& key, double alpha, std::function<void()> then) {
+  const auto& layers = app_.shell.Global_Containers;
+  const auto layer = layers.find(key);
+  if (layer == layers.end()) {
+    if (then) then();
+    return;
+  }
+  app_.platform.tweens.fadeTo(layer->second, alpha, kFadeSeconds, [this, key, alpha, then = std::move(then)] {
+    if (alpha <= 0) hideLayer(key);
+    if (then) then();
+  });
+}
+
+void WebItemBase::normalRate() { app_.platform.stage.setFrameRate(app_.players.Global_normalFramerate); }
+void WebItemBase::idleRate() { app_.platform.stage.setFrameRate(app_.players.Global_idleFramerate); }
+void WebItemBase::show() { app_.web.mostrar_webview(); }
+
+void WebItemBase::disposeLater(int slot, double seconds) {
+  later(seconds, [this, slot] { app_.engine._dispose_item(slot); });
+}
+
+void WebItemBase::firstItemTransition(double showDelay) {
+  normalRate();
+  if (app_.players.Global_usarTransicao) {
+    fadeLayer("3", 1, [this] {
+      later(kShowAfterFadeSeconds, [this] { show(); });
+      idleRate();
+    });
+    return;
+  }
+  hideLayer("3");
+  if (showDelay > 0) {
+    later(showDelay, [this] { show(); });
+  } else {
+    show();
+  }
+  idleRate();
+}
+
+void WebItemBase::sendProof(int slot) {
+  auto& upkeep = app_.upkeep;
+  if (app_.engine.Global_itensExecutados == 0) {
+    later(kFirstProofSeconds, [&upkeep, slot] { upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot); });
+  } else {
+    upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot);
+  }
+}
+
+void WebItemBase::armAlmostOver(int slot, double seconds, bool notWhenForced) {
+  ItemSlot& s = *slotAt(slot);
+  s.timeToOut_itemRodando = seconds;
+  s.timeToOut_itemRodando_called = false;
+  s.timeToOut_itemRodando_delayedCall = app_.platform.timers.delayedCall(seconds, [this, slot, seconds, notWhenForced] {
+    ItemSlot& item = *slotAt(slot);
+    if (item.timeToOut_itemRodando_called) return;
+    item.timeToOut_itemRodando_called = true;
+    if (notWhenForced && item.delayedcall_forcado) return;
+    if (seconds < kQuickAddBelowSeconds) {
+      app_.engine.addDinamicItemRapidamente();
+    } else {
+      app_.engine.setGlobal_podeAddItem(1);
+    }
+  });
+}
+
+void WebItemBase::armEnd(int slot, double seconds) {
+  ItemSlot& s = *slotAt(slot);
+  s.delayedcall_time = seconds;
+  s.delayedcall_killed = false;
+  s.delayedcall_called = false;
+  s.delayedcall = app_.platform.timers.delayedCall(seconds, [this, slot] {
+    ItemSlot& item = *slotAt(slot);
+    if (item.delayedcall_called) return;
+    item.delayedcall_called = true;
+    app_.engine.playProximo_or_repeat(slot);
+  });
+}
+
+std::optional<std::string> WebItemBase::localPage(int slot, const std::string& relative, const std::string& query) {
+  auto& files = app_.store.files;
+  const auto native = files.existeArquivo(relative) ? files.arquivoNativePath(relative) : std::nullopt;
+  if (native) return *native + "?" + query;
+  ItemSlot& s = *slotAt(slot);
+  s.url_failed_to_load = true;
+  app_.shell.PutOnlineError("webview: the page " + relative + " is missing", {{"item", s.name}});
+  return std::nullopt;
+}
+
+void WebItemBase::playNext(int slot, bool idleCheck) {
+  if (idleCheck) app_.upkeep.chamar_IDLE_viaTimer();
+  app_.engine.playProximoItem(slot);
+}
+
+void WebItemBase::dispose(int slot, bool alsoClearPrevious) {
+  Engine& engine = app_.engine;
+  ItemSlot* s = slotAt(slot);
+  if (!s || !s->disposed || *s->disposed >= 0) return;
+  s->disposed = 0;
+  s->carregado = false;
+  engine.Global_XMLToPlay[static_cast<size_t>(s->indexItemXMLToPlay)] = {};
+  if (alsoClearPrevious) engine._dispose_Global_arrayChildren(engine.getPreviousIndex_of_Global_arrayChildrens(slot));
+}
+
+}  // namespace krw

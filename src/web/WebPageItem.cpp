@@ -1,0 +1,237 @@
+#include <cmath>
+
+#include "engine/ItemTiming.h"
+#include "shell/PlayerApp.h"
+#include "web/PageUrl.h"
+#include "web/WebItems.h"
+
+namespace krw {
+namespace {
+
+constexpr double kShowAfterFadeSeconds = 0.25;
+constexpr double kHideAfterSeconds = 0.5;
+constexpr double kDisposeAfterVideoSeconds = 1;
+constexpr double kDisposeAfterSeconds = 0.5;
+constexpr double kIdleAfterSeconds = 1.2;
+constexpr double kPingPeriodSeconds = 300;
+constexpr int kReadyPollMs = 500;
+constexpr int kRetryTicks = 40, kGiveUpTicks = 60;
+constexpr int kAmazonRetryTicks = 80, kAmazonGiveUpTicks = 120;
+
+bool isWebVideo(const ItemSlot& s) { return s.webvideo == "1"; }
+
+double proofDelay(const ItemSlot& s) {
+  const double l = s.length.value_or(0);
+  if (!isWebVideo(s)) return l > 10 ? 5 : 1;
+  if (l > 70) return 70;
+  const double half = std::floor(l / 2);
+  return half < 5 ? 1 : half;
+}
+
+}  // namespace
+
+std::string WebPageItem::webVideoAddress(int slot, bool atPlay) const {
+  const ItemSlot& s = *slotAt(slot);
+  PageUrlParameters q;
+  if (atPlay) q.add("autoplay", "1");
+  const std::string& orientation = app_.upkeep.Global_orientation;
+  q.add("windows", "0")
+      .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
+      .add("index", slot)
+      .add("livestream", s.webvideolivestream)
+      .add("audio", s.volume)
+      .add("cc", s.cc)
+      .add("rotate", orientation == "default" ? "" : orientation);
+  if (app_.shell.isDebug) q.add("nocache", static_cast<long long>(app_.platform.clock.wallMs()));
+  return q.appendTo(s.resource);
+}
+
+void WebPageItem::add(int recordPosition) {
+  const int slot = beginSlot(recordPosition);
+  if (slot == Engine::kNoSlot) return;
+  ItemSlot& s = *slotAt(slot);
+  const PlayRecord& record = app_.engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
+  s.webvideo = record.webvideo == "1" ? "1" : "0";
+  s.webvideolivestream = record.webvideolivestream == "1" ? "1" : "0";
+  s.cc = record.cc;
+  s.resource = record.resource.value_or("");
+  s.url_to_load = s.resource;
+  s.UIDList = app_.playlist.Global_XMLPrincipal_UIDList;
+  const bool first = app_.engine.Global_itensExecutados == 0;
+  const bool preload = first || (previousOf(slot).tipo == "imagem" && isWebVideo(s));
+  if (preload) {
+    if (isWebVideo(s)) s.url_to_load = webVideoAddress(slot, false);
+    s.pageAddress = s.url_to_load;
+    app_.web.carregar_webview(s.url_to_load);
+  } else {
+    s.carregar_no_play = true;
+  }
+  if (!first && s.length) *s.length += 1;
+  finishAdd(slot);
+}
+
+void WebPageItem::play(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s || app_.shell.Global_appIraFechar) return;
+  Engine& engine = app_.engine;
+  engine.Global_imInIDLE = false;
+  s->playing = 1;
+  const bool repeating = s->repetir;
+  if (!repeating) normalRate();
+  loadOrStart(slot);
+  if (!repeating) transition(slot);
+  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
+  s->repetir = !s->carregado;
+  app_.upkeep.Global_Status = "reproduzindo";
+  s->delayedCall_SetMsgPutPlayerOnlineLog_time = proofDelay(*s);
+  s->delayedCall_SetMsgPutPlayerOnlineLog_called = false;
+  s->delayedCall_SetMsgPutPlayerOnlineLog =
+      app_.platform.timers.delayedCall(s->delayedCall_SetMsgPutPlayerOnlineLog_time, [this, slot] {
+        ItemSlot& item = *slotAt(slot);
+        if (item.delayedCall_SetMsgPutPlayerOnlineLog_called || item.url_failed_to_load) return;
+        item.delayedCall_SetMsgPutPlayerOnlineLog_called = true;
+        app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot);
+      });
+  armPings(slot);
+  engine.Global_itensExecutados += 1;
+  const double almostOver = almostOverDelay(s->length);
+  armAlmostOver(slot, almostOver, false);
+  if (!isWebVideo(*s) && almostOver > kIdleAfterSeconds)
+    later(kIdleAfterSeconds, [&engine] { engine.Global_imInIDLE = true; });
+  const double l = s->length.value_or(0);
+  armEnd(slot, l > 2 && !s->url_failed_to_load ? l - 0.5 : 2);
+}
+
+void WebPageItem::armPings(int slot) {
+  ItemSlot& s = *slotAt(slot);
+  const double l = s.length.value_or(0);
+  const bool live = s.webvideolivestream == "1";
+  if (l <= 600 && !live) return;
+  const int count = live ? 0 : static_cast<int>(std::floor(l / kPingPeriodSeconds)) - 1;
+  if (!live && count <= 0) return;
+  s.delayedCall_ping_info = app_.platform.timers.repeatCall(
+      kPingPeriodSeconds, [this, slot] { app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao_for_LastLog(slot); },
+      count);
+}
+
+void WebPageItem::loadOrStart(int slot) {
+  ItemSlot& s = *slotAt(slot);
+  Web& web = app_.web;
+  if (s.carregar_no_play && !s.repetir) {
+    if (isWebVideo(s)) s.url_to_load = webVideoAddress(slot, true);
+    s.pageAddress = s.url_to_load;
+    web.carregar_webview(s.url_to_load, true);
+    return;
+  }
+  web.mostrar_webview();
+  if (isWebVideo(s)) {
+    if (s.repetir) {
+      s.pageAddress = s.url_to_load;
+      web.carregar_webview(s.url_to_load, true);
+      s.repetir = false;
+    }
+    if (s.webvideopronto) {
+      web.playWebviewVideo(slot, s.repetir);
+    } else {
+      readyWait(slot);
+    }
+  } else if (s.is_repeting) {
+    s.pageAddress = s.url_to_load;
+    web.carregar_webview(s.url_to_load, true);
+  }
+}
+
+void WebPageItem::readyWait(int slot) {
+  const bool amazon = app_.shell.Global_isAmazon;
+  const int retryAt = amazon ? kAmazonRetryTicks : kRetryTicks;
+  const int giveUpAt = amazon ? kAmazonGiveUpTicks : kGiveUpTicks;
+  auto ticks = std::make_shared<int>(0);
+  auto retried = std::make_shared<bool>(false);
+  auto wait = std::make_shared<Delay>();
+  *wait = app_.platform.timers.intervalMs(kReadyPollMs, [this, slot, ticks, retried, wait, retryAt, giveUpAt] {
+    ItemSlot& s = *slotAt(slot);
+    const auto stop = [wait] { killAndClear(*wait); };
+    // Another item has started since: its screen is not ours to change.
+    if (app_.engine.Global_antiItemFreezerHandler_itemtoupdate_index != slot) return stop();
+    if (s.webvideopronto || s.playingvideo == 1) {
+      stop();
+      if (s.playingvideo == 0) app_.web.playWebviewVideo(slot, s.repetir);
+      return;
+    }
+    ++*ticks;
+    if (*ticks > giveUpAt && *retried) return stop();
+    if (*ticks > retryAt && !*retried) {
+      *retried = true;
+      s.url_to_load = s.pageAddress = webVideoAddress(slot, true);
+      app_.web.carregar_webview(s.url_to_load, true);
+    }
+  });
+}
+
+void WebPageItem::transition(int slot) {
+  Engine& engine = app_.engine;
+  const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
+  ItemSlot& previous = *slotAt(p);
+  const bool transitions = app_.players.Global_usarTransicao;
+  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(0);
+  const std::string previousLayer = previous.id_container;
+  if (previous.tipo == "video") {
+    if (transitions) {
+      fadeLayer("3", 1, [this, p] {
+        idleRate();
+        later(kShowAfterFadeSeconds, [this] { show(); });
+        hideLayer("3");
+        disposeLater(p, kDisposeAfterVideoSeconds);
+      });
+    } else {
+      idleRate();
+      show();
+      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
+      disposeLater(p, kDisposeAfterVideoSeconds);
+    }
+  } else if (!app_.web._checkIfIsWebview(p)) {
+    normalRate();
+    const auto rest = [this, p] {
+      idleRate();
+      slotAt(p)->carregado = false;
+      hideLayer("3");
+      disposeLater(p, kDisposeAfterSeconds);
+    };
+    if (transitions) {
+      fadeLayer("3", 1);
+      fadeLayer(previousLayer, 0, [this, rest] {
+        later(kShowAfterFadeSeconds, [this] { show(); });
+        rest();
+      });
+    } else {
+      show();
+      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
+      rest();
+    }
+  } else {
+    normalRate();
+    if (transitions) fadeLayer("3", 1);
+    hideLayer("3");
+    show();
+    idleRate();
+    previous.carregado = false;
+    disposeLater(p, kDisposeAfterSeconds);
+  }
+  previous.playing = 0;
+}
+
+bool WebPageItem::repeat(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s || !s->disposed || *s->disposed >= 0) return false;
+  s->webvideopronto = false;
+  s->repetir = true;
+  s->is_repeting = true;
+  s->delayedcall_updated = false;
+  s->playingvideo = 0;
+  loadOrStart(slot);
+  s->url_failed_to_load = false;
+  app_.engine._re_set_delayedcalls_to_nextitem_in_item(slot);
+  return true;
+}
+
+}  // namespace krw

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "WebRig.h"
+
+namespace krw {
+namespace {
+
+using test::PictureShow;
+using test::WebRig;
+
+std::string webItem(const std::string& name, const std::string& url, int length, const std::string& extra = "") {
+  return "<item><type>webview</type><hash>h-" + name + "</hash><name>" + name + "</name><resource>" + url +
+         "</resource><length>" + std::to_string(length) + "</length><info>play of " + name + "</info>" + extra + "</item>";
+}
+
+std::string entItem(const std::string& name, const std::string& cat, int length, const std::string& jsobj) {
+  return "<item><type>entretenimentowebview</type><hash>h-" + name + "</hash><name>" + name + "</name><cat>" + cat +
+         "</cat><length>" + std::to_string(length) + "</length><info>play of " + name + "</info><jsobj>" + jsobj +
+         "</jsobj></item>";
+}
+
+// The player with its web view active and online, pictures cached.
+struct ItemsRig : WebRig {
+  ItemsRig() {
+    show.cachePicture("a", 0xFFFF0000);
+    web().ativar_webview();
+  }
+  void start(const std::string& items) { show.start(items); }
+  // The items on screen one after another, with how long each stood, for that many changes.
+  std::vector<std::pair<std::string, double>> changes(int count) {
+    std::vector<std::pair<std::string, double>> out;
+    for (int i = 0; i < count; ++i) out.push_back(show.nextChange(120));
+    return out;
+  }
+  bool loaded(const std::string& address) {
+    const auto all = loadAddresses();
+    return std::find(all.begin(), all.end(), address) != all.end();
+  }
+  int evaluatedCount(const std::string& script) {
+    const auto& e = view().evaluated();
+    return static_cast<int>(std::count(e.begin(), e.end(), script));
+  }
+  std::vector<std::string> plays() {
+    std::vector<std::string> out;
+    for (const auto& m : show.playLog())
+      if (m.starts_with("play of ")) out.push_back(m);
+    return out;
+  }
+};
+
+
+TEST(WebPageItems, APageAndAWebVideoPlayBetweenPictures) {
+  ItemsRig rig;
+  // The video page says it is ready after a second and, once started, plays for 6 s.
+  rig.view().scriptPage("pages.test/video", [](const SimLoadedPage& page) {
+    const double index = page.number("index");
+    return SimPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), index}},
+                                         {2, {std::string("webvideo"), std::string("play"), index, 25.0}}}};
+  });
+  rig.start(PictureShow::item("a") + webItem("news", "http://pages.test/news", 12) +
+            webItem("video", "http://pages.test/video?id=7", 30, "<webvideo>1</webvideo><cc>a&amp;b</cc>"));
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "a"; }, 30));
+  const auto seen = rig.changes(3);
+  ASSERT_EQ(seen[0].first, "news");
+  EXPECT_NEAR(seen[0].second, 9.5, 0.3);
+  ASSERT_EQ(seen[1].first, "video");
+  EXPECT_NEAR(seen[1].second, 12.5, 0.3) << "a plain page stands its slot length (12 + 1) less half a second";
+  EXPECT_EQ(seen[2].first, "a");
+  EXPECT_NEAR(seen[2].second, 25, 0.3) << "the page's own duration ends the web video";
+  EXPECT_TRUE(rig.loaded("http://pages.test/news")) << "a plain page after a picture is loaded at play, unchanged";
+  const int videoSlot = 2;
+  EXPECT_TRUE(rig.loaded("http://pages.test/video?id=7&autoplay=1&windows=0&amazon=0&index=" + std::to_string(videoSlot) +
+                         "&livestream=0&audio=1&cc=a%26b&rotate="))
+      << testing::PrintToString(rig.loadAddresses());
+  EXPECT_FALSE(rig.view().visible()) << "a picture after a web item hides the view";
+}
+
+TEST(WebPageItems, AWebVideoAfterAPictureIsPreloadedAndStartedWhenReady) {
+  ItemsRig rig;
+  rig.view().scriptPage("pages.test/video", [](const SimLoadedPage& page) {
+    return SimPageBehaviour{.messages = {{0.5, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
+  });
+  rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/video", 12, "<webvideo>1</webvideo>"));
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60));
+  EXPECT_TRUE(rig.loaded("http://pages.test/video?windows=0&amazon=0&index=1&livestream=0&audio=1&cc=&rotate="));
+  rig.show.world.runFor(0.1);
+  EXPECT_EQ(rig.evaluatedCount("playTheVideo(1,false);"), 1);
+}
+
+TEST(WebPageItems, AWebVideoThatSaysStopEndsAtOnceAndOneThatFailsSendsNoProof) {
+  for (const char* event : {"stop", "error"}) {
+    ItemsRig rig;
+    rig.show.app->shell.Global_alreadyCalled["_init_"] = true;
+    // Preloaded after the picture, the page is ready at once and, once started, plays and then stops or fails.
+    rig.view().scriptPage("pages.test/x/video", [event](const SimLoadedPage& page) {
+      const double index = page.number("index");
+      SimPageBehaviour b{.messages = {{0.2, {std::string("webvideo"), std::string("pronto"), index}}}};
+      b.onScript = [event, index](const std::string& script) {
+        if (!script.starts_with("playTheVideo(")) return std::vector<SimPageMessage>{};
+        return std::vector<SimPageMessage>{{0.2, {std::string("webvideo"), std::string("play"), index, 100.0}},
+                                           {3, {std::string("webvideo"), std::string(event), index}}};
+      };
+      return b;
+    });
+    rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/x/video", 100, "<webvideo>1</webvideo>"));
+    ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60)) << event;
+    const auto next = rig.show.nextChange(120);
+    EXPECT_EQ(next.first, "a") << event;
+    EXPECT_LT(next.second, 10) << event << ": ends long before its 101 s";
+  }
+}
+
+TEST(WebPageItems, APageThatFailsToLoadIsPassedOver) {
+  ItemsRig rig;
+  rig.web().Global_webview_carregou_conteudo_pelomenos_uma_vez = true;
+  rig.view().scriptPage("pages.test/down", [](const SimLoadedPage&) {
+    return SimPageBehaviour{.failures = {{0.3, -106, "net::ERR_INTERNET_DISCONNECTED"}}};
+  });
+  rig.start(PictureShow::item("a") + webItem("down", "http://pages.test/down", 60));
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "down"; }, 60));
+  const auto next = rig.show.nextChange(60);
+  EXPECT_EQ(next.first, "a");
+  EXPECT_LT(next.second, 5);
+  EXPECT_EQ(rig.show.plays("down"), 0) << "no proof of play for a page never shown";
+}
+
+TEST(EntertainmentItems, APackagePageGetsItsDataOnceWhenReady) {
+  ItemsRig rig;
+  const std::string page = rig.page("cache/entretenimentos/quiz/h.html");
+  rig.view().scriptPage("entretenimentos/quiz/h.html", [](const SimLoadedPage& p) {
+    return SimPageBehaviour{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}},
+                                         {0.7, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
+  });
+  rig.start(PictureShow::item("a") + entItem("quiz", "quiz", 20, R"({"q":1})"));
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "quiz"; }, 60));
+  EXPECT_TRUE(rig.loaded(page + "?windows=0&amazon=0&index=1&transicoes=1&length=20&lang=pt_BR&w=1920&h=1080&rotate=default"))
+      << testing::PrintToString(rig.loadAddresses());
+  rig.show.world.runFor(4);
+  EXPECT_EQ(rig.evaluatedCount(R"(init({"q":1});)"), 1);
+  const auto next = rig.show.nextChange(60);
+  EXPECT_EQ(next.first, "a");
+}
+
+// A category is one folder name below the package; a page that is not there is never loaded.
+TEST(EntertainmentItems, AnUnsafeCategoryOrAMissingPageEndsTheItemWithoutProofOfPlay) {
+  for (const char* cat : {"../../x", "none"}) {
+    ItemsRig rig;
+    rig.page("x/h.html");
+    rig.start(PictureShow::item("a") + entItem("quiz", cat, 30, R"({"q":1})"));
+    ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "quiz"; }, 60)) << cat;
+    const auto next = rig.show.nextChange(60);
+    EXPECT_EQ(next.first, "a") << cat;
+    EXPECT_LE(next.second, 2.5) << cat;
+    for (const auto& load : rig.view().loads())
+      EXPECT_EQ(load.kind, SimWebView::Load::Kind::Html) << cat << ": " << load.address;
+    EXPECT_EQ(rig.show.plays("quiz"), 0) << cat;
+  }
+}
+
+}  // namespace
+}  // namespace krw
