@@ -288,3 +288,41 @@ TEST(PageBridge, VideoPageFunctions) {
 
 }  // namespace
 }  // namespace krw
+
+namespace krw {
+namespace {
+
+// One page-ready watcher at a time: a new one stops the old; without a ready page the data goes
+// in s + 1 seconds after the watcher started, once.
+TEST(PageReadyWatcher, OneAtATimeAndForcedAfterItsWait) {
+  struct Case {
+    int seconds;
+    double forcedAt;
+  } cases[] = {{1, 2}, {2, 3}, {4, 5}, {-3, 3}};
+  for (const auto& c : cases) {
+    BridgeRig rig;
+    rig.playing("entretenimento");
+    auto& engine = rig.app().engine;
+    engine.Global_arrayChildrens[3] = rig.slot();
+    engine.Global_arrayChildrens[3].jsobj = R"({"n":3})";
+    rig.web()._webviewentretenimento_init_wait_js_binding(3, 1);
+    rig.show.world.runFor(0.6);
+    rig.web()._webviewentretenimento_init_wait_js_binding(1, c.seconds);
+    rig.show.world.runFor(c.forcedAt - 0.3);
+    EXPECT_EQ(rig.evaluatedCount(R"(init({"n":1});)"), 0) << c.seconds;
+    rig.show.world.runFor(0.6);
+    EXPECT_EQ(rig.evaluatedCount(R"(init({"n":1});)"), 1) << c.seconds;
+    rig.show.world.runFor(10);
+    EXPECT_EQ(rig.evaluatedCount(R"(init({"n":1});)"), 1) << c.seconds;
+    EXPECT_EQ(rig.evaluatedCount(R"(init({"n":3});)"), 0) << c.seconds << ": the older watcher stopped";
+  }
+  BridgeRig ready;
+  ready.playing("entretenimento");
+  ready.web()._webviewentretenimento_init_wait_js_binding(1, 4);
+  ready.say("entretenimento", "pronto");
+  ready.show.world.runFor(0.6);
+  EXPECT_EQ(ready.evaluatedCount(R"(init({"n":1});)"), 1) << "a ready page gets its data at the next tick";
+}
+
+}  // namespace
+}  // namespace krw

@@ -126,6 +126,66 @@ TEST(WebPageItems, APageThatFailsToLoadIsPassedOver) {
   EXPECT_EQ(rig.show.plays("down"), 0) << "no proof of play for a page never shown";
 }
 
+// Long pages and live streams report that they are still on screen every 300 s.
+TEST(WebPageItems, PingLogs) {
+  struct Case {
+    const char* name;
+    int length;
+    const char* extra;
+    int pings;
+  } cases[] = {
+      {"700 s page", 700, "", 1},
+      {"1200 s page", 1200, "", 3},
+      {"500 s page", 500, "", 0},
+      {"live stream", 1000, "<webvideo>1</webvideo><webvideolivestream>1</webvideolivestream>", 3},
+  };
+  for (const auto& c : cases) {
+    ItemsRig rig;
+    rig.start(PictureShow::item("a") + webItem("long", "http://pages.test/long", c.length, c.extra));
+    ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "long"; }, 60)) << c.name;
+    const Delay pings = rig.app().engine.Global_arrayChildrens[1].delayedCall_ping_info;
+    rig.show.world.runFor(c.length - 1);
+    EXPECT_EQ(pings ? pings->timesFired() : 0, c.pings) << c.name;
+  }
+}
+
+// A preloaded web video that does not say it is ready is loaded again once, 20.5 s into the wait,
+// and given up 10 s later; the wait ends when the next item starts.
+TEST(WebPageItems, TheReadyWaitReloadsOnceAndStopsWithTheNextItem) {
+  struct Case {
+    const char* name;
+    int length;
+    bool readyAfterReload;
+    int reloads, starts;
+  } cases[] = {
+      {"never ready", 100, false, 1, 0},
+      {"ready after the reload", 100, true, 1, 1},
+      {"the next item comes first", 12, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ItemsRig rig;
+    auto loadsSeen = std::make_shared<int>(0);
+    rig.view().scriptPage("pages.test/video", [loadsSeen, c](const SimLoadedPage& page) {
+      if (++*loadsSeen < 2 || !c.readyAfterReload) return SimPageBehaviour{};
+      return SimPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
+    });
+    rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/video", c.length, "<webvideo>1</webvideo>"));
+    ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60)) << c.name;
+    const auto reloads = [&] {
+      int n = 0;
+      for (const auto& address : rig.loadAddresses()) n += address.find("autoplay=1") != std::string::npos;
+      return n;
+    };
+    rig.show.world.runFor(20);
+    EXPECT_EQ(reloads(), 0) << c.name << ": no reload before 20.5 s";
+    rig.show.world.runFor(40);
+    EXPECT_EQ(reloads(), c.reloads) << c.name;
+    int starts = 0;
+    for (const auto& script : rig.view().evaluated()) starts += script.starts_with("playTheVideo(");
+    EXPECT_EQ(starts, c.starts) << c.name;
+  }
+}
+
 TEST(EntertainmentItems, APackagePageGetsItsDataOnceWhenReady) {
   ItemsRig rig;
   const std::string page = rig.page("cache/entretenimentos/quiz/h.html");
