@@ -1,12 +1,13 @@
-// Media cache against curl: downloading and verifying 200 files of 1 MB and 5 files of 100 MB
+// Media cache against curl: downloading and verifying 200 files of 1 MB, then 5 files of 100 MB,
 // from the content server on loopback, with the download queues' parallelism (2 pictures and
 // 1 video at a time) on both sides; and the MD5 of the same files against md5sum.
 //
-//   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R] [--verify 0|1]
+//   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R]
 //
-// Prints the best of R runs of each side and the two ratios (theirs / ours: 1 is a tie, above
-// 1 the player is faster). Needs curl and md5sum on PATH and the content-server executable of
-// the same build (or KRW_SERVER_BIN); --verify 0 hands no MD5 sums over, for comparison.
+// Prints, for each half, the best of R runs of the player checking every MD5, of the player
+// checking none and of curl, the three interleaved in each run, and the ratios (curl / player:
+// 1 is a tie, above 1 the player is faster). Needs curl and md5sum on PATH and the
+// content-server executable of the same build (or KRW_SERVER_BIN).
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -37,8 +38,7 @@ struct Options {
   int small = 200;
   int large = 5;
   size_t largeMb = 100;
-  int runs = 2;
-  bool verify = true;  // hand the MD5 sums over, so that the player checks every download
+  int runs = 3;
 };
 
 struct File {
@@ -163,7 +163,7 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
   const auto cpu = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  std::printf("  player thread: %.3f s wall, %.3f s user, %.3f s system\n", wall,
+  std::printf("    player%s: %.3f s wall; its thread %.3f s user, %.3f s system\n", verify ? "" : " (no check)", wall,
               cpu(after.ru_utime) - cpu(before.ru_utime), cpu(after.ru_stime) - cpu(before.ru_stime));
   return wall;
 }
@@ -213,7 +213,6 @@ Options parse(int argc, char** argv) {
     if (arg == "--large") o.large = value;
     if (arg == "--large-mb") o.largeMb = static_cast<size_t>(value);
     if (arg == "--runs") o.runs = std::max(1, value);
-    if (arg == "--verify") o.verify = value != 0;
   }
   return o;
 }
@@ -238,24 +237,39 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double ours = 1e9, theirs = 1e9, player = 1e9, curl = 1e9;
   // Each side starts with no dirty pages left by the other, which the kernel would make it flush.
   const auto settle = [] {
     if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
   };
+  double ours = 1e9, theirs = 1e9;
   for (int run = 0; run < o.runs; ++run) {
     ours = std::min(ours, ourMd5(files));
     theirs = std::min(theirs, md5sumRun(files, root));
-    settle();
-    player = std::min(player, playerRun(files, port, root + "/player", o.verify));
-    settle();
-    curl = std::min(curl, curlRun(files, port, root + "/curl"));
   }
-
   std::printf("MD5 of %.0f MiB:      ours %.3f s (%.0f MiB/s)   md5sum %.3f s (%.0f MiB/s)   ratio %.2f\n", totalMb,
               ours, totalMb / ours, theirs, totalMb / theirs, theirs / ours);
-  std::printf("download and verify: player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   ratio %.2f\n", player,
-              totalMb / player, curl, totalMb / curl, curl / player);
+  for (const char* kind : {"imagem", "video"}) {
+    std::vector<File> half;
+    for (const auto& f : files)
+      if (f.kind == kind) half.push_back(f);
+    if (half.empty()) continue;
+    double mb = 0;
+    for (const auto& f : half) mb += static_cast<double>(f.size) / (1 << 20);
+    std::printf("%zu files of %.0f MiB:\n", half.size(), mb / static_cast<double>(half.size()));
+    double player = 1e9, unchecked = 1e9, curl = 1e9;
+    for (int run = 0; run < o.runs; ++run) {
+      settle();
+      player = std::min(player, playerRun(half, port, root + "/player", true));
+      settle();
+      curl = std::min(curl, curlRun(half, port, root + "/curl"));
+      settle();
+      unchecked = std::min(unchecked, playerRun(half, port, root + "/player", false));
+    }
+    std::printf("download and verify, %zu x %.0f MiB: player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   ratio %.2f"
+                "   (unchecked: ratio %.2f)\n",
+                half.size(), mb / static_cast<double>(half.size()), player, mb / player, curl, mb / curl, curl / player,
+                curl / unchecked);
+  }
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU time and memory of the player on a virtual 1920x1080 screen: one picture standing still,
-# then two pictures cross-fading every 5 s. Each window opens a few seconds after the first
+# two pictures cross-fading every 5 s, then six photos cross-fading every 5 s, large (five
+# 6000x4000 JPEGs and a 4000x4000 PNG) and at the screen's size. Each window opens a few seconds after the first
 # picture was reported shown (so its fade is over) and lasts --seconds (default 60).
 # Usage: bench/bench_screen.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-screen.
 set -euo pipefail
@@ -49,3 +50,5 @@ echo "screen: the player on a virtual 1920x1080 screen, $seconds s a scenario (f
 printf "%-12s %8s %12s %12s\n" scenario "CPU %" "steady MB" "peak MB"
 measure still --still
 measure cross-fades --cross-fades
+measure large-photos --large-photos
+measure screen-photos --screen-photos

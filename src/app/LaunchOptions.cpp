@@ -5,13 +5,32 @@
 #include <filesystem>
 #include <functional>
 
+#include "shell/TraceSink.h"
 #include "shell/UrlText.h"
 
 namespace krw {
 
 const char* const kLaunchUsage =
     "usage: kerrowan [--storage DIR] [--server HOST:PORT] [--backend sim|headless|gtk]\n"
-    "                [--language CODE] [--device-profile FILE] [--telemetry-code CODE]\n";
+    "                [--language CODE] [--device-profile FILE] [--telemetry-code CODE]\n"
+    "                [--trace error|debug|info] [--help]\n"
+    "Plays the playlist of the content server this screen is paired with, full screen.\n"
+    "  --storage DIR          where the player keeps its configuration, cached playlists and media\n"
+    "                         (default: $XDG_DATA_HOME/kerrowan, else ~/.local/share/kerrowan)\n"
+    "  --server HOST:PORT     one content server for every request (default: the built-in hosts\n"
+    "                         of each service)\n"
+    "  --backend KIND         gtk: a full-screen window (default); headless: real network and\n"
+    "                         files without a screen; sim: simulated time and network\n"
+    "  --language CODE        the device language the player sees, such as en or pt-BR\n"
+    "                         (default: the system's)\n"
+    "  --device-profile FILE  a JSON device record and Android facts to play that device\n"
+    "  --telemetry-code CODE  the content the telemetry switch file must hold (default: the\n"
+    "                         built-in code)\n"
+    "  --trace LEVEL          what reaches standard error: error (default: errors and warnings\n"
+    "                         only), debug (and the debug lines) or info (every trace line)\n"
+    "  --help                 this text\n"
+    "Exit status: 0 after a normal end, 1 when the player cannot start (an unusable storage\n"
+    "folder, a bad device profile, no display), 2 for bad options.\n";
 
 namespace {
 
@@ -33,6 +52,13 @@ bool isLanguageCode(const std::string& code) {
 bool isServer(const std::string& text) {
   const auto colon = text.rfind(':');
   return colon != std::string::npos && isHostPortText(text) && isPortText(text.substr(colon + 1));
+}
+
+std::optional<int> traceLevelNamed(const std::string& name) {
+  if (name == "error") return kTraceError;
+  if (name == "debug") return kTraceDebug;
+  if (name == "info") return kTraceInfo;
+  return std::nullopt;
 }
 
 std::optional<BackendKind> backendNamed(const std::string& name) {
@@ -63,6 +89,12 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       {"--language", {[&](const std::string& v) { return isLanguageCode(v) && (o.language = v, true); }, "a language code such as en or pt-BR"}},
       {"--device-profile", {[&](const std::string& v) { return !v.empty() && (o.deviceProfile = v, true); }, "a file"}},
       {"--telemetry-code", {[&](const std::string& v) { return !v.empty() && (o.telemetryCode = v, true); }, "a text"}},
+      {"--trace",
+       {[&](const std::string& v) {
+          const auto level = traceLevelNamed(v);
+          return level && (o.traceLevel = *level, true);
+        },
+        "error, debug or info"}},
   };
   const auto fail = [error](const std::string& why) {
     if (error) *error = why;

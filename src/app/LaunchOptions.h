@@ -16,6 +16,7 @@ struct LaunchOptions {
   std::optional<std::string> language;       // the device language the player sees
   std::optional<std::string> deviceProfile;  // file with the device record and Android facts
   std::optional<std::string> telemetryCode;  // content of the telemetry switch file
+  int traceLevel = 1;                        // trace lines up to this level go to standard error
   bool help = false;
   std::vector<std::string> args;             // as given, for the start-on-boot entry
 };

@@ -3,17 +3,20 @@
 namespace krw {
 
 namespace {
-constexpr int kLevels = 4;  // the executable's folder and three parents
-}
-
-std::string packageFolderFor(const std::filesystem::path& executable) {
+bool holdsPackage(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(executable, ec).parent_path();
-  for (int i = 0; i < kLevels && !folder.empty(); ++i) {
-    if (std::filesystem::is_directory(folder / "assets" / "app", ec)) return folder.string();
-    if (folder == folder.parent_path()) break;
-    folder = folder.parent_path();
-  }
+  return !folder.empty() && std::filesystem::is_directory(folder / "assets" / "app", ec);
+}
+}  // namespace
+
+std::filesystem::path configuredPackageFolder() { return KRW_PACKAGE_DIR; }
+
+std::string packageFolderFor(const std::filesystem::path& executable, const std::filesystem::path& configured) {
+  std::error_code ec;
+  const std::filesystem::path bin = std::filesystem::absolute(executable, ec).parent_path();
+  const std::filesystem::path installed = bin.parent_path() / "share" / "kerrowan";
+  if (!executable.empty() && holdsPackage(installed)) return installed.string();
+  if (holdsPackage(configured)) return configured.string();
   return "";
 }
 

@@ -4,9 +4,14 @@
 
 namespace krw {
 
-// The folder of the application package: the nearest of the executable's folder and its
-// parents (three at most, as in a build tree) that holds the packaged files "assets/app/".
-// "" when none does; the player then runs without its packaged logo.
-std::string packageFolderFor(const std::filesystem::path& executable);
+// The folder of the application package, which holds the packaged files "assets/app/": for an
+// installed player "share/kerrowan" below the executable's prefix (prefix/bin/kerrowan), else
+// the folder the build was configured with (its source tree), for a player run from any build
+// folder. "" when neither holds them; the player then runs without its packaged logo.
+// The package folder the build was configured with.
+std::filesystem::path configuredPackageFolder();
+
+std::string packageFolderFor(const std::filesystem::path& executable,
+                             const std::filesystem::path& configured = configuredPackageFolder());
 
 }  // namespace krw

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -7,6 +9,7 @@
 #include "app/Backend.h"
 #include "app/LaunchOptions.h"
 #include "app/PackageFolder.h"
+#include "app/StorageCheck.h"
 #include "shell/PlayerApp.h"
 
 extern char** environ;
@@ -27,6 +30,10 @@ std::map<std::string, std::string> environment() {
 
 int main(int argc, char** argv) {
   using namespace krw;
+  // Pictures come and go in buffers of megabytes. With a fixed threshold each one is mapped on
+  // its own and goes back to the system when freed; glibc would otherwise raise the threshold at
+  // the first such free and keep later pictures on a heap that seldom shrinks.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::string error;
   const auto options = parseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), environment(), &error);
   if (!options) {
@@ -36,6 +43,10 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::cout << kLaunchUsage;
     return 0;
+  }
+  if (const std::string problem = storageProblem(options->storage); !problem.empty()) {
+    std::cerr << "kerrowan: the storage folder cannot be used: " << problem << "\n";
+    return 1;
   }
   auto backend = makeBackend(*options, &error);
   if (!backend) {
@@ -47,6 +58,7 @@ int main(int argc, char** argv) {
   std::error_code noExecutable;
   settings.packageBase = packageFolderFor(std::filesystem::read_symlink("/proc/self/exe", noExecutable));
   if (options->telemetryCode) settings.telemetrySwitchCode = *options->telemetryCode;
+  settings.consoleTraceLevel = options->traceLevel;
   PlayerApp app(backend->platform(), settings);
   app.quit = [&backend] { backend->quit(); };
   return backend->run();

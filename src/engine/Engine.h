@@ -171,6 +171,8 @@ class Engine {
   void _limpar_Global_cacheResources_Status();
   // The sweep's first pass 1800 s from now; each pass schedules the next.
   void scheduleLoaderSweep();
+  // The remote command "restarttimeline": playback goes on as it is.
+  void restartTimeline();
 
   // ---- quick add
   void addDinamicItemRapidamente(bool disposePrevious = true, bool async = true);
@@ -209,6 +211,8 @@ class Engine {
   // layer (if any) has faded out; otherwise the request is dropped and playback goes on.
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
   void firstStart();
+  // The item on screen, cut short by the start of another: its end poll and end timers stop.
+  void endCutShort(int slot);
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
 
   PlayerApp& app_;

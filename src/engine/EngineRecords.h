@@ -131,15 +131,19 @@ struct ItemSlot : SlotTimers, WebSlotKeys {
   bool delayedcall_forcado = false;
   bool reuse_if_same_ent = true;
   std::string jsobj;
+  // runtime video
+  double volume = 1;  // the item's own audio: 0 when its record is muted
+  bool aguardando_decoderStream = false;  // waits for the decoder stream before it opens its file
+  bool aguardou_decoderStream = false;    // had to wait, so it is not primed
+  int fails = 0;                          // load attempts that failed and were retried
+  bool paused_cleared = false;            // its picture was stopped and cleared once
 
   // ---- a video in the native view: what the playlist says of the file and what the view reported
   std::string width;   // the video's size as the playlist gives it
   std::string height;
-  int volume = 1;      // 0: muted by the item's audio
   std::string resource;  // the cached file's location
   int repeticoes = 0;
   int alertInfo = 0;   // 1: the file is somewhat shorter than the item
-  bool paused_cleared = false;
   bool Already_SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao = false;
   bool Already_HasSomePlayingState = false;
   bool pode_usar_delayedcall_forcado = false;  // the file is much shorter than the item

@@ -57,6 +57,10 @@ class ItemKindPlayer {
   virtual bool repeat(int slot) = 0;
   // Releases the slot's item once.
   virtual void dispose(int slot, bool alsoClearPrevious) = 0;
+  // Holds and releases the media of the item on screen with the timeline; kinds without
+  // media of their own have nothing to hold.
+  virtual void pause(int) {}
+  virtual void resume(int) {}
 };
 
 // The rule for kinds that have no player in this build: their add passes the record over, so

@@ -58,6 +58,8 @@ std::optional<double> leadingInteger(std::string_view text) {
     if (!isDigit(c)) break;
     value = value * 10 + (c - '0');
   }
+  // A number of seconds beyond a whole number's range is no usable length: it reads as none.
+  if (value > std::numeric_limits<int>::max()) return std::nullopt;
   return negative ? -value : value;
 }
 

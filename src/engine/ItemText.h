@@ -18,7 +18,7 @@ double numericValue(std::string_view text);
 int integerValue(std::string_view text);
 
 // The leading integer of a text ("12.7" gives 12, " 30s" gives 30); none when it starts with
-// no digit.
+// no digit or does not fit a whole number.
 std::optional<double> leadingInteger(std::string_view text);
 
 // The cache folder of an item's media files: its `folder`, else its `cat`, else "global". The

@@ -41,6 +41,12 @@ bool Engine::restartAtItemChange(const std::string& fadingLayer, bool normalRate
 void Engine::playProximoItem(int n) {
   ItemSlot* next = slotAt(n);
   if (app_.shell.Global_appIraFechar || !next) return;
+  // A replacement played the moment it loaded is asked for again by the end of the item it cut
+  // short; a second start would arm a second set of timers and report the showing twice.
+  if (next->playing == 1) {
+    app_.shell.myTrace(kTraceDebug, "playProximoItem: already playing, slot", n);
+    return;
+  }
   Global_antiItemFreezerHandler_itemtoupdate_index = n;
   app_.web.clear_webviewentretenimento_init_wait_js_binding();
   const int p = getPreviousIndex_of_Global_arrayChildrens(n);
@@ -59,6 +65,8 @@ void Engine::playProximoItem(int n) {
   const bool videoToWebview = started && !leavingWebview && isWebKind(nextKind) && previous.tipo == "video";
   if (started && next->tipo != "video" && previous.tipo == "video") app_.players._mediaplayer_dispose();
 
+  if (previous.playing == 1) endCutShort(p);
+
   ItemKindPlayer& player = itemKindPlayer(nextKind);
   const bool pageKind = nextKind == ItemKind::Webview || nextKind == ItemKind::Entertainment;
   if (nextKind == ItemKind::VideoMediaPlayer && webviewToVideo) {
@@ -69,6 +77,13 @@ void Engine::playProximoItem(int n) {
     player.play(n);
   }
   if (leavingWebview) handOverFromWebview(p, n, webviewToVideo);
+}
+
+void Engine::endCutShort(int slot) {
+  // Whatever the item on screen still had to do at its end is done by this start.
+  killAndClear(playProximo_or_repeat_interval);
+  _kill_timeoutitemrodando_delayedcall_in_item(slot);
+  _kill_delayedcall_delayedcall_in_item(slot);
 }
 
 void Engine::handOverFromWebview(int p, int n, bool toVideo) {
@@ -133,7 +148,8 @@ void Engine::check_if_is_awaiting_to_Play(int slot) {
   const ItemSlot* s = slotAt(slot);
   if (!addDinamicItem_and_Play_ForcarPLAY || !s || !s->carregado) return;
   addDinamicItem_and_Play_ForcarPLAY = false;
-  if (s->playing == 0) playProximoItem(slot);
+  // Before the first start the boot screen still stands: the first start plays the slot.
+  if (s->playing == 0 && Global_Timeline_Iniciou) playProximoItem(slot);
 }
 
 }  // namespace krw

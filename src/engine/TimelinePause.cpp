@@ -2,8 +2,7 @@
 
 namespace krw {
 
-// Holding the timeline holds the three item timers of the slot and the native view of a native
-// video; the media of the other kinds (runtime video, web view) are not paused here.
+// Holding the timeline holds the three item timers of the slot and the media of its kind.
 
 void Engine::pauseTimeline(bool hide) {
   if (!Global_TimelineIniciada || Global_TimelinePausada) return;
@@ -21,15 +20,13 @@ void Engine::_pause_current_item(bool) {
   if (!Global_TimelineIniciada || Global_TimelinePausada) return;
   Global_paused_indexAtualEmExecucao = getCurrent_indexAtualEmExecucao();
   _pause_delayedcalls_to_nextitem_in_item(Global_paused_indexAtualEmExecucao);
-  if (const ItemSlot* s = slotAt(Global_paused_indexAtualEmExecucao); s && itemKindOf(*s) == ItemKind::VideoMediaPlayer)
-    app_.players._mediaplayer_pause();
+  itemKindPlayerOfSlot(Global_paused_indexAtualEmExecucao).pause(Global_paused_indexAtualEmExecucao);
 }
 
 void Engine::_resume_current_item() {
   if (!Global_TimelineIniciada || !Global_TimelinePausada) return;
   _resume_delayedcalls_to_nextitem_in_item(Global_paused_indexAtualEmExecucao);
-  if (const ItemSlot* s = slotAt(Global_paused_indexAtualEmExecucao); s && itemKindOf(*s) == ItemKind::VideoMediaPlayer)
-    app_.players._mediaplayer_play();
+  itemKindPlayerOfSlot(Global_paused_indexAtualEmExecucao).resume(Global_paused_indexAtualEmExecucao);
 }
 
 }  // namespace krw

@@ -16,7 +16,10 @@ GifItem::GifItem(PlayerApp& app)
                       .hideAllLayers = false,
                       .idleWhileShown = false,
                       .errorTag = "GIFLoader",
-                      .debugBackground = 0x000000}) {}
+                      .debugBackground = 0x000000,
+                      .nextHook = "_gif_play_proximo",
+                      .repeatHook = "_gif_repetir",
+                      .disposeHook = "_gif_dispose"}) {}
 
 double GifItem::slotFrameRate(const std::string& text) {
   const double rate = numericValue(text);

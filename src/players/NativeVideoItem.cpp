@@ -68,7 +68,7 @@ void NativeVideoItem::play(int i) {
   players._enviarContainers_ParaTras();
   players.Global_MediaPlayerVideo_indexAtualEmExecucao = i;
   if (!players.Global_MediaPlayer_recriarOnPlay) players._mediaplayer_criar();
-  int volume = s->volume;
+  int volume = s->volume > 0 ? 1 : 0;
   if (players.Global_audioHabilitado_status == Global_audioHabilitado_status_DESABILITADO) volume = 0;
   if (players.Global_audioHabilitado_status == Global_audioHabilitado_status_SEMPREATIVO) volume = 1;
   players._mediaplayer_carregar(s->resource, volume);
@@ -199,6 +199,9 @@ bool NativeVideoItem::repeat(int i) {
   app_.engine._re_set_delayedcalls_to_nextitem_in_item(i);
   return true;
 }
+
+void NativeVideoItem::pause(int) { app_.players._mediaplayer_pause(); }
+void NativeVideoItem::resume(int) { app_.players._mediaplayer_play(); }
 
 void NativeVideoItem::dispose(int i, bool) {
   ItemSlot* s = slotAt(i);

@@ -26,6 +26,9 @@ class NativeVideoItem final : public ItemKindPlayer {
   void playNext(int slot, bool idleCheck) override;
   bool repeat(int slot) override;
   void dispose(int slot, bool alsoClearPrevious) override;
+  // The engine's hold of the timeline holds the view too.
+  void pause(int slot) override;
+  void resume(int slot) override;
 
  private:
   void armDisposePrevious(int slot, int previous, double length);

@@ -4,6 +4,7 @@
 #include "platform/display/BitmapNode.h"
 #include "platform/display/Geometry.h"
 #include "platform/display/RectNode.h"
+#include "players/PictureCache.h"
 
 namespace krw {
 
@@ -48,10 +49,15 @@ void PictureLoader::decode(const Done& done) {
     const PixelRect box = place(animation_, decoded.animation->width(), decoded.animation->height());
     animation_->setSize(box.width, box.height);
   } else {
-    DecodedImage decoded = decodeImageFile(options_.path, options_.width, options_.height);
-    if (!decoded.ok()) return done(false, decoded.error, decoded.message);
-    auto picture = std::make_shared<BitmapNode>(decoded.bitmap);
-    const PixelRect box = place(picture, decoded.bitmap->width(), decoded.bitmap->height());
+    BitmapPtr bitmap = options_.cache ? options_.cache->find(options_.path, options_.width, options_.height) : nullptr;
+    if (!bitmap) {
+      DecodedImage decoded = decodeImageFile(options_.path, options_.width, options_.height);
+      if (!decoded.ok()) return done(false, decoded.error, decoded.message);
+      bitmap = decoded.bitmap;
+      if (options_.cache) options_.cache->keep(options_.path, options_.width, options_.height, bitmap);
+    }
+    auto picture = std::make_shared<BitmapNode>(bitmap);
+    const PixelRect box = place(picture, bitmap->width(), bitmap->height());
     picture->setSize(box.width, box.height);
   }
   done(true, ImageError::None, "");

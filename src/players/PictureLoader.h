@@ -11,6 +11,7 @@
 namespace krw {
 
 class AnimatedBitmapNode;
+class PictureCache;
 
 // Loads one cached picture, still or animated, into a full-screen node of its own: a filled
 // background with the picture fitted inside it, proportions kept and centred. The node waits
@@ -25,6 +26,7 @@ class PictureLoader final : public SlotLoader, public std::enable_shared_from_th
     int height = 0;
     uint32_t background = 0x000000;
     bool animated = false;
+    PictureCache* cache = nullptr;  // where a still picture's decode is kept for its next load
   };
   // ok, and when not ok why and the decoder's text.
   using Done = std::function<void(bool ok, ImageError error, const std::string& message)>;

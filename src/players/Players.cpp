@@ -3,6 +3,7 @@
 #include "players/GifItem.h"
 #include "players/NativeVideoItem.h"
 #include "players/PhotoItem.h"
+#include "players/RuntimeVideoItem.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -11,9 +12,11 @@ Players::Players(PlayerApp& app)
     : app_(app),
       photo_(std::make_unique<PhotoItem>(app)),
       gif_(std::make_unique<GifItem>(app)),
+      runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)),
       nativeVideo_(std::make_unique<NativeVideoItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
+  app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
 }
 

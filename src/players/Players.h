@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/media/MediaPlayerView.h"
+#include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -14,6 +15,7 @@ class Loader;
 class PlayerApp;
 class PhotoItem;
 class GifItem;
+class RuntimeVideoItem;
 class NativeVideoItem;
 struct ItemSlot;
 struct PlayRecord;
@@ -61,6 +63,19 @@ class Players {
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
   std::optional<double> Global_MediaPlayer_setVolumePending;  // handed to the view at its next ready or playing event
   int Global_MediaPlayerVideo_indexAtualEmExecucao = 0;       // the slot the view plays
+
+  // ---- hardware video plane: never offered by this runtime, so both are false in every run
+  bool podeUsarStageVideo() const { return Global_StageVideoDisponivel && Global_usarStageVideo; }
+  bool podeUsarReproducaoVideosOtimizada() const { return podeUsarStageVideo() && Global_usarReproducaoOtimizada; }
+
+  // The runtime-video item kind, for its hooks and the decoder stream.
+  RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
+
+  // ---- still pictures decoded for the screen, kept for their next load: room for two at
+  // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
+  // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
+  static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
+  PictureCache pictures{kKeptPictureBytes};
 
   // ---- containers
   // Hides layers "0" to "3" at once.
@@ -126,6 +141,7 @@ class Players {
   PlayerApp& app_;
   std::unique_ptr<PhotoItem> photo_;
   std::unique_ptr<GifItem> gif_;
+  std::unique_ptr<RuntimeVideoItem> runtimeVideo_;
   std::unique_ptr<NativeVideoItem> nativeVideo_;
   std::unique_ptr<MediaPlayerView> mediaPlayerView_;
   int mediaPlayerLoads_ = 0;  // the delayed steps of an older load do nothing

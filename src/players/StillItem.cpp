@@ -1,5 +1,6 @@
 #include "players/StillItem.h"
 
+#include "players/LoadFailure.h"
 #include "players/PictureLoader.h"
 #include "shell/PlayerApp.h"
 
@@ -32,6 +33,7 @@ void StillItem::add(int recordPosition) {
   options.height = app_.upkeep.get_screen_height();
   options.background = app_.shell.isDebug ? traits_.debugBackground : 0x000000;
   options.animated = traits_.animated;
+  options.cache = &app_.players.pictures;
   auto loader = std::make_shared<PictureLoader>(app_.platform.loop, options);
   if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())
     layer->second->addChild(loader->node());
@@ -67,16 +69,7 @@ void StillItem::failedForGood(int slot, ImageError error, const std::string& mes
   Engine& engine = app_.engine;
   const ItemSlot& s = *slotOf(engine, slot);
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(s.indexItemXMLToPlay)];
-  auto& store = app_.store;
-  store.Global_FalhasLoaders += 1;
-  store.cacheAccess.add_itemErrorsCount(record.folder + "/" + record.cachename);
-  app_.shell.PutOnlineError(std::string(traits_.errorTag) + " -> 0::" + message,
-                            {{"uida", record.uida}, {"uidv", record.uidv}});
-  if (error == ImageError::UnknownType) {
-    auto& table = store.cacheFiles.Global_cacheResources_Status;
-    if (auto status = table.find(record.onlineresource); status != table.end() && ++status->second.count_fails > 2)
-      store.cacheFiles.deleteResourceInCache(record.folder, record.cachename, record.onlineresource);
-  }
+  reportLoadFailedForGood(app_, record, traits_.errorTag, message, error == ImageError::UnknownType);
   app_.platform.timers.delayedCall(kFailureHandOffSeconds, [&engine, slot] { engine.itemFail_to_Play_DoSomething(slot); });
 }
 
@@ -101,12 +94,19 @@ void StillItem::play(int slot) {
   engine.armItemTimers(slot, [&engine, slot] { engine.playProximo_or_repeat(slot); }, traits_.idleWhileShown);
 }
 
+template <typename... V>
+void StillItem::traceHook(const char* hook, const V&... arguments) {
+  if (hook) app_.shell.myTrace(kTraceInfo, hook, arguments...);
+}
+
 void StillItem::playNext(int slot, bool idleCheck) {
+  traceHook(traits_.nextHook, slot, idleCheck);
   if (idleCheck) app_.upkeep.chamar_IDLE_viaTimer();
   app_.engine.playProximoItem(slot);
 }
 
 bool StillItem::repeat(int slot) {
+  traceHook(traits_.repeatHook, slot);
   ItemSlot* s = slotOf(app_.engine, slot);
   if (!s || !s->disposed || *s->disposed >= 0) return false;
   if (traits_.idleWhileShown) app_.upkeep.chamar_IDLE_viaTimer();
@@ -117,6 +117,7 @@ bool StillItem::repeat(int slot) {
 }
 
 void StillItem::dispose(int slot, bool alsoClearPrevious) {
+  traceHook(traits_.disposeHook, slot, alsoClearPrevious);
   Engine& engine = app_.engine;
   ItemSlot* s = slotOf(engine, slot);
   if (!s || !s->disposed || *s->disposed >= 0) return;

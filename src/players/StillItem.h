@@ -18,6 +18,10 @@ struct StillItemTraits {
   bool idleWhileShown = true;      // the engine counts as idle 1.2 s into the item and on a repeat
   const char* errorTag = "";       // the source tag of the final load failure's report
   uint32_t debugBackground = 0;    // the background in a debug run
+  // The names under which the next, repeat and dispose hooks trace themselves; none traces.
+  const char* nextHook = nullptr;
+  const char* repeatHook = nullptr;
+  const char* disposeHook = nullptr;
 };
 
 // A still or animated picture from the cache, full screen, for the item's length: the five
@@ -42,6 +46,8 @@ class StillItem : public ItemKindPlayer {
  private:
   void attempt(int slot, int attemptNumber);
   void failedForGood(int slot, ImageError error, const std::string& message);
+  template <typename... V>
+  void traceHook(const char* hook, const V&... arguments);
 
   StillItemTraits traits_;
 };

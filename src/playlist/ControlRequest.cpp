@@ -15,6 +15,7 @@ ControlReply classifyControlReply(const HttpResponse& response) {
   if (!response.ok()) return reply;
   reply.kind = ControlReply::Kind::Invalid;
   reply.status = response.status;
+  reply.finalUrl = response.finalUrl;
   if (!acceptedControlStatus(response.status)) return reply;
   reply.document = parseXmlElement(response.body);
   if (reply.document) reply.kind = ControlReply::Kind::Accepted;
@@ -29,15 +30,19 @@ bool ControlRequest::send(HttpRequest request, Done done) {
       [this](HttpResponse response) {
         id_ = 0;
         killAndClear(idleWatch_);
+        killAndClear(deadline_);
         // The limit holds for a reply whose size was not reported on the way too.
         if (response.ok() && limits_.maxBodyBytes > 0 && static_cast<int64_t>(response.body.size()) > limits_.maxBodyBytes) {
-          finish(ControlReply{ControlReply::Kind::Invalid, response.status, std::nullopt});
+          finish(ControlReply{ControlReply::Kind::Invalid, response.status, std::nullopt, response.finalUrl});
           return;
         }
         finish(classifyControlReply(response));
       },
       [this](int64_t received, std::optional<int64_t> announced) { progressed(received, announced); });
   armIdleWatch();
+  deadline_ = timers_.delayedCall(limits_.deadlineSeconds, [this] {
+    if (inFlight()) abandon(ControlReply{});
+  });
   return true;
 }
 
@@ -51,6 +56,7 @@ void ControlRequest::stop() {
   http_.cancel(id_);
   id_ = 0;
   killAndClear(idleWatch_);
+  killAndClear(deadline_);
 }
 
 void ControlRequest::abandon(ControlReply reply) {
@@ -62,7 +68,7 @@ void ControlRequest::progressed(int64_t received, std::optional<int64_t> announc
   if (!inFlight()) return;
   const int64_t limit = limits_.maxBodyBytes;
   if (limit > 0 && (received > limit || announced.value_or(0) > limit)) {
-    abandon(ControlReply{ControlReply::Kind::Invalid, 0, std::nullopt});
+    abandon(ControlReply{ControlReply::Kind::Invalid, 0, std::nullopt, {}});
     return;
   }
   armIdleWatch();

@@ -17,6 +17,7 @@ struct ControlReply {
   Kind kind = Kind::Failed;
   int status = 0;
   std::optional<pugi::xml_document> document;  // an accepted reply's parsed body
+  std::string finalUrl;                        // where the reply came from, after redirects
 };
 
 // The acceptance rule of the control endpoints: a status of 200, 302, 304, 307 or 308 and a
@@ -27,12 +28,15 @@ ControlReply classifyControlReply(const HttpResponse& response);
 // One control request at a time through the HTTP client: send() refuses a second while one is
 // in flight, so an older reply can never arrive after a newer one. A reply larger than the body
 // limit is stopped on the way and counts as invalid, so no reply can swamp the reader; with an
-// idle limit, a request that receives nothing for that long is abandoned and counts as failed.
+// idle limit, a request that receives nothing for that long is abandoned and counts as failed,
+// and so is one that has not ended by its deadline (a reply trickling in a byte at a time).
 class ControlRequest {
  public:
+  static constexpr double kDeadlineSeconds = 60;
   struct Limits {
     double idleSeconds = 0;  // 0: no idle limit
     int64_t maxBodyBytes = 0;
+    double deadlineSeconds = kDeadlineSeconds;
   };
   using Done = std::function<void(ControlReply)>;
 
@@ -59,6 +63,7 @@ class ControlRequest {
   HttpClient::RequestId id_ = 0;
   Done done_;
   Delay idleWatch_;
+  Delay deadline_;
 };
 
 }  // namespace krw

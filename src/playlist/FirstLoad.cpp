@@ -16,7 +16,8 @@ constexpr int kCreepCap = 40;
 constexpr int kPackagePollMs = 500;
 constexpr int kInvalidRepliesBeforeCache = 4;
 constexpr int kAfterEmptyList = -2;
-constexpr double kTransferCeilingSeconds = 600;  // the idle limit ends a silent request long before
+// The transport's own ceiling: the idle limit and the request's deadline end a request long before.
+constexpr double kTransferCeilingSeconds = 600;
 
 // The loading percentage shown when a reply comes back, by the attempt counter.
 int replyPercent(int attempt) {

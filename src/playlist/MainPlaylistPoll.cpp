@@ -8,7 +8,7 @@ namespace krw {
 namespace {
 constexpr double kAssetsAfterListSeconds = 1.5;
 constexpr int kWalkAfterFrames = 2;
-// The poll has no idle limit: a slow list still arrives, and the next ticks wait for it.
+// The transport's own ceiling; the request's deadline (kPollLimits) ends it first.
 constexpr double kTransferCeilingSeconds = 600;
 
 // In mode "auto" the period stretches when the tick counter reaches one of these values.

@@ -1,8 +1,6 @@
-// Operations the playlist synchronisation calls that are not built yet — of remote management,
-// the local content store, and this subsystem's own poll and caching walk — in
-// the form the callers rely on: each stores what it is given, or ends at once, and traces.
+// Operations the playlist synchronisation calls that are not built yet — of remote management —
+// in the form the callers rely on: each stores what it is given, or ends at once, and traces.
 // Each one goes when its owner's version lands.
-#include <cmath>
 
 #include "shell/PlayerApp.h"
 #include "store/LocalStoreLayout.h"
@@ -17,12 +15,6 @@ constexpr int kScreensaverMax = 86399;
 }  // namespace
 
 // ---- remote management
-
-void Upkeep::GetPlayerOnlineCommand() { app_.shell.myTrace(kTraceInfo, "GetPlayerOnlineCommand"); }
-
-void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
-  app_.shell.myTrace(kTraceInfo, "SystemInfo_SpaceInfo_CalcularEspacoLivreUsado");
-}
 
 // Once per run: the closing flag stops every write and request, then the cache, the
 // configuration and the cached list go, and the player restarts as a new installation.
@@ -95,7 +87,7 @@ void Upkeep::updateScreensaverSetter(int seconds) {
 }
 
 void Upkeep::_recriar_timer_AutoReiniciar(double number, bool save) {
-  if (save) Global_autoReiniciar_tempo = std::isfinite(number) && std::fabs(number) < 1e9 ? static_cast<int>(number) : 0;
+  if (save) Global_autoReiniciar_tempo = number;
   app_.shell.myTrace(kTraceInfo, "_recriar_timer_AutoReiniciar", number);
 }
 

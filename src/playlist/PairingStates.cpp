@@ -35,9 +35,12 @@ void Playlist::firstLoadUnpaired() {
 }
 
 // The server asks the user to check the screen's activation: the message stays, and this run
-// asks no more.
+// asks no more. A pairing code on screen would be dead from now on, and the status line is not
+// drawn over it: the code goes and the logo makes room for the message.
 void Playlist::firstLoadCheckActivation() {
   auto& shell = app_.shell;
+  ocultarTextoAtivacao();
+  shell.setPosicaoLogoInicial("centro");
   shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("VERIFIQUE_ATIVACAO_TV"), true);
   app_.upkeep.Global_Status = "verifique-ativacao";
   handOverSettings(MainPlaylist(Global_XMLPrincipal), kFirstLoadCheckActivation);

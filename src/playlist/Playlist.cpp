@@ -9,8 +9,9 @@ namespace {
 // is stopped on the way.
 constexpr ControlRequest::Limits kMainPlaylistLimits{5, 16 * 1024 * 1024};
 constexpr ControlRequest::Limits kPairingCodeLimits{0, 64 * 1024};
-// The poll waits out a slow server: only the transfer's own ceiling ends it.
-constexpr ControlRequest::Limits kPollLimits{0, kMainPlaylistLimits.maxBodyBytes};
+// The poll waits out a slow server: no idle limit and a long deadline, so a slow list still
+// arrives, and the next ticks wait for it.
+constexpr ControlRequest::Limits kPollLimits{0, kMainPlaylistLimits.maxBodyBytes, 600};
 }  // namespace
 
 Playlist::Playlist(PlayerApp& app)

@@ -18,7 +18,7 @@ FormFields pollForm(PlayerApp& app) {
       {"resolucao_y", std::to_string(upkeep.get_hardwareScreenSize_height())},
       {"screens_length", "1"},  // the runtime has one screen
       {"stagevideo_disponivel", formFlag(app.players.Global_StageVideoDisponivel)},
-      {"pode_usar_reproducao_videos_otimizada", "0"},  // no hardware video plane in this edition
+      {"pode_usar_reproducao_videos_otimizada", formFlag(app.players.podeUsarReproducaoVideosOtimizada())},
       {"pode_usar_webview", formFlag(app.web.Global_canUse_Webview)},
       {"pode_usar_video_in_webview", formFlag(app.web.Global_canUse_VideoInWebview)},
       {"versao_entretenimentos", app.store.Global_entretenimentos_VersionInstalled},

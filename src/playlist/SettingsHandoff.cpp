@@ -92,7 +92,9 @@ void Playlist::applySettings(const pugi::xml_node& v, const pugi::xml_node& list
   // An opacity that is no number is read the way the next start reads it from the stored
   // configuration, so the painter never gets not-a-number.
   shell.updateBGColor(asUnsigned(text("bgcolor")), opacitySetting(text("bgcoloropacity")));
-  shell.updateTextColor(asUnsigned(text("textcolor")));
+  // A list that names no text colour keeps the one in force: read as 0 it would draw the boot
+  // and pairing texts black on the black background.
+  if (listConfig.child("textcolor")) shell.updateTextColor(asUnsigned(text("textcolor")));
   shell.updateBGInicialOpacity(opacitySetting(text("bgimageopacity")));
   upkeep.updateAppWorkingMode(asInteger(text("appworkingmode")));
   upkeep.updateScreensaverSetter(asInteger(text("screensaver")));

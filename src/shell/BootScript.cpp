@@ -110,6 +110,23 @@ void Shell::bootTracing() {
   _check_GlobalTelemetry();
 }
 
+// One pending report after the other, each purged once it is in the exception log, so that no
+// crash is lost.
+static void savePendingCrashReports(Shell& shell, CrashReports& crashes) {
+  const auto pending = crashes.pendingReport();
+  if (!pending) return;
+  shell.myTrace(kTraceError, "PENDING EXCEPTIONS!");
+  shell.myTrace(kTraceError, localDateText(pending->timestampMs));
+  shell.myTrace(kTraceError, pending->name);
+  shell.myTrace(kTraceError, pending->reason);
+  shell.myTrace(kTraceError, pending->report);
+  shell.exceptionLog.salvarLogException({pending->name, pending->reason, pending->report, pending->timestampMs},
+                                        [&shell, &crashes] {
+                                          crashes.purgePending();
+                                          savePendingCrashReports(shell, crashes);
+                                        });
+}
+
 void Shell::bootCrashReports() {
   auto& crashes = app_.platform.crashReports;
   if (!crashes.supported()) {
@@ -117,18 +134,16 @@ void Shell::bootCrashReports() {
     return;
   }
   myTrace(kTraceInfo, "crash reports", crashes.version());
-  if (const auto pending = crashes.pendingReport()) {
-    myTrace(kTraceError, "PENDING EXCEPTIONS!");
-    myTrace(kTraceError, localDateText(pending->timestampMs));
-    myTrace(kTraceError, pending->name);
-    myTrace(kTraceError, pending->reason);
-    myTrace(kTraceError, pending->report);
-    // The report stays pending until it is in the exception log, so that no crash is lost.
-    exceptionLog.salvarLogException({pending->name, pending->reason, pending->report, pending->timestampMs},
-                                    [&crashes] { crashes.purgePending(); });
-  }
+  savePendingCrashReports(*this, crashes);
   crashes.installHandler();
+  // The service keeps the loop's uncaught exceptions too, for the exception log of the next start.
+  app_.platform.loop.setErrorHook([this, &crashes](const std::string& error) {
+    myTrace(kTraceError, "Exception (kept by the crash reports): " + error);
+    crashes.recordUncaught(error);
+  });
 }
+
+
 
 void Shell::bootStorageAndMediaPlayerDetection() {
   auto& p = app_.platform;

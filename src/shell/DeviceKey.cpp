@@ -5,9 +5,15 @@
 
 namespace krw {
 
+namespace {
+// The key depends on the installation's secret alone: a storage base that is moved or restored
+// from a backup keeps its screen's identity, and with it its pairing.
+constexpr const char* kKeyPassword = "kerrowan device key";
+}  // namespace
+
 std::string Shell::gerarEncryptionKey() {
   std::string error;
-  const auto key = app_.platform.keys.keyFor(app_.store.applicationDirectoryNativePath(), &error);
+  const auto key = app_.platform.keys.keyFor(kKeyPassword, &error);
   if (!key) {
     myTrace(kTraceError, "gerarEncryptionKey: the key generator gave no key:", error);
     return "";

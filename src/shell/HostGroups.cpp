@@ -68,8 +68,6 @@ void replaceHosts(HostGroupTable& table, const std::string& hostPort) {
     }
 }
 
-const char* flag(bool b) { return b ? "true" : "false"; }
-
 }  // namespace
 
 std::vector<std::pair<std::string, HostGroup>> builtInHostGroups(const std::string& versionTag) {
@@ -93,12 +91,12 @@ void HostGroups::buildBuiltIn(const std::string& versionTag) {
 
 bool HostGroups::overrideAllHosts(const std::string& hostPort) {
   if (!isHostPortText(hostPort)) {
-    ctx_.trace(kTraceError, "overrideAllHosts: not a host[:port]: " + hostPort);
+    ctx_.trace(kTraceError, "overrideAllHosts: not a host[:port]:", hostPort);
     return false;
   }
   replaceHosts(Global_URLPaths, hostPort);
   replaceHosts(Global_URLPaths_Defaults, hostPort);
-  ctx_.trace(kTraceInfo, "overrideAllHosts: every host group now points at " + hostPort);
+  ctx_.trace(kTraceInfo, "overrideAllHosts: every host group now points at", hostPort);
   return true;
 }
 
@@ -111,8 +109,7 @@ std::string HostGroups::getURLPath(const std::string& key, bool rotate, bool wit
   const int ssl = ctx_.connectViaSSL();
   const bool secure = ssl == 2 || (ssl == 1 && ctx_.isTimeUpdated() && ctx_.isOnline());
   std::string url = (secure ? "https://" : "http://") + group.urls[group.index] + (withSlash ? "/" : "");
-  ctx_.trace(kTraceInfo, "getURLPath " + key + " rotate=" + flag(rotate) + " withSlash=" + flag(withSlash) +
-                             " ssl=" + flag(secure) + " -> " + url);
+  ctx_.trace(kTraceInfo, "getURLPath", key, "rotate", rotate, "withSlash", withSlash, "ssl", secure, "->", url);
   return url;
 }
 
@@ -120,12 +117,11 @@ void HostGroups::resetURLPath(const std::string& key) {
   const auto builtIn = Global_URLPaths_Defaults.find(key);
   if (builtIn == Global_URLPaths_Defaults.end()) {
     Global_URLPaths.erase(key);
-    ctx_.trace(kTraceInfo, "resetURLPath " + key + ": no built-in group, removed");
+    ctx_.trace(kTraceInfo, "resetURLPath", key, "no built-in group, removed");
     return;
   }
   Global_URLPaths[key] = builtIn->second;
-  ctx_.trace(kTraceInfo, "resetURLPath " + key + ": back to its " + std::to_string(builtIn->second.urls.size()) +
-                             " built-in entries");
+  ctx_.trace(kTraceInfo, "resetURLPath", key, "back to its", builtIn->second.urls.size(), "built-in entries");
 }
 
 void HostGroups::resetAllURLPath() {
@@ -186,8 +182,7 @@ void HostGroups::applyGroupElement(const pugi::xml_node& element) {
   HostGroup& group = Global_URLPaths[key];
   if (!add) group = HostGroup{};
   for (auto url : element.children("url")) group.urls.push_back(url.child_value());
-  ctx_.trace(kTraceInfo, "parseXML_to_Global_URLPaths " + key + (add ? " add" : " replace") + ": " +
-                             std::to_string(group.urls.size()) + " entries");
+  ctx_.trace(kTraceInfo, "parseXML_to_Global_URLPaths", key, add ? "add" : "replace", group.urls.size(), "entries");
 }
 
 void HostGroups::applyConfigPaths(const pugi::xml_node& config) {

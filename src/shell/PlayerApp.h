@@ -25,6 +25,8 @@ struct PlayerSettings {
   bool debugBuild = false;
   // The folder of the application package's own files ("assets/app/logo-mini.png").
   std::string packageBase;
+  // Debug (2) or info (3): lines up to that level reach the console even while tracing is off.
+  int consoleTraceLevel = kTraceError;
 };
 
 // The application object: one per run, on one event loop. It owns one object per subsystem,

@@ -104,11 +104,12 @@ void ResourceUrls::parseURL(const std::string& url) {
   const json value = json::parse(text, nullptr, false);
   if (value.is_discarded() || value.is_null()) {
     record.url.formated = text;
-    ctx_.trace(kTraceInfo, "parseURL plain " + traceText(text, value));
+    if (ctx_.trace.wanted(kTraceInfo)) ctx_.trace(kTraceInfo, "parseURL plain", traceText(text, value));
     return;
   }
   if (!value.is_object() || memberText(value, "host").empty()) {
-    ctx_.trace(kTraceInfo, "parseURL without host, nothing to download: " + traceText(text, value));
+    if (ctx_.trace.wanted(kTraceInfo))
+      ctx_.trace(kTraceInfo, "parseURL without host, nothing to download:", traceText(text, value));
     return;
   }
 
@@ -120,7 +121,7 @@ void ResourceUrls::parseURL(const std::string& url) {
   const auto group = hostGroups_.Global_URLPaths.find(parts.host);
   const bool namesGroup = group != hostGroups_.Global_URLPaths.end() && !group->second.urls.empty();
   if (const std::string why = refusalOf(parts, namesGroup); !why.empty()) {
-    ctx_.trace(kTraceError, "parseURL refused (unsafe " + why + "): " + traceText(text, value));
+    ctx_.trace(kTraceError, "parseURL refused (unsafe " + why + "):", traceText(text, value));
     return;
   }
 
@@ -140,7 +141,8 @@ void ResourceUrls::parseURL(const std::string& url) {
     record.url.host = parts.host;
     record.url.formated = unparse_url(parts);
   }
-  ctx_.trace(kTraceInfo, "parseURL " + traceText(text, value) + " -> " + redactUrlForTrace(record.url.formated));
+  if (ctx_.trace.wanted(kTraceInfo))
+    ctx_.trace(kTraceInfo, "parseURL", traceText(text, value), "->", redactUrlForTrace(record.url.formated));
 }
 
 std::string ResourceUrls::getURL(const std::string& resource) {
@@ -162,8 +164,9 @@ bool ResourceUrls::updateURLStatus(const std::string& resource, bool ok, bool ro
     const int next = record.group.index + 1;
     record.group.index = next < static_cast<int>(record.urls_formated.size()) ? next : 0;
     record.url.formated = record.urls_formated[record.group.index];
-    ctx_.trace(kTraceInfo, "updateURLStatus failure moves " + record.group.name + " resource to " +
-                               redactUrlForTrace(record.url.formated));
+    if (ctx_.trace.wanted(kTraceInfo))
+      ctx_.trace(kTraceInfo, "updateURLStatus failure moves", record.group.name, "resource to",
+                 redactUrlForTrace(record.url.formated));
   }
   return true;
 }

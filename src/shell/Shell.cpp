@@ -15,6 +15,7 @@ Shell::Shell(PlayerApp& app)
       Global_Locale(context()),
       exceptionLog(app),
       errorReport(app),
+      consoleTraceLevel(app.settings.consoleTraceLevel),
       traceConsole([](const std::string& line) { std::cerr << line << '\n'; }),
       app_(app) {
   // A pending exit never outlives the closing flag that announced it.
@@ -28,7 +29,8 @@ ShellContext Shell::context() {
   c.isOnline = [this] { return app_.upkeep.Global_isOnline; };
   c.deviceLanguage = [this] { return app_.platform.app.language(); };
   c.preferredLanguages = [this] { return app_.platform.app.preferredLanguages(); };
-  c.trace = [this](int level, const std::string& line) { myTrace(level, line); };
+  c.trace.wanted = [this](int level) { return traces(level); };
+  c.trace.write = [this](int level, const std::string& values) { writeTrace(level, values); };
   c.debugOut = [this](const std::string& line) { debugConsole(line); };
   c.keepSecret = [this](const std::string& secret) { traceRedactor.addSecret(secret); };
   return c;

@@ -183,14 +183,18 @@ class Shell {
   // ---- trace
   template <class... V>
   void myTrace(int level, const V&... values) {
-    if (!Global_myTrace_Enabled || Global_DebugLevel <= 0) return;  // nothing is formatted while off
+    if (!traces(level)) return;  // nothing is formatted for a line that goes nowhere
     writeTrace(level, traceValues(values...));
   }
   template <class... V>
   void myTrace(std::string_view level, const V&... values) {
-    if (!Global_myTrace_Enabled || Global_DebugLevel <= 0) return;
-    writeTrace(traceLevelOf(level), traceValues(values...));
+    myTrace(traceLevelOf(level), values...);
   }
+  // Whether a line of that level is written anywhere: to the console (errors always, the other
+  // levels up to consoleTraceLevel), or everywhere once tracing is on and the level is selected.
+  bool traces(int level) const { return tracingSelects(level) || consoleSelects(level); }
+  // Lines of debug (2) or info (3) level up to this one reach the console while tracing is off.
+  int consoleTraceLevel = kTraceError;
   void _check_GlobalTelemetry();
   void _write_GlobalTelemetry(const std::string& text);
   void _close_GlobalTelemetry();
@@ -201,8 +205,6 @@ class Shell {
   // ---- device key and closing flags
   std::string gerarEncryptionKey();
   void set_AppVaiReiniciar(bool value, bool autoClear = true);
-  // Sends an error report with extra form fields.
-  void PutOnlineError(const std::string& message, const FormFields& extra = {});
   void set_AppVaiFechar(bool value = true, double seconds = 5, bool cancelPrevious = false);
 
   // ---- edition facts of this build
@@ -249,6 +251,12 @@ class Shell {
 
  private:
   void writeTrace(int level, const std::string& values);
+  bool tracingSelects(int level) const {
+    return Global_myTrace_Enabled && traceSelects(Global_DebugLevel, level);
+  }
+  bool consoleSelects(int level) const {
+    return (level != kTraceDebug && level != kTraceInfo) || level <= consoleTraceLevel;
+  }
   // The runtime's debug output: only a debug build shows it.
   void debugConsole(const std::string& line);
   ShellContext context();

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace krw {
+#include "shell/TraceSink.h"
 
-// Trace levels of myTrace.
-enum TraceLevel : int { kTraceError = 1, kTraceDebug = 2, kTraceInfo = 3 };
+namespace krw {
 
 // What the host groups, resource locators and messages read from the rest of the player.
 // The shell object fills it with getters onto the application's fields; every getter has a
@@ -17,7 +16,7 @@ struct ShellContext {
   std::function<bool()> isOnline = [] { return false; };        // Global_isOnline
   std::function<std::string()> deviceLanguage = [] { return std::string(); };
   std::function<std::vector<std::string>()> preferredLanguages = [] { return std::vector<std::string>(); };
-  std::function<void(int level, const std::string& line)> trace = [](int, const std::string&) {};  // myTrace
+  TraceSink trace = {};  // myTrace
   std::function<void(const std::string& line)> debugOut = [](const std::string&) {};  // runtime debug console
   // A text that must never reach a trace line or a log (a locator's password).
   std::function<void(const std::string& secret)> keepSecret = [](const std::string&) {};

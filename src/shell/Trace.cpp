@@ -18,12 +18,15 @@ constexpr double kTelemetryWaitSeconds = 0.25;
 bool isValidXML(std::string_view value) { return isXmlDocument(value); }
 bool isValidXML(const pugi::xml_node& value) { return value.type() == pugi::node_element; }
 
+// Errors reach the console (standard error here) in every run, so that an operator sees what
+// went wrong without switching tracing on; the telemetry file takes what tracing selects.
 void Shell::writeTrace(int level, const std::string& values) {
-  if (!traceSelects(Global_DebugLevel, level)) return;
+  const bool tracing = tracingSelects(level);
+  if (!tracing && !consoleSelects(level)) return;
   const std::string line =
       traceRedactor.scrub(traceLine(localDateText(app_.platform.clock.wallMs()), level, values));
   if (traceConsole) traceConsole(line);
-  if (Global_telemetryInFileEnabled) _write_GlobalTelemetry(line + "\n");
+  if (tracing && Global_telemetryInFileEnabled) _write_GlobalTelemetry(line + "\n");
 }
 
 void Shell::_check_GlobalTelemetry() {

@@ -49,7 +49,7 @@ int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, I
 
 void CacheAccess::refresh(const std::string& key) {
   if (!isSafeRelativePath(key)) {
-    ctx_.trace(kTraceError, "CacheAccess: refused key " + key);
+    ctx_.trace(kTraceError, "CacheAccess: refused key", key);
     return;
   }
   auto& entry = Global_AcessControl.obtain(key);
@@ -68,7 +68,7 @@ void CacheAccess::loadEntries(const pugi::xml_node& root) {
   for (const auto& arquivo : root.children("arquivo")) {
     const std::string key = arquivo.attribute("cachepath").value();
     if (!isSafeRelativePath(key)) {
-      ctx_.trace(kTraceError, "CacheAccess: refused stored key " + key);
+      ctx_.trace(kTraceError, "CacheAccess: refused stored key", key);
       continue;
     }
     auto& entry = Global_AcessControl.obtain(key);
@@ -128,7 +128,7 @@ void CacheAccess::_rescan_cache_files() {
                                      [&](const char* skip) { return key.rfind(skip, 0) == 0; });
     if (skipped) continue;
     if (!isSafeRelativePath(key)) {
-      ctx_.trace(kTraceError, "CacheAccess: rescan passes over " + key);
+      ctx_.trace(kTraceError, "CacheAccess: rescan passes over", key);
       continue;
     }
     Global_AcessControl.obtain(key) = CacheAccessEntry{next, "0", "0"};

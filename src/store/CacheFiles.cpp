@@ -25,7 +25,7 @@ bool acceptableCategory(const std::string& category) { return category.empty() |
 
 std::optional<std::string> CacheFiles::cacheFilePath(const std::string& category, const std::string& name) const {
   if (!acceptableCategory(category) || !isSafeSegment(name)) {
-    ctx_.trace(kTraceError, "CacheFiles: refused cache name " + category + "/" + name);
+    ctx_.trace(kTraceError, "CacheFiles: refused cache name", category, name);
     return std::nullopt;
   }
   return files_.pathBelow(layout::kCacheFolder, belowCache(category, name));
@@ -38,7 +38,7 @@ std::optional<std::string> CacheFiles::locationOf(const std::string& path) {
 }
 
 std::string CacheFiles::resourceExistsInCache(const std::string& category, const std::string& name) {
-  ctx_.trace(kTraceInfo, "resourceExistsInCache " + category + " " + name);
+  ctx_.trace(kTraceInfo, "resourceExistsInCache", category, name);
   if (category.empty() || name.empty()) return "";
   const auto path = cacheFilePath(category, name);
   if (!path) return "";
@@ -72,7 +72,7 @@ std::optional<std::string> CacheFiles::get_cacheResources_LocalOnlineRef_byLocal
 
 std::string CacheFiles::saveResourceToCache(const std::string& cat, const std::string& name, std::string_view bytes,
                                             bool force) {
-  ctx_.trace(kTraceInfo, "saveResourceToCache " + cat + " " + name + " force=" + (force ? "true" : "false"));
+  ctx_.trace(kTraceInfo, "saveResourceToCache", cat, name, "force", force);
   const auto path = cacheFilePath(cat, name);
   if (!path) return "";
   const auto size = files_.fileSize(*path);
@@ -89,14 +89,14 @@ std::string CacheFiles::saveResourceToCache(const std::string& cat, const std::s
 
 void CacheFiles::deleteResourceInCache(const std::string& categoria_ou_caminho, const std::string& nome,
                                        const std::string& online_resource_path) {
-  ctx_.trace(kTraceInfo, "deleteResourceInCache " + categoria_ou_caminho + " " + nome);
+  ctx_.trace(kTraceInfo, "deleteResourceInCache", categoria_ou_caminho, nome);
   if (categoria_ou_caminho.empty() && nome.empty()) return;
   const std::string relative = belowCache(categoria_ou_caminho, nome);
   const bool acceptable = nome.empty() ? isSafeRelativePath(relative)
                                        : acceptableCategory(categoria_ou_caminho) && isSafeSegment(nome);
   const auto path = acceptable ? files_.pathBelow(layout::kCacheFolder, relative) : std::nullopt;
   if (!path) {
-    ctx_.trace(kTraceError, "deleteResourceInCache: refused " + relative);
+    ctx_.trace(kTraceError, "deleteResourceInCache: refused", relative);
     return;
   }
   if (!files_.existeArquivo(*path)) return;

@@ -24,7 +24,7 @@ std::optional<pugi::xml_document> CachedPlaylists::carregaBackupCacheXMLPrincipa
 
 std::optional<std::string> CachedPlaylists::subPlaylistPath(const std::string& cacheName) const {
   if (!isSafeSegment(cacheName)) {
-    ctx_.trace(kTraceError, "CachedPlaylists: refused sub-playlist cache name " + cacheName);
+    ctx_.trace(kTraceError, "CachedPlaylists: refused sub-playlist cache name", cacheName);
     return std::nullopt;
   }
   return files_.pathBelow(layout::kSubPlaylistFolder, cacheName);
@@ -54,7 +54,8 @@ void CachedPlaylists::apagarArquivosAntesAtivacao() {
 void CachedPlaylists::limparLogPlayer() {
   if (!ctx_.mayWrite() || Global_limpouLogPlayer) return;
   files_.salvarArquivo(layout::kPlayLogFile, kLineEnd, false);
-  ctx_.trace(kTraceDebug, "limparLogPlayer " + files_.arquivoNativePath(layout::kPlayLogFile).value_or(""));
+  if (ctx_.trace.wanted(kTraceDebug))
+    ctx_.trace(kTraceDebug, "limparLogPlayer", files_.arquivoNativePath(layout::kPlayLogFile).value_or(""));
   Global_limpouLogPlayer = true;
 }
 

@@ -210,7 +210,9 @@ bool EntertainmentPackage::install(const Check& check, std::string_view archive)
 
 bool EntertainmentPackage::unpackStaged(std::string_view archive, const std::string& staging) {
   const ZipArchive zip = ZipArchive::fromBytes(std::string(archive));
-  const ZipExtraction unpacked = zip.extractAll(staging, UnsafeEntries::RefuseArchive, kUnpackReserveBytes);
+  const ZipExtraction unpacked = zip.extractAll(staging, kUnpackReserveBytes);
+  for (const std::string& name : unpacked.unsafeNames)
+    app_.shell.myTrace(kTraceError, "entretenimentos: skipped an entry that leads out of the package:", name);
   if (!unpacked.ok)
     app_.shell.myTrace(kTraceError, "entretenimentos: the archive cannot be installed:", unpacked.error);
   return unpacked.ok;

@@ -16,7 +16,6 @@ constexpr int kAsyncSaveFrames = 2;
 constexpr mode_t kRootMode = 0700;  // the root holds the configuration with the device code
 constexpr mode_t kFileMode = 0600;
 
-std::string flagText(bool b) { return b ? "true" : "false"; }
 }  // namespace
 
 void StoreFiles::setRoot(const fs::path& root) {
@@ -26,22 +25,22 @@ void StoreFiles::setRoot(const fs::path& root) {
   if (!root_.has_filename() && root_.has_parent_path()) root_ = root_.parent_path();  // no trailing "/"
   rootPrepared_ = false;
   const size_t removed = FileSystem::removeTempLeftovers(root_.string());
-  if (removed > 0) trace(kTraceDebug, "StoreFiles: removed " + std::to_string(removed) + " interrupted writes");
+  if (removed > 0) trace(kTraceDebug, "StoreFiles: removed", removed, "interrupted writes");
 }
 
 std::optional<fs::path> StoreFiles::resolve(std::string_view path) const {
   if (root_.empty()) {
-    trace(kTraceError, "StoreFiles: no storage root yet for " + std::string(path));
+    trace(kTraceError, "StoreFiles: no storage root yet for", path);
     return std::nullopt;
   }
   auto full = resolveBelow(root_, path);
-  if (!full) trace(kTraceError, "StoreFiles: refused path " + std::string(path));
+  if (!full) trace(kTraceError, "StoreFiles: refused path", path);
   return full;
 }
 
 std::optional<std::string> StoreFiles::pathBelow(const std::string& folder, std::string_view relative) const {
   if (!root_.empty() && resolveBelow(root_ / folder, relative)) return folder + std::string(relative);
-  trace(kTraceError, "StoreFiles: refused name " + std::string(relative) + " below " + folder);
+  trace(kTraceError, "StoreFiles: refused name", relative, "below", folder);
   return std::nullopt;
 }
 
@@ -52,7 +51,7 @@ void StoreFiles::prepareRoot() {
   std::error_code ec;
   if (made) fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, ec);
   if (!made || ec) {
-    trace(kTraceError, "StoreFiles: cannot prepare the storage root: " + (made ? ec.message() : made.error));
+    trace(kTraceError, "StoreFiles: cannot prepare the storage root:", made ? ec.message() : made.error);
     return;
   }
   rootPrepared_ = true;
@@ -61,13 +60,13 @@ void StoreFiles::prepareRoot() {
 bool StoreFiles::writeWhole(const fs::path& target, std::string_view bytes) {
   prepareRoot();
   const auto written = FileSystem::atomicReplace(target.string(), bytes, kFileMode);
-  if (!written) trace(kTraceError, "StoreFiles: " + written.error);
+  if (!written) trace(kTraceError, "StoreFiles:", written.error);
   return written.ok;
 }
 
 bool StoreFiles::writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const {
-  trace(kTraceInfo, std::string(op) + " " + path + " validateXML=" + flagText(validateXML));
-  trace(kTraceInfo, std::string(op) + " closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
+  trace(kTraceInfo, op, path, "validateXML", validateXML);
+  traceFlags(op);
   if (!ctx_.mayWrite() || text.empty()) return false;
   return !validateXML || parseXmlElement(text).has_value();
 }
@@ -99,24 +98,24 @@ void StoreFiles::scheduleBackup(const std::string& name, const std::string& text
 }
 
 bool StoreFiles::apagarArquivo(const std::string& path) {
-  trace(kTraceInfo, "apagarArquivo " + path);
-  trace(kTraceInfo, "apagarArquivo closing=" + flagText(ctx_.closing()) + " permissions=" + flagText(ctx_.permissionsSettled()));
+  trace(kTraceInfo, "apagarArquivo", path);
+  traceFlags("apagarArquivo");
   if (!ctx_.mayWrite() || !existeArquivo(path)) return false;
   ctx_.timers.loop().post([this, path] { removeNow(path); });
   return true;
 }
 
 std::string StoreFiles::lerArquivo(const std::string& path) {
-  trace(kTraceInfo, "lerArquivo " + path);
+  trace(kTraceInfo, "lerArquivo", path);
   const auto full = resolve(path);
   if (!full) return "";
   auto text = FileSystem::readText(full->string());
-  if (!text) trace(kTraceError, "lerArquivo: " + text.error);
+  if (!text) trace(kTraceError, "lerArquivo:", text.error);
   return text.value.value_or("");
 }
 
 bool StoreFiles::existeArquivo(const std::string& path) {
-  trace(kTraceInfo, "existeArquivo " + path);
+  trace(kTraceInfo, "existeArquivo", path);
   const auto full = resolve(path);
   return full && FileSystem::exists(full->string());
 }
@@ -129,7 +128,7 @@ std::optional<pugi::xml_document> StoreFiles::pegarArquivoBackup(const std::stri
 }
 
 std::optional<std::string> StoreFiles::arquivoNativePath(const std::string& path) {
-  trace(kTraceInfo, "arquivoNativePath " + path);
+  trace(kTraceInfo, "arquivoNativePath", path);
   const auto full = resolve(path);
   if (!full || !FileSystem::exists(full->string())) return std::nullopt;
   return full->string();
@@ -155,11 +154,11 @@ bool StoreFiles::removeNow(const std::string& path) {
   if (!full) return false;
   std::error_code ec;
   if (fs::is_directory(fs::symlink_status(*full, ec))) {
-    trace(kTraceError, "StoreFiles: not deleting the folder " + path);
+    trace(kTraceError, "StoreFiles: not deleting the folder", path);
     return false;
   }
   const auto removed = FileSystem::remove(full->string());
-  if (!removed) trace(kTraceError, "StoreFiles: " + removed.error);
+  if (!removed) trace(kTraceError, "StoreFiles:", removed.error);
   return removed.ok;
 }
 
@@ -174,7 +173,7 @@ std::vector<std::string> StoreFiles::listFiles(const std::string& folder) {
     if (!fs::is_regular_file(it->symlink_status(st))) continue;
     files.push_back(fs::relative(it->path(), root_, st).generic_string());
   }
-  if (ec) trace(kTraceError, "StoreFiles: cannot list " + folder + ": " + ec.message());
+  if (ec) trace(kTraceError, "StoreFiles: cannot list", folder, ec.message());
   return files;
 }
 

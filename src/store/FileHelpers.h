@@ -65,7 +65,15 @@ class StoreFiles {
   bool writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const;
   bool writeWhole(const std::filesystem::path& target, std::string_view bytes);
   void prepareRoot();
-  void trace(int level, const std::string& line) const { ctx_.trace(level, line); }
+  template <class... V>
+  void trace(int level, const V&... values) const {
+    ctx_.trace(level, values...);
+  }
+  // The closing flag and the permission flag, which decide whether a write or delete runs.
+  void traceFlags(const char* op) const {
+    if (ctx_.trace.wanted(kTraceInfo))
+      trace(kTraceInfo, op, "closing", ctx_.closing(), "permissions", ctx_.permissionsSettled());
+  }
 
   StoreContext& ctx_;
   std::filesystem::path root_;

@@ -22,6 +22,8 @@ constexpr int kMaxRecacheRequests = 2;
 // A large video on a slow link takes long; a transfer that stops moving is what fails.
 constexpr double kDownloadTimeoutSeconds = 6 * 3600;
 constexpr double kDownloadStallSeconds = 120;
+// Left free beside a download, for the player's own state files.
+constexpr uint64_t kSpareBytes = 1 << 20;
 
 // ".name.N.krw-part" beside the cache file: a leftover of an interrupted run goes at the next start.
 std::string partialPathFor(const std::string& target) {
@@ -48,6 +50,7 @@ struct MediaCache::Pass {
   std::string target, partial;  // native paths of the cache file and of the download on its way
   uint64_t estimate = 0;
   int64_t attemptBytes = 0;  // of the current attempt, already in the queue's bytesLoaded
+  bool roomChecked = false;  // of the current attempt
 
   std::string key() const { return cat + "/" + name; }
   bool inSubPlaylist() const { return !subxml.empty() && !item.empty(); }
@@ -101,21 +104,21 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
   pass->target = target->string();
   pass->estimate = estimatedBytes;
 
-  if (!rec.caching && !rec.cached) {
-    rec.caching = true;
-    if (!app_.store.cacheFiles.resourceExistsInCache(pass->cat, pass->name).empty()) {
-      rec.cached = true;
-      markCached(resource_path, subxml_name, subxml_item_name);
-      refreshAccess(pass->cat, pass->name);
-      return;
-    }
-    startDownload(pass, rec);
-  } else if (rec.cached) {
-    markCached(resource_path, subxml_name, subxml_item_name);
-    refreshAccess(pass->cat, pass->name);
-  } else if (pass->inSubPlaylist()) {
-    startWaitPoll(resource_path, subxml_name, subxml_item_name);
+  if (rec.passUnderWay()) {
+    if (pass->inSubPlaylist()) startWaitPoll(resource_path, subxml_name, subxml_item_name);
+    return;
   }
+  // Cached or not, the resource counts as cached for this item only with its file under this
+  // item's category and name: a list that renames the file, or a second item naming the same
+  // resource under its own name, gets its file too.
+  rec.caching = true;
+  rec.cached = !app_.store.cacheFiles.resourceExistsInCache(pass->cat, pass->name).empty();
+  if (!rec.cached) {
+    startDownload(pass, rec);
+    return;
+  }
+  markCached(resource_path, subxml_name, subxml_item_name);
+  refreshAccess(pass->cat, pass->name);
 }
 
 void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRecord& rec) {
@@ -153,6 +156,26 @@ void MediaCache::onProgress(Pass& pass, const Loader& loader) {
   app_.shell.Download_Progress[pass.queueKey].bytesLoaded +=
       static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
   pass.attemptBytes = loader.bytesLoaded();
+  if (!pass.roomChecked && loader.announcedSize()) {
+    pass.roomChecked = true;
+    CacheStatusRecord& rec = record(pass.resource);
+    if (rec.loader.get() == &loader && !fits(pass, loader)) noRoom(pass, rec, loader);
+  }
+}
+
+// Whether the file the reply announces (or the part received so far) fits in the free space.
+bool MediaCache::fits(const Pass& pass, const Loader& loader) const {
+  const auto need = static_cast<uint64_t>(std::max<int64_t>(loader.announcedSize().value_or(0), loader.bytesLoaded()));
+  const FsResult<uint64_t> free = app_.platform.fs.room(std::filesystem::path(pass.target).parent_path().string());
+  return !free || need + kSpareBytes <= *free.value;
+}
+
+// A file that cannot fit is not fetched again and again: its pass ends without counting a
+// failure or moving a host, and the next caching walk tries again.
+void MediaCache::noRoom(const Pass& pass, CacheStatusRecord& rec, const Loader& loader) {
+  app_.shell.myTrace(kTraceError, "photo_video_cache: no room for", pass.key(), loader.announcedSize().value_or(0),
+                     "bytes announced", loader.bytesLoaded(), "received");
+  dropPass(pass, rec, pass.attemptBytes);
 }
 
 void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
@@ -173,6 +196,7 @@ void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
     }
     countLoaded(*pass, -static_cast<double>(pass->attemptBytes));
     pass->attemptBytes = 0;
+    pass->roomChecked = false;
     retryNow(*pass, rec);
     ++rec.count_fails;
     return;
@@ -193,6 +217,11 @@ void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
 void MediaCache::onFailure(const std::shared_ptr<Pass>& pass, Loader& loader) {
   CacheStatusRecord& rec = record(pass->resource);
   if (rec.loader.get() != &loader) return;
+  pass->roomChecked = false;
+  if (!fits(*pass, loader)) {  // the write ran out of space: no transfer failure
+    noRoom(*pass, rec, loader);
+    return;
+  }
   app_.shell.myTrace(kTraceError, "photo_video_cache: transfer failed", pass->key(), loader.errorText());
   if (rec.count_fails >= kLastRetry) {
     giveUp(*pass, rec, pass->attemptBytes);
@@ -207,7 +236,7 @@ void MediaCache::onFailure(const std::shared_ptr<Pass>& pass, Loader& loader) {
     if (!again || record(pass->resource).loader != again) return;  // the pass ended meanwhile
     LoaderQueue& queue = queueOf(*pass);
     queue.moveToFront(again);
-    if (!queue.loading()) queue.resume();
+    queue.resume(*again);  // this entry only: another's retry keeps its own time
   });
 }
 
@@ -216,15 +245,21 @@ void MediaCache::retryNow(const Pass& pass, CacheStatusRecord& rec) {
   LoaderQueue& queue = queueOf(pass);
   queue.moveToFront(rec.loader);
   rec.loader->unload();
-  if (!queue.loading()) queue.resume();
+  queue.resume(*rec.loader);
 }
 
 void MediaCache::giveUp(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes) {
+  reportHosts(pass, *rec.loader, false);
+  dropPass(pass, rec, lastAttemptBytes);
+}
+
+// The pass ends without a file: its download and what it received go, and its bytes leave the
+// queue's counters.
+void MediaCache::dropPass(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes) {
   rec.caching = false;
   rec.count_fails = 0;
   const std::shared_ptr<Loader> loader = rec.loader;
   queueOf(pass).remove(*loader);
-  reportHosts(pass, *loader, false);
   loader->unload();  // and with it what was received
   auto& counters = app_.shell.Download_Progress[pass.queueKey];
   if (counters.bytesTotal != 0) {

@@ -60,6 +60,9 @@ class MediaCache {
   void onFailure(const std::shared_ptr<Pass>& pass, Loader& loader);
   void retryNow(const Pass& pass, CacheStatusRecord& rec);
   void giveUp(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes);
+  bool fits(const Pass& pass, const Loader& loader) const;
+  void noRoom(const Pass& pass, CacheStatusRecord& rec, const Loader& loader);
+  void dropPass(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes);
   void endPass(const Pass& pass, CacheStatusRecord& rec);
   void reportHosts(const Pass& pass, const Loader& loader, bool ok);
   void requestRecache(const Pass& pass, CacheStatusRecord& rec);

@@ -8,9 +8,12 @@
 namespace krw {
 
 bool isSafeSegment(std::string_view name) {
-  if (name.empty() || name == ".") return false;
-  if (name.find("..") != std::string_view::npos || FileSystem::isTempLeftover(name)) return false;
-  return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == ':' || c == '\0'; });
+  if (name.empty() || name == "." || name == ".." || FileSystem::isTempLeftover(name)) return false;
+  // Control characters (NUL, tab, line feed, ESC ...) have no place in a file name.
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '/' || u < 0x20 || u == 0x7F;
+  });
 }
 
 bool isSafeRelativePath(std::string_view path) {

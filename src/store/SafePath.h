@@ -9,11 +9,13 @@ namespace krw {
 // from stored tables) become parts of paths below the storage root. They are accepted only in
 // these forms, so that no such name can point a read, write or delete anywhere else.
 
-// One path segment: not empty, not ".", no "/", "\", "..", ":" or NUL, and not ending like the
-// temporary file of an unfinished write (which the next start would remove).
+// One path segment: not empty, not "." or "..", no "/" and no control character, and not ending
+// like the temporary file of an unfinished write (which the next start would remove). Anything
+// else is an ordinary file name here ("promo..jpg", "12:30.jpg").
 bool isSafeSegment(std::string_view name);
 
-// Segments joined by "/", each a safe segment (so neither absolute nor ending in "/").
+// Segments joined by "/", each a safe segment (so neither absolute, nor ending in "/", nor
+// holding a "." or ".." step).
 bool isSafeRelativePath(std::string_view path);
 
 // `folder` / `relative` when `relative` is a safe relative path and the result, with links

@@ -16,7 +16,8 @@ StoreContext contextOf(PlayerApp& app) {
   c.queueIdleTask = [&app](Task task) { app.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back(std::move(task)); };
   c.deviceKey = [&app] { return app.shell.Global_EncryptionKey.value_or(""); };
   c.appVersion = [&app] { return app.shell.Global_Version; };
-  c.trace = [&app](int level, const std::string& line) { app.shell.myTrace(level, line); };
+  c.trace.wanted = [&app](int level) { return app.shell.traces(level); };
+  c.trace.write = [&app](int level, const std::string& values) { app.shell.myTrace(level, values); };
   return c;
 }
 

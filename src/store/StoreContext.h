@@ -5,6 +5,7 @@
 
 #include "platform/loop/Clock.h"
 #include "platform/loop/Timers.h"
+#include "shell/TraceSink.h"
 
 namespace krw {
 
@@ -21,7 +22,7 @@ struct StoreContext {
   std::function<void(Task)> queueIdleTask = [](Task) {};            // onto Global_FuncoesASeremChamadasEmIDLE
   std::function<std::string()> deviceKey = [] { return std::string(); };   // Global_EncryptionKey
   std::function<std::string()> appVersion = [] { return std::string(); };  // Global_Version
-  std::function<void(int level, const std::string& line)> trace = [](int, const std::string&) {};  // myTrace
+  TraceSink trace = {};  // myTrace
 
   bool mayWrite() const { return !closing() && permissionsSettled(); }
 };

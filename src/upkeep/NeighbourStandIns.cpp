@@ -23,4 +23,11 @@ void Upkeep::disposeAll_and_restartApp() {
   });
 }
 
+// The cache wipe: every file below "cache/" goes, the configuration stays, and a new run fetches
+// the media again.
+void Upkeep::apagarCache() {
+  app_.store.files._apagarRecursivo("cache", false);
+  disposeAll_and_restartApp();
+}
+
 }  // namespace krw

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "platform/device/AppExtension.h"
+#include "platform/media/NativeView.h"
 #include "platform/loop/Timers.h"
 #include "platform/net/Http.h"
 #include "platform/net/UrlCoding.h"
+#include "playlist/ControlRequest.h"
 #include "shell/SettingConstants.h"
 
 namespace krw {
@@ -36,7 +38,7 @@ enum class AlarmRegistration { None = -1, Underway = 0, Registered = 1 };
 // restart and exit, alarms, the idle queue, device facts and screen geometry.
 class Upkeep {
  public:
-  explicit Upkeep(PlayerApp& app) : app_(app) {}
+  explicit Upkeep(PlayerApp& app);
   ~Upkeep();
   Upkeep(const Upkeep&) = delete;
   Upkeep& operator=(const Upkeep&) = delete;
@@ -52,7 +54,7 @@ class Upkeep {
   bool Global_disposeANEs_alreadyDisposed = false;
   bool Global_started_desvincularTV = false;
   int Global_restartsAttempts = 0;
-  int Global_autoReiniciar_tempo = 0;  // no periodic restart
+  double Global_autoReiniciar_tempo = 0;  // the period as the setting reads it; 0 or not a number: no periodic restart
   std::string Global_AutoRestart_At_After_CurrentValue;
   std::optional<std::string> Global_AutoRestart_At_After_AT;     // "HH:MM", or "1": after an uptime only
   std::optional<std::string> Global_AutoRestart_At_After_AFTER;  // seconds of uptime, as decimal text
@@ -190,14 +192,25 @@ class Upkeep {
   void Download_Queue_video_errorHandler();
   void Download_Queue_errorHandler(const std::string& queue, const std::string& error);
 
-  // ---- what the playlist synchronisation calls: the command poll, device facts, unpairing
+  // ---- remote-command poll and player commands
   void GetPlayerOnlineCommand();
-  // A command the player posts itself, with extra form fields.
-  void PutPlayerOnlineCommand(const std::string& command, const FormFields& extra = {});
-  // Stores a captured picture as the screenshot and uploads it.
+  void PutPlayerOnlineCommand(const std::string& command, const FormFields& extra = {}, bool retry = false,
+                              int attempt = 1);
+
+  // ---- screenshots
+  void takeScreenshot();
+  // A picture from the web view's capture or the native video's thumbnail.
   void saveScreenshot_from_BitmapData(const ArgbImage& bitmap);
+  void saveScreenshot(const std::string& bytes);
+  void sendScreenshotToServer(const std::string& screenshot, int count_tentativas_sendscreenshot = 0);
+
+  // ---- device facts, unpairing and wipes
+  void SystemInfo_SpaceInfo();
   void SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();
+  // Bytes of a file, or of every file of a folder tree, below the storage root ("" for the root).
+  int64_t getFileSize(const std::string& path);
   void start_desvincularTV();
+  void apagarCache();
 
   // ---- the setting appliers of the main playlist's settings
   void updateAutoMonitorStatus(int status);
@@ -223,8 +236,17 @@ class Upkeep {
                     int attempt);
   std::string playLogPath() const;
   std::string playLogUploadPath() const;
+  void commandPollReplied(const ControlReply& reply);
+  void armCommandPoll(double seconds);
+  void runRemoteCommand(const std::string& command, bool plainHttp);
+  void closeCommandGate();
+  void sendPlayerCommand(const std::string& command, const FormFields& extra, bool retry, int attempt);
+  void retryPlayerCommand(const std::string& command, const FormFields& extra, bool retry, int attempt);
+  void storeScreenshotLater(std::string jpeg);
+  void retryScreenshot(const std::string& screenshot, int count);
 
   PlayerApp& app_;
+  ControlRequest commandPoll_;
   uint64_t resizedListener_ = 0;
   uint64_t orientationListener_ = 0;
   std::optional<std::string> restartFiredMinute_;  // read once from its file

@@ -30,7 +30,8 @@ std::optional<std::string> EntertainmentItem::pageAddress(int slot) {
   if (!isSafeSegment(s.cat)) {
     // The category names a folder below the package: nothing else may be reached through it.
     s.url_failed_to_load = true;
-    app_.shell.PutOnlineError("entretenimentowebview: refused category " + s.cat, {{"item", s.name}});
+    app_.shell.errorReport.PutOnlineError("entretenimentowebview: refused category " + s.cat,
+                                          FormFields{{"item", s.name}});
     return std::nullopt;
   }
   const auto& upkeep = app_.upkeep;

@@ -148,7 +148,7 @@ std::optional<std::string> WebItemBase::localPage(int slot, const std::string& r
   if (native) return *native + "?" + query;
   ItemSlot& s = *slotAt(slot);
   s.url_failed_to_load = true;
-  app_.shell.PutOnlineError("webview: the page " + relative + " is missing", {{"item", s.name}});
+  app_.shell.errorReport.PutOnlineError("webview: the page " + relative + " is missing", FormFields{{"item", s.name}});
   return std::nullopt;
 }
 

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const ZipArchive archive = ZipArchive::fromBytes(fuzz::text(data, size));
   for (const ZipEntry& entry : archive.entries()) (void)FileSystem::isSafeRelativePath(entry.name);
-  (void)archive.extractAll(target.string(), UnsafeEntries::Skip, 0);
+  (void)archive.extractAll(target.string(), 0);
   // The only thing beside the package folder is the folder itself.
   fuzz::require(countBelow(base) == 1 + countBelow(target));
   return 0;

@@ -1,8 +1,6 @@
 // The content-server executable as a person runs it: over real HTTP, with its stdin and stdout.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include "ContentServerProcess.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 #include "platform/codec/Base64.h"
 
@@ -39,27 +38,11 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   return true;
 }
 
-// The exit status of the executable run with args, within 10 s; -1 when it did not end.
+// The exit status of the content server run with args.
 int exitStatusOf(const std::vector<std::string>& args) {
-  const char* bin = std::getenv("KRW_SERVER_BIN");
-  std::vector<std::string> all = {bin ? bin : "kerrowan-content-server"};
+  std::vector<std::string> all = {contentServerBinary()};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (!waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return runProgram(all).exitStatus;
 }
 
 std::string postPath(const std::string& endpoint, const std::string& device) { return "/player1_0/" + endpoint + "/" + device; }

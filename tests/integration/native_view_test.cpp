@@ -30,8 +30,8 @@ class NativeViewTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-    setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);
     setup.storageBase = storage.str();
+    setup.audioSink = "fakesink sync=true";  // no sound device on a test machine
     std::string error;
     backend = GtkBackend::create(setup, DeviceProfile{}, &error);
     ASSERT_TRUE(backend) << error;

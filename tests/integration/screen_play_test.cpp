@@ -1,8 +1,9 @@
 // The player and the content server as executables, over real HTTP on a private X server: the
 // player pairs, downloads a playlist of two pictures and a GIF and plays them, while the test
 // samples what the X screen shows: the boot screen, each picture fitted to the screen, a
-// cross-fade between the pictures and both frames of the GIF; and, in a second playlist, a video
-// in the native view between pictures and a damaged video skipped.
+// cross-fade between the pictures and both frames of the GIF; and a generated video between two
+// pictures, decoded into the display tree with its fades or in the native view, a damaged video
+// passed over.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -10,9 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -50,13 +51,15 @@ constexpr Rgb kGreen{0, 230, 0};
 constexpr Rgb kBlue{0, 0, 230};
 constexpr Rgb kYellow{230, 230, 0};
 constexpr Rgb kCyan{0, 200, 200};
-constexpr Rgb kMagenta{220, 0, 220};
 struct Halves {
   Rgb left, right;
 };
 constexpr Halves kPictureA{kRed, kGreen};
 constexpr Halves kPictureB{kBlue, kRed};
 constexpr Rgb kGifFrames[] = {kYellow, kCyan};
+// The video fills the 16:9 screen, the pillars of the pictures included.
+constexpr Rgb kVideo{200, 0, 200};
+constexpr int kVideoSeconds = 5;
 
 // The private screen is 1280x720; pictures of 4:3 are fitted to 960x720 at x = 160.
 constexpr int kScreenW = 1280, kScreenH = 720;
@@ -146,7 +149,7 @@ class BootLogo {
   Pixbuf logo_;
 };
 
-enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2, Video };
+enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2, PictureAFading, Video, VideoFading };
 
 const char* nameOf(Seen s) {
   switch (s) {
@@ -157,7 +160,9 @@ const char* nameOf(Seen s) {
     case Seen::PictureB: return "picture B";
     case Seen::GifFrame1: return "GIF frame 1";
     case Seen::GifFrame2: return "GIF frame 2";
+    case Seen::PictureAFading: return "picture A fading to black";
     case Seen::Video: return "the video";
+    case Seen::VideoFading: return "the video fading to black";
   }
   return "?";
 }
@@ -165,15 +170,19 @@ const char* nameOf(Seen s) {
 Seen whatShows(const ScreenShot& screen, const BootLogo& logo) {
   if (!screen.taken()) return Seen::Other;
   if (logo.shownOn(screen)) return Seen::Boot;
-  if (!near(screen.at(kPillarX, kMidY), kBlack)) return Seen::Other;
-  const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY);
+  const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY), pillar = screen.at(kPillarX, kMidY);
+  const auto all = [&](Rgb c) { return near(pillar, c) && near(left, c) && near(right, c); };
+  const auto allDim = [&](Rgb c) { return between(pillar, kBlack, c) && between(left, kBlack, c) && between(right, kBlack, c); };
+  if (all(kVideo)) return Seen::Video;
+  if (allDim(kVideo)) return Seen::VideoFading;
+  if (!near(pillar, kBlack)) return Seen::Other;
   const auto shows = [&](Halves h) { return near(left, h.left) && near(right, h.right); };
   if (shows(kPictureA)) return Seen::PictureA;
   if (shows(kPictureB)) return Seen::PictureB;
   if (shows({kGifFrames[0], kGifFrames[0]})) return Seen::GifFrame1;
   if (shows({kGifFrames[1], kGifFrames[1]})) return Seen::GifFrame2;
-  if (shows({kMagenta, kMagenta})) return Seen::Video;
   if (between(left, kPictureA.left, kPictureB.left) && between(right, kPictureA.right, kPictureB.right)) return Seen::Blend;
+  if (between(left, kBlack, kPictureA.left) && between(right, kBlack, kPictureA.right)) return Seen::PictureAFading;
   return Seen::Other;
 }
 
@@ -181,21 +190,42 @@ void addText(pugi::xml_node parent, const char* name, const std::string& text) {
   parent.append_child(name).text().set(text.c_str());
 }
 
-// One item of the test's playlist: its file in the content folder, its type and its info text.
-struct Item {
-  std::string file;
-  std::string type;
-  std::string info;
-  int seconds = kItemSeconds;
-};
-
-// The content folder: the pictures, the GIF and the videos, which the server serves below
-// "/files/", and the playlist of the items.
+// The content folder: the pictures, which the server serves below "/files/", and the playlist.
 class Content {
  public:
   explicit Content(const TempFolder& folder) : folder_(folder), dir_(folder / "content") {}
 
-  bool write(const std::vector<Item>& items) {
+  // Picture A, the video, picture B and a video cut short, for an item of kVideoSeconds each.
+  bool writeVideoShow() {
+    std::filesystem::create_directories(dir_);
+    GError* error = nullptr;
+    const bool saved =
+        gdk_pixbuf_save(picture(240, 180, kPictureA).get(), (dir_ + "/a.png").c_str(), "png", &error, nullptr) &&
+        gdk_pixbuf_save(picture(240, 180, kPictureB).get(), (dir_ + "/b.jpg").c_str(), "jpeg", &error, "quality", "95",
+                        nullptr);
+    if (error) g_error_free(error);
+    TestVideo video{.width = kScreenW, .height = kScreenH, .seconds = kVideoSeconds, .rgb = packed(kVideo)};
+    if (!saved || !writeTestVideo(dir_ + "/v.mp4", video) || !writeTestVideo(dir_ + "/cut.mp4", video)) return false;
+    truncateFile(dir_ + "/cut.mp4", mediaDataOffset(dir_ + "/cut.mp4") + 20);
+    return playlist({{"a.png", "imagem", "picture A"},
+                     {"v.mp4", "video", "the video"},
+                     {"b.jpg", "imagem", "picture B"},
+                     {"cut.mp4", "video", "the damaged video"}},
+                    kVideoSeconds);
+  }
+
+  // Picture A, the video and picture B, the video in the native view, and a video cut short that
+  // stays on for 30 s unless it ends early.
+  bool writeNativeVideoShow() {
+    if (!writeVideoShow()) return false;
+    return playlist({{"a.png", "imagem", "picture A"},
+                     {"v.mp4", "video", "the video"},
+                     {"cut.mp4", "video", "the damaged video", 30},
+                     {"b.jpg", "imagem", "picture B"}},
+                    kVideoSeconds, "ane");
+  }
+
+  bool write() {
     std::filesystem::create_directories(dir_);
     GError* error = nullptr;
     const bool saved =
@@ -206,48 +236,46 @@ class Content {
     std::vector<test::GifFrame> frames;
     for (Rgb c : kGifFrames) frames.push_back({std::vector<uint32_t>(160 * 120, packed(c)), 40});
     folder_.write("content/c.gif", test::makeGif(160, 120, frames));
-    const bool anyVideo = std::any_of(items.begin(), items.end(), [](const Item& i) { return i.type == "video"; });
-    return saved && (!anyVideo || videos()) && playlist(items);
+    return saved &&
+           playlist({{"a.png", "imagem", "picture A"}, {"b.jpg", "imagem", "picture B"}, {"c.gif", "gif", "the GIF"}},
+                    kItemSeconds);
   }
 
  private:
-  // A 4:3 video of one colour, fitted to the screen as the pictures are, and a copy cut short
-  // before its media data, which ends without a frame.
-  bool videos() {
-    const std::string video = dir_ + "/v.mp4", damaged = dir_ + "/d.mp4";
-    if (!writeTestVideo(video, {.width = 320, .height = 240, .seconds = 3, .rgb = packed(kMagenta)})) return false;
-    if (!writeTestVideo(damaged, {.width = 320, .height = 240, .seconds = 3, .rgb = packed(kMagenta)})) return false;
-    return truncateFile(damaged, mediaDataOffset(damaged) + 16);
-  }
+  struct Entry {
+    std::string file, type, info;
+    int seconds = 0;  // 0: the playlist's length
+  };
 
-  bool playlist(const std::vector<Item>& items) {
+  // decoder "ane": every video takes the native media-player view.
+  bool playlist(const std::vector<Entry>& entries, int seconds, const std::string& decoder = "") {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("playlist");
     addText(root, "hash", md5Hex("screen test"));
     addText(root, "uidlist", md5Hex("screen test items"));
     pugi::xml_node config = root.append_child("config");
     addText(config, "transicoes", "1");
-    // Videos take the native media-player view.
-    addText(config, "videoplayerdecoder", "ane");
-    pugi::xml_node list = root.append_child("timeline").append_child("items");
-    for (const Item& item : items) addItem(list, item);
+    if (!decoder.empty()) addText(config, "videoplayerdecoder", decoder);
+    pugi::xml_node items = root.append_child("timeline").append_child("items");
+    for (const auto& e : entries) addItem(items, e.file, e.type, e.info, e.seconds ? e.seconds : seconds);
     return doc.save_file((dir_ + "/playlist.xml").c_str());
   }
 
-  void addItem(pugi::xml_node items, const Item& i) {
-    const std::string path = dir_ + "/" + i.file;
+  void addItem(pugi::xml_node items, const std::string& file, const std::string& type, const std::string& info,
+               int seconds) {
+    const std::string path = dir_ + "/" + file;
     std::error_code ec;
     pugi::xml_node item = items.append_child("item");
-    addText(item, "type", i.type);
-    addText(item, "hash", md5Hex(i.file));
-    addText(item, "name", i.info);
-    addText(item, "resource", R"({"host":"files.atena","path":"/files/)" + i.file + R"("})");
-    addText(item, "cachename", i.file);
+    addText(item, "type", type);
+    addText(item, "hash", md5Hex(file));
+    addText(item, "name", info);
+    addText(item, "resource", R"({"host":"files.atena","path":"/files/)" + file + R"("})");
+    addText(item, "cachename", file);
     addText(item, "folder", "screen-test");
     addText(item, "filesize", std::to_string(std::filesystem::file_size(path, ec)));
     addText(item, "md5", md5HexOfFile(path).value_or(""));
-    addText(item, "length", std::to_string(i.seconds));
-    addText(item, "info", "screen test: " + i.info);
+    addText(item, "length", std::to_string(seconds));
+    addText(item, "info", "screen test: " + info);
   }
 
   const TempFolder& folder_;
@@ -285,8 +313,18 @@ class ScreenPlayTest : public ::testing::Test {
     GdkWindow* root = gdk_get_default_root_window();
     if (gdk_window_get_width(root) != kScreenW || gdk_window_get_height(root) != kScreenH)
       GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
-    ASSERT_TRUE(Content(folder).write(items())) << "the content folder could not be written";
     ASSERT_TRUE(logo.loaded()) << "the packaged logo was not found";
+  }
+
+  // Samples the screen until done() holds, the deadline passes or the player ends.
+  void watch(ContentServerProcess& server, PlayerProcess& player, const std::function<bool()>& done) {
+    const auto start = Clock::now();
+    while (!done() && Clock::now() - start < kDeadline && player.running()) {
+      const Seen now = whatShows(ScreenShot(), logo);
+      if (seen.empty() || seen.back().seen != now)
+        seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
+      server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
+    }
   }
 
   // What happened, for a failure: the screen's changes, the server's lines, the player's log.
@@ -303,42 +341,18 @@ class ScreenPlayTest : public ::testing::Test {
     return packageFolderFor(bin ? bin : "kerrowan") + "/assets/app/logo-mini.png";
   }
 
-  virtual std::vector<Item> items() const {
-    return {{"a.png", "imagem", "picture A"}, {"b.jpg", "imagem", "picture B"}, {"c.gif", "gif", "the GIF"}};
-  }
-
-  // Samples the screen until done() holds, the deadline passes or the player ends.
-  void watch(ContentServerProcess& server, PlayerProcess& player, const std::function<bool()>& done) {
-    const auto start = Clock::now();
-    while (!done() && Clock::now() - start < kDeadline && player.running()) {
-      const Seen now = whatShows(ScreenShot(), logo);
-      if (seen.empty() || seen.back().seen != now)
-        seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
-      server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
-    }
-  }
-
-  // The content server on the content folder, and the player against it on the gtk backend.
-  void start() {
-    server_ = std::make_unique<ContentServerProcess>(folder / "content", std::vector<std::string>{"--auto-pair"});
-    ASSERT_GT(server_->port(), 0) << "the content server did not start";
-    player_ = std::make_unique<PlayerProcess>(
-        std::vector<std::string>{"--storage", folder / "storage", "--server",
-                                 "127.0.0.1:" + std::to_string(server_->port()), "--backend", "gtk"},
-        folder / "player.log");
-  }
-
   TempFolder folder;
   BootLogo logo{logoFile()};
   std::vector<Sighting> seen;
-  std::unique_ptr<ContentServerProcess> server_;
-  std::unique_ptr<PlayerProcess> player_;
 };
 
 TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  ContentServerProcess& server = *server_;
-  PlayerProcess& player = *player_;
+  ASSERT_TRUE(Content(folder).write());
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
 
   const std::vector<Seen> pictures = {Seen::Boot, Seen::PictureA, Seen::Blend, Seen::PictureB};
   const std::vector<std::string> logged = {"paired at once", "#startingplay", "screen test: picture A",
@@ -347,8 +361,7 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
     return inOrder(seen, {Seen::PictureB, Seen::GifFrame1, Seen::GifFrame2}) ||
            inOrder(seen, {Seen::PictureB, Seen::GifFrame2, Seen::GifFrame1});
   };
-  const auto done = [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); };
-  watch(server, player, done);
+  watch(server, player, [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); });
 
   EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
   const auto first = std::find_if(seen.begin(), seen.end(), [](const Sighting& s) { return s.seen != Seen::Other; });
@@ -360,30 +373,59 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }
 
-// Native videos between pictures: the video's colour fills the picture's place above the stage,
-// then the next picture shows; its proof of play reaches the server. A damaged video is reported
-// and skipped each time, and its cached file is deleted at its third failure.
-class ScreenVideoTest : public ScreenPlayTest {
- protected:
-  std::vector<Item> items() const override {
-    return {{"a.png", "imagem", "picture A"},
-            {"v.mp4", "video", "the video", 3},
-            {"d.mp4", "video", "the damaged video", 30},
-            {"b.jpg", "imagem", "picture B"}};
-  }
+// A video between two pictures, decoded into the display tree: picture A fades to black, the
+// video's own colour fills the screen while it plays, it fades to black at its end and picture B
+// follows; each play of the video reaches the server once, and a video cut short is passed over
+// while the show goes on.
+TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
+  ASSERT_TRUE(Content(folder).writeVideoShow()) << "the pictures or videos could not be written";
+  ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
+  ::unsetenv("KRW_AUDIO_SINK");
 
-  bool damagedFileCached() const {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "storage", ec))
-      if (entry.path().filename() == "d.mp4") return true;
-    return false;
-  }
-};
+  const std::vector<Seen> show = {Seen::PictureA, Seen::PictureAFading, Seen::Video, Seen::VideoFading,
+                                  Seen::PictureB,  Seen::PictureA,       Seen::Video};
+  watch(server, player, [&] { return inOrder(seen, show); });
+  player.running();
+  server.waitForLine("", 500);
 
-TEST_F(ScreenVideoTest, AVideoPlaysInTheNativeViewBetweenPictures) {
-  ASSERT_NO_FATAL_FAILURE(start());
-  ContentServerProcess& server = *server_;
-  PlayerProcess& player = *player_;
+  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(inOrder(seen, show)) << "not picture A, its fade, the video, its fade, picture B, and round again";
+  int videoShown = 0, videoLogged = 0, damagedLogged = 0;
+  // A play is a sighting of the video after anything but the video itself, glitches aside.
+  Seen last = Seen::Other;
+  for (const auto& s : seen) {
+    if (s.seen == Seen::Other) continue;
+    videoShown += s.seen == Seen::Video && last != Seen::Video && last != Seen::VideoFading;
+    last = s.seen;
+  }
+  for (const auto& line : server.printed()) {
+    videoLogged += line.find("screen test: the video") != std::string::npos;
+    damagedLogged += line.find("screen test: the damaged video") != std::string::npos;
+  }
+  EXPECT_EQ(videoLogged, videoShown) << "one proof of play per play of the video";
+  EXPECT_EQ(damagedLogged, 0) << "a video that never showed a frame has no proof of play";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// The same video in the native media-player view, above the picture layers: its colour fills the
+// screen after picture A and picture B follows; its proof of play reaches the server. The video cut
+// short is reported at the server at each of its plays, never logged as played, skipped, and its
+// cached file deleted at its third failure.
+TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
+  ASSERT_TRUE(Content(folder).writeNativeVideoShow()) << "the pictures or videos could not be written";
+  ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
+  ::unsetenv("KRW_AUDIO_SINK");
   const std::vector<std::string> logged = {"#startingplay", "screen test: picture A", "screen test: the video",
                                            "error report", "screen test: picture B"};
   const auto reports = [&] {
@@ -391,11 +433,17 @@ TEST_F(ScreenVideoTest, AVideoPlaysInTheNativeViewBetweenPictures) {
       return line.find("error report") != std::string::npos && line.find("_mediaplayer_ERROR") != std::string::npos;
     });
   };
+  const auto damagedCached = [&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "storage", ec))
+      if (entry.path().filename() == "cut.mp4") return true;
+    return false;
+  };
   bool everCached = false;
   const auto done = [&] {
-    everCached = everCached || damagedFileCached();
+    everCached = everCached || damagedCached();
     return inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB}) && printedInOrder(server, logged) &&
-           reports() >= 3 && everCached && !damagedFileCached();
+           reports() >= 3 && everCached && !damagedCached();
   };
   watch(server, player, done);
 
@@ -404,7 +452,7 @@ TEST_F(ScreenVideoTest, AVideoPlaysInTheNativeViewBetweenPictures) {
   EXPECT_TRUE(printedInOrder(server, logged)) << "not the plays and the damaged video's report in turn";
   EXPECT_GE(reports(), 3) << "the damaged video was not reported at each of its plays";
   EXPECT_TRUE(everCached) << "the damaged video was never cached";
-  EXPECT_FALSE(damagedFileCached()) << "the damaged video's cached file was not deleted";
+  EXPECT_FALSE(damagedCached()) << "the damaged video's cached file was not deleted";
   EXPECT_FALSE(printedInOrder(server, {"screen test: the damaged video"})) << "a video that never played was logged";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);

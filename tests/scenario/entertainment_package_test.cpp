@@ -77,10 +77,6 @@ TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersio
       {"digest given and not matching", good, "2", std::string(32, 'f'), 1, false},
       {"corrupt zip", good.substr(0, good.size() / 2), "2", "", 1, false},
       {"not a zip at all", "<html>oops</html>", "2", "", 1, false},
-      {"a parent-folder entry", zipBytes({{"assets/black.html", "evil"}, {"../../config.xml", "evil"}}), "2", "", 1,
-       false},
-      {"an absolute entry", zipBytes({{"assets/black.html", "evil"}, {"/tmp/krw-evil.html", "evil"}}), "2", "", 1,
-       false},
       {"an older wanted version", good, "0.9", "", 1, true},
   };
   for (const auto& c : cases) {
@@ -110,6 +106,29 @@ TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersio
       EXPECT_EQ(p.page("assets/black.html"), "<html>black 1</html>") << "nothing of a refused archive is written";
       EXPECT_FALSE(p.m.w.fileExists("cache/entretenimentos/quiz/h.html"));
     }
+  }
+}
+
+// An entry that would land outside the package folder is skipped; the rest of the package is
+// installed and its version recorded.
+TEST(EntertainmentPackage, AnEntryLeadingOutOfThePackageIsSkippedAndTheRestInstalled) {
+  for (const char* unsafe : {"../../config.xml", "assets/../../../config.xml", "/tmp/krw-evil.html"}) {
+    SCOPED_TRACE(unsafe);
+    PackageWorld p;
+    p.installVersionOne();
+    p.m.w.writeFile("config.xml", "<data/>");
+    const std::string url = p.m.serve(
+        "packages/p.zip", zipBytes({{"assets/black.html", "<html>black 2</html>"}, {unsafe, "evil"}, {"quiz/h.html", "quiz 2"}}));
+    p.check("2", url);
+    p.m.runFor(2);
+
+    EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, "2");
+    EXPECT_EQ(p.m.w.readFile(kVersionFile), versionFileOf("2"));
+    EXPECT_EQ(p.page("assets/black.html"), "<html>black 2</html>");
+    EXPECT_EQ(p.page("quiz/h.html"), "quiz 2") << "entries after the unsafe one are installed too";
+    EXPECT_EQ(p.m.w.readFile("config.xml"), "<data/>");
+    EXPECT_FALSE(std::filesystem::exists("/tmp/krw-evil.html"));
+    EXPECT_TRUE(p.gateOpen());
   }
 }
 

@@ -155,6 +155,9 @@ TEST(ExceptionLog, AnUncaughtErrorIsRecordedWithoutTheCrashReportService) {
     if (!service) {
       EXPECT_NE(records[0].payload.find("||REPORT::nobody caught this"), std::string::npos);
     }
+    // With the service the error is not lost: the service keeps it for the next start.
+    const auto& kept = w.world.backend->device.crashReports().recorded();
+    EXPECT_EQ(kept, service ? std::vector<std::string>{"nobody caught this"} : std::vector<std::string>{});
   }
 }
 

@@ -52,7 +52,28 @@ TEST(MediaCache, ADownloadIsWrittenOnceAndLaterHandOversCountItCached) {
   std::filesystem::remove(m.w.root() + "/cache/imagem/a.jpg");
   cache.photo_video_cache("imagem", "a.jpg", url, "", "", "", "imagem");
   m.runFor(2);
-  EXPECT_EQ(m.requestsTo("media/a.jpg"), 1u) << "a cached record is believed without a look at the disk";
+  EXPECT_EQ(m.requestsTo("media/a.jpg"), 2u) << "a cached record without its file is downloaded again";
+  EXPECT_EQ(m.w.readFile("cache/imagem/a.jpg"), bytes);
+}
+
+// A resource is cached for an item only when its file lies under that item's category and
+// name: a list that renames the file or moves it to another category, and a second item that
+// names the same resource under its own name, each get their file.
+TEST(MediaCache, AResourceAlreadyCachedUnderAnotherNameIsFetchedForTheNewName) {
+  MediaWorld m;
+  const std::string url = m.serve("media/r.jpg", "r");
+  auto& cache = m.app().store.mediaCache;
+  const std::pair<const char*, const char*> names[] = {{"imagem", "r.jpg"}, {"imagem", "renamed.jpg"}, {"other", "r.jpg"}};
+  for (const auto& [cat, name] : names) {
+    cache.photo_video_cache(cat, name, url, "", "", "", "imagem");
+    m.runFor(2);
+    EXPECT_EQ(m.w.readFile(std::string("cache/") + cat + "/" + name), "r") << cat << "/" << name;
+    EXPECT_TRUE(m.record(url).cached);
+  }
+  EXPECT_EQ(m.requestsTo("media/r.jpg"), 3u);
+  for (const auto& [cat, name] : names) cache.photo_video_cache(cat, name, url, "", "", "", "imagem");
+  m.runFor(2);
+  EXPECT_EQ(m.requestsTo("media/r.jpg"), 3u) << "every file is there now: nothing more to fetch";
 }
 
 TEST(MediaCache, AFileAlreadyOnDiskIsNotDownloaded) {
@@ -80,10 +101,25 @@ TEST(MediaCache, NamesThatLeaveTheCacheFolderAreNotDownloaded) {
   MediaWorld m;
   const std::string url = m.serve("media/d.jpg", "d");
   const std::pair<const char*, const char*> names[] = {
-      {"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"}};
+      {"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"},
+      {"imagem", "a\x1b[2J.jpg"},     {"imagem", "a\tb.jpg"}, {"imagem", "a\nb.jpg"}, {"a/./b", "d.jpg"}};
   for (const auto& [cat, name] : names) m.app().store.mediaCache.photo_video_cache(cat, name, url);
   m.runFor(2);
   EXPECT_EQ(m.requestsTo("media/d.jpg"), 0u);
+}
+
+// Names that look odd but stay inside their folder are ordinary file names.
+TEST(MediaCache, OddNamesThatStayInTheCacheFolderAreDownloaded) {
+  MediaWorld m;
+  const std::string url = m.serve("media/f.jpg", "f");
+  const std::pair<const char*, const char*> names[] = {
+      {"imagem", "promo..jpg"}, {"imagem", "12:30.jpg"}, {"imagem", "a\\b.jpg"}, {"promo..2024/x:y", "f.jpg"}};
+  for (const auto& [cat, name] : names) {
+    SCOPED_TRACE(name);
+    m.app().store.mediaCache.photo_video_cache(cat, name, url, "", "", "", "imagem", true);
+    m.runFor(2);
+    EXPECT_EQ(m.w.readFile(std::string("cache/") + cat + "/" + name), "f");
+  }
 }
 
 // Rejected downloads are requested again at once; the third rejection gives the pass up, which
@@ -195,6 +231,65 @@ TEST(MediaCache, FailedTransfersAreRetriedAfterThirtySeconds) {
     m.runFor(10);
     EXPECT_TRUE(m.record(other).cached) << "the entries behind it go on";
   }
+}
+
+// The poll reports video downloads while the count is above 0: a download that leaves the
+// queue from its own handler (given up, or finding its file already there) is counted out too.
+TEST(MediaCache, TheOpenVideoCountFallsBackToZeroHoweverADownloadEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(MediaWorld&)> arrange;
+  };
+  const Case cases[] = {
+      {"given up after three refusals", [](MediaWorld& m) { m.http().addFault("media/v.mp4", Fault::refused()); }},
+      {"onto a file written meanwhile",
+       [](MediaWorld& m) {
+         m.http().addFault("media/v.mp4", Fault::slow(5));
+         m.w.world.platform().timers.delayedCall(2, [&m] { m.w.writeFile("cache/video/v.mp4", "already"); });
+       }},
+      {"written", [](MediaWorld&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaWorld m;
+    const std::string url = m.serve("media/v.mp4", "video bytes");
+    c.arrange(m);
+    m.app().store.mediaCache.photo_video_cache("video", "v.mp4", url, "", "", "", "video");
+    ASSERT_TRUE(m.w.world.runUntil([&] { return !m.record(url).loader; }, 120));
+    m.runFor(1);
+    EXPECT_EQ(m.app().shell.Download_Queue_video_i_internal_count_in_queue, 0);
+  }
+}
+
+// On a volume too small for a file, the file is not fetched again and again: the pass ends at
+// the first look at the announced size, moves no host and counts no failure, and the next
+// caching walk tries again (and succeeds once there is room). A file that fits is stored.
+TEST(MediaCache, AFileThatCannotFitIsNotDownloadedAgainAndAgain) {
+  MediaWorld m;
+  m.w.world.platform().fs.spaceCap = 4u << 20;
+  const std::string big = m.serve("media/big.mp4", bytesOf("b", 6u << 20));
+  const std::string small = m.serve("media/small.mp4", bytesOf("s", 1u << 20));
+  m.http().setBandwidth(500000);
+  auto& cache = m.app().store.mediaCache;
+  cache.photo_video_cache("video", "big.mp4", big, "", "", "", "video", false, 6u << 20);
+  cache.photo_video_cache("video", "small.mp4", small, "", "", "", "video");
+  m.runFor(240);
+
+  EXPECT_EQ(m.requestsTo("media/big.mp4"), 1u);
+  EXPECT_FALSE(m.w.fileExists("cache/video/big.mp4"));
+  EXPECT_FALSE(m.record(big).caching);
+  EXPECT_FALSE(m.record(big).loader);
+  EXPECT_EQ(m.record(big).count_fails, 0);
+  EXPECT_EQ(m.app().shell.resourceUrls.Global_URLs[big].status.error, 0) << "no host is to blame";
+  EXPECT_EQ(m.app().shell.Download_Progress["video"].bytesTotal, 0);
+  EXPECT_EQ(m.w.readFile("cache/video/small.mp4"), bytesOf("s", 1u << 20)) << "the queue goes on";
+  EXPECT_EQ(m.app().shell.Download_Queue_video_i_internal_count_in_queue, 0);
+
+  m.w.world.platform().fs.spaceCap.reset();
+  cache.photo_video_cache("video", "big.mp4", big, "", "", "", "video", false, 6u << 20);
+  m.runFor(60);
+  EXPECT_EQ(m.requestsTo("media/big.mp4"), 2u);
+  EXPECT_TRUE(m.record(big).cached);
 }
 
 TEST(MediaCache, TwoFailedTransfersAndARejectionShareOneCounter) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,6 +74,58 @@ TEST(Pictures, ACorruptPictureIsSkipped) {
   EXPECT_GE(show.app->store.Global_FalhasLoaders, 1);
 }
 
+// The final load failure of a picture or a GIF reaches the content server as one error report
+// naming the loader, with the item's uida and uidv.
+TEST(Pictures, AFinalLoadFailureIsReportedToTheContentServer) {
+  for (const std::string type : {"imagem", "gif"}) {
+    SCOPED_TRACE(type);
+    PictureShow show(true);
+    show.cachePicture("a", kRed);
+    show.cache("b", "not a picture at all");
+    std::string broken = PictureShow::item("b", type);
+    broken.insert(broken.find("</item>"), "<uida>A-17</uida><uidv>V-4</uidv>");
+    show.start(PictureShow::item("a") + broken);
+    const auto reports = [&] { return show.world.server.receivedAt("error"); };
+    ASSERT_TRUE(show.world.runUntil([&] { return !reports().empty(); }, 30));
+    show.world.runFor(1);
+    const auto received = reports();
+    ASSERT_EQ(received.size(), 1u);
+    const auto& report = received.front();
+    EXPECT_EQ(report.deviceCode, show.app->store.config.getCodigoParaURL());
+    EXPECT_TRUE(report.field("msg").starts_with(type == "gif" ? "GIFLoader -> 0::" : "PictureFetcher -> 0::"))
+        << report.field("msg");
+    EXPECT_GT(report.field("msg").size(), std::string("GIFLoader -> 0::").size()) << "the loader's error text";
+    EXPECT_EQ(report.field("uida"), "A-17");
+    EXPECT_EQ(report.field("uidv"), "V-4");
+  }
+}
+
+// The GIF's next, repeat and dispose hooks each write a trace line naming themselves with their
+// arguments; the photo's hooks write none.
+TEST(Pictures, TheGifHooksTraceThemselves) {
+  PictureShow show;
+  std::vector<std::string> lines;
+  show.app->shell.Global_myTrace_Enabled = true;
+  show.app->shell.traceConsole = [&](const std::string& line) { lines.push_back(line); };
+  show.cachePicture("a", kRed);
+  show.cache("g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  show.start(PictureShow::item("a") + PictureShow::item("g", "gif"));
+  ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "g"; }, 40));
+  auto& engine = show.app->engine;
+  const int slot = engine.getCurrentPlayingItem();
+  engine._item_repetir(slot);
+  ASSERT_EQ(show.nextChange().first, "a");
+  show.world.runFor(2);
+  const auto traced = [&](const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.ends_with(text); });
+  };
+  const std::string n = std::to_string(slot);
+  EXPECT_TRUE(traced("_gif_play_proximo " + n + " true"));
+  EXPECT_TRUE(traced("_gif_repetir " + n));
+  EXPECT_TRUE(traced("_gif_dispose " + n + " false"));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const auto& line) { return line.find("_photo_") != std::string::npos; }));
+}
+
 // With the next item never ready the item on screen repeats 4.2 s after its end.
 TEST(Pictures, TheItemOnScreenRepeatsWhenTheNextIsNotReady) {
   PictureShow show;
@@ -134,6 +187,34 @@ TEST(Pictures, APhotoAfterAPhotoCrossFades) {
   EXPECT_EQ(slots[0].disposed, -1);
   show.world.runFor(0.5);  // 1.55 s in
   EXPECT_NE(slots[0].disposed, -1);
+}
+
+// Two pictures taking turns are kept decoded between their turns; a file downloaded again
+// under its name meanwhile comes on screen as it now is, fitted as before.
+TEST(Pictures, APictureKeptBetweenItsTurnsShowsItsFileAsItNowIs) {
+  PictureShow show;
+  show.cachePicture("a", kRed);
+  show.cachePicture("b", kBlue);
+  show.start(PictureShow::item("a") + PictureShow::item("b"));
+  const auto centre = [&] {
+    const auto screen = captureStage(show.world.platform().stage);
+    return screen->pixel(screen->width() / 2, screen->height() / 2);
+  };
+  const auto edge = [&] { return captureStage(show.world.platform().stage)->pixel(100, 540); };
+  ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 30));
+  show.world.runFor(1.2);
+  EXPECT_EQ(centre(), kRed);
+  EXPECT_EQ(edge(), 0xFF000000u) << "a 4:3 picture leaves black bars";
+  ASSERT_EQ(show.nextChange().first, "b");
+  ASSERT_EQ(show.nextChange().first, "a");
+  show.world.runFor(1.2);
+  EXPECT_EQ(centre(), kRed) << "kept from its first turn";
+  ASSERT_EQ(show.nextChange().first, "b");
+  show.cachePicture("a", 0xFF00FF00);
+  ASSERT_EQ(show.nextChange().first, "a");
+  show.world.runFor(1.2);
+  EXPECT_EQ(centre(), 0xFF00FF00u);
+  EXPECT_EQ(edge(), 0xFF000000u);
 }
 
 // A load failure of a slot that is not the newest one only clears it: the allocation pointer

@@ -66,6 +66,18 @@ TEST(SyncFirstLoad, RestartWithTheServerDownFallsBackToTheCachedCopies) {
   }
 }
 
+// A server whose reply trickles in a byte a second never goes silent long enough for the idle
+// limit; the request's deadline ends it and the cached list plays.
+TEST(SyncFirstLoad, ATricklingReplyEndsAtItsDeadlineAndTheCachedListPlays) {
+  SyncRig rig;
+  ASSERT_TRUE(rig.pairAndLoad());
+  rig.restart();
+  rig.http().addFault(kEveryHost, Fault::slow(0, 1));
+  auto& app = *rig.app;
+  ASSERT_TRUE(rig.runUntil([&] { return app.playlist.Global_XMLPrincipalCarregado; }, 90));
+  EXPECT_EQ(MainPlaylist(app.playlist.Global_XMLPrincipal).items().front().hash(), "p1");
+}
+
 // The first two hosts of the main-playlist group refuse, the third answers; the request after
 // that goes to the third as well.
 TEST(SyncFirstLoad, FailedRequestsMoveTheHostGroupOn) {

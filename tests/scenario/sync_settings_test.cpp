@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 
 #include "SyncRig.h"
@@ -47,7 +48,8 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
        field(&PlayerApp::engine, &Engine::Global_appWorkingMode_SCREENSAVER_INTERACTIVE_url), "http://ss.example/"},
       {"transicoes", "0", field(&PlayerApp::players, &Players::Global_usarTransicao), "false"},
       {"usarvideoinwebview", "0", field(&PlayerApp::web, &Web::Global_usarVideoInWebview), "false"},
-      {"autoreiniciar", "6", field(&PlayerApp::upkeep, &Upkeep::Global_autoReiniciar_tempo), "6"},
+      // Kept as the number it reads, so that the next list with the same text changes nothing.
+      {"autoreiniciar", "1.5", field(&PlayerApp::upkeep, &Upkeep::Global_autoReiniciar_tempo), "1.5"},
       {"autorestart_at_after", "03:00", field(&PlayerApp::upkeep, &Upkeep::Global_AutoRestart_At_After_CurrentValue), "03:00"},
       {"webviewbg", "0xFF000000", field(&PlayerApp::web, &Web::Global_webview_backgroundColor), "4278190080"},
       {"orientacao", "rotated_right", field(&PlayerApp::upkeep, &Upkeep::Global_orientation), "rotated_right"},
@@ -115,7 +117,7 @@ TEST(SyncSettings, MissingAndUnreadableValuesTakeTheirFallbacks) {
   EXPECT_EQ(app.engine.ScreenSaverTime, 30) << "a screensaver time below 6 s becomes 30";
   EXPECT_EQ(app.playlist.Global_updateXMLFrequencyMode, "auto");
   EXPECT_EQ(app.engine.Global_onListUpdateBehavior, "continue");
-  EXPECT_EQ(app.upkeep.Global_autoReiniciar_tempo, 0) << "no periodic restart";
+  EXPECT_TRUE(std::isnan(app.upkeep.Global_autoReiniciar_tempo)) << "no periodic restart";
 }
 
 }  // namespace

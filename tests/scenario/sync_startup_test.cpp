@@ -48,7 +48,8 @@ TEST(SyncStartup, TheFirstLoadPostsTheDeviceFacts) {
 }
 
 // While the first request of the run is under way, the figure creeps up 1 % every 5 s from 5 s
-// after the call, to 41 % at most; a request that stays silent for 5 s is abandoned.
+// after the call; a request that stays silent for 5 s is abandoned, and one still running after
+// a minute too.
 TEST(SyncStartup, TheFigureCreepsWhileTheFirstRequestIsUnderWay) {
   SyncRig rig;
   rig.http().addFault("/xml/", Fault::slow(0, 1), 1);  // a byte a second: the reply takes minutes
@@ -61,9 +62,12 @@ TEST(SyncStartup, TheFigureCreepsWhileTheFirstRequestIsUnderWay) {
   EXPECT_EQ(shell.Global_LoadingProgress, 28);
   rig.runFor(5);
   EXPECT_EQ(shell.Global_LoadingProgress, 29);
-  rig.runFor(called + 80 - rig.world->now());
-  EXPECT_EQ(shell.Global_LoadingProgress, 41);
+  rig.runFor(called + 59 - rig.world->now());
+  EXPECT_EQ(shell.Global_LoadingProgress, 38);
   EXPECT_TRUE(rig.app->playlist.Global_XMLPrincipal_EmProgressoDeCarregamento) << "still under way";
+  rig.runFor(1.5);
+  EXPECT_FALSE(rig.app->playlist.Global_XMLPrincipal_EmProgressoDeCarregamento)
+      << "a reply that trickles for a minute ends like a failed one";
 
   SyncRig silent;
   silent.http().addFault("/xml/", Fault::timeout(), 1);

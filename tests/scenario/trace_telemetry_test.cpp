@@ -142,7 +142,9 @@ TEST(Trace, OffCostsNothingAndOnWritesTheLineForm) {
   std::vector<std::string> lines;
   app.shell.traceConsole = [&](const std::string& line) { lines.push_back(line); };
   world.runFor(1);
+  lines.clear();
   app.shell.myTrace(kTraceInfo, "hidden");
+  app.shell.myTrace(kTraceDebug, "hidden too");
   EXPECT_TRUE(lines.empty());
 
   app.shell.Global_myTrace_Enabled = true;
@@ -158,6 +160,40 @@ TEST(Trace, OffCostsNothingAndOnWritesTheLineForm) {
   app.shell.myTrace("debug", "at 2");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[2], date + " > DEBUG: at 2");
+}
+
+// With tracing off, errors still reach the console (standard error here); the console level
+// of --trace lets the chosen levels through as well, and no line reaches a telemetry file.
+TEST(Trace, ErrorsAlwaysReachTheConsoleAndTheConsoleLevelAddsTheRest) {
+  struct Case {
+    int consoleLevel;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {kTraceError, {"ERROR: e", "ERROR: seven"}},
+      {kTraceDebug, {"ERROR: e", "DEBUG: d", "ERROR: seven"}},
+      {kTraceInfo, {"ERROR: e", "DEBUG: d", "INFO: i", "ERROR: seven"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.consoleLevel);
+    SimWorld world;
+    PlayerSettings settings;
+    settings.consoleTraceLevel = c.consoleLevel;
+    PlayerApp app(world.platform(), settings);
+    std::vector<std::string> lines;
+    app.shell.traceConsole = [&](const std::string& line) { lines.push_back(line.substr(line.find(" > ") + 3)); };
+    world.runFor(1);
+    lines.clear();
+    ASSERT_FALSE(app.shell.Global_myTrace_Enabled);
+    const std::string key = app.shell.gerarEncryptionKey();
+    app.shell.myTrace(kTraceError, "e");
+    app.shell.myTrace(kTraceDebug, "d");
+    app.shell.myTrace(kTraceInfo, "i");
+    app.shell.myTrace(7, "seven");
+    app.shell.myTrace(kTraceError, "key", key);
+    ASSERT_EQ(lines.size(), c.seen.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), c.seen);
+    EXPECT_EQ(lines.back(), "ERROR: key ***") << "the same redactor as every trace line";
+  }
 }
 
 TEST(Trace, SecretsNeverReachTheOutput) {
@@ -201,6 +237,11 @@ TEST(DeviceKey, StableInOneInstallationDifferentInAnother) {
   EXPECT_EQ(keyOf(installation.path()), first) << "a second run of the same installation";
   TempDir other;
   EXPECT_NE(keyOf(other.path()), first);
+
+  // Moved elsewhere, or restored from a backup into another folder: the same screen.
+  TempDir moved;
+  std::filesystem::copy(installation.path(), moved.path() + "/restored", std::filesystem::copy_options::recursive);
+  EXPECT_EQ(keyOf(moved.path() + "/restored"), first);
 }
 
 }  // namespace

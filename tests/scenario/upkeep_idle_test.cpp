@@ -99,12 +99,13 @@ TEST(IdleQueue, StartContentsAndTheCollectionThatQueuesItself2400SecondsLater) {
   // The access-table expiry and save, then the sub-playlist expiry.
   EXPECT_EQ(queue.size(), 3u);
   w.runFor(2399);
-  EXPECT_EQ(queue.size(), 3u) << "before playback the queue only fills";
+  // The space measurement that the start-up made comes back 900 s later.
+  EXPECT_EQ(queue.size(), 4u) << "before playback the queue only fills";
   w.runFor(2);
-  EXPECT_EQ(queue.size(), 4u);
+  EXPECT_EQ(queue.size(), 5u);
   w.upkeep().GarbageCollection(false);
   w.runFor(2500);
-  EXPECT_EQ(queue.size(), 4u) << "a collection asked not to queue itself again";
+  EXPECT_EQ(queue.size(), 5u) << "a collection asked not to queue itself again";
 }
 
 TEST(IdleQueue, SubPlaylistsUnusedForAnHourAreForgottenAndTheTaskQueuesItselfAtOnce) {

@@ -267,7 +267,8 @@ TEST(LogFile, ATextWithLineBreaksAndSeparatorsStaysOneMessage) {
 
   w.world.backend->http.removeFault(offline);
   w.runFor(65);
-  EXPECT_EQ(msgsOf(w.playLog()), (std::vector<std::string>{tricky, "plain"}));
+  EXPECT_EQ(msgsOf(w.playLog()), (std::vector<std::string>{"line one line two;#  100%", "plain"}))
+      << "the server reads the plain form: only line breaks became blanks";
   EXPECT_EQ(w.world.server.playLog().uploads(w.code()).size(), 1u);
   EXPECT_EQ(w.readFile(kLogFile), "");
 }

@@ -57,10 +57,10 @@ class PictureShow {
     app->engine.addDinamicItem();
   }
 
-  // The slot on screen and its item's name, "" before the first start.
+  // The live slot on screen and its item's name, "" before the first start.
   std::string onScreen() {
     for (const auto& slot : app->engine.Global_arrayChildrens)
-      if (slot.playing == 1) return slot.name;
+      if (slot.playing == 1 && slot.disposed == -1) return slot.name;
     return "";
   }
   ContainerNode& layer(const std::string& key) { return *app->shell.Global_Containers.at(key); }

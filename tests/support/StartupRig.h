@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "SimWorld.h"
+#include "app/PackageFolder.h"
 #include "platform/display/TextNode.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
 
 namespace krw::test {
 
-// The repository's top folder, where the application package's own files lie.
-// The repository's root, for the package's own files. Not from __FILE__: a compiler cache that
-// shares objects between checkouts makes that path relative to the build folder.
-inline std::string repositoryRoot() { return KRW_SOURCE_ROOT; }
+// The folder of the application package's own files, found as the player finds it when it runs
+// from a build folder.
+inline std::string repositoryRoot() { return configuredPackageFolder().string(); }
 
 // The start-up display frame: bootScript and start_the_engines run at the first frame, 1/12 s in.
 inline constexpr double kFirstFrame = 1.0 / 12;

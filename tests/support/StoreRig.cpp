@@ -13,7 +13,8 @@ StoreRig::StoreRig() {
   ctx.queueIdleTask = [this](Task task) { idleQueue.push_back(std::move(task)); };
   ctx.deviceKey = [] { return std::string("0123456789abcdef0123456789abcdef"); };
   ctx.appVersion = [] { return std::string("3.4.1.7"); };
-  ctx.trace = [this](int level, const std::string& line) { traceLines.push_back(std::to_string(level) + " " + line); };
+  ctx.trace.wanted = [](int) { return true; };
+  ctx.trace.write = [this](int level, const std::string& line) { traceLines.push_back(std::to_string(level) + " " + line); };
   store.chooseStorageRoot(true, true);
 }
 

@@ -9,6 +9,7 @@
 
 #include "SimWorld.h"
 #include "TempDir.h"
+#include "app/PackageFolder.h"
 #include "content-server/Pairing.h"
 #include "platform/display/TextNode.h"
 #include "shell/PlayerApp.h"
@@ -119,7 +120,7 @@ class SyncRig {
   }
   static PlayerSettings settings() {
     PlayerSettings s;
-    s.packageBase = KRW_SOURCE_ROOT;
+    s.packageBase = configuredPackageFolder().string();
     return s;
   }
 };

@@ -312,7 +312,7 @@ TEST_F(ZipFixture, ReadsAnArchiveFile) {
   EXPECT_FALSE(ZipArchive::fromFile(dir / "missing.zip").ok());
 }
 
-TEST_F(ZipFixture, NamesLeadingOutOfTheFolderAreReportedAndNeverWritten) {
+TEST_F(ZipFixture, NamesLeadingOutOfTheFolderAreSkippedAndReported) {
   const std::string outside[] = {"../evil.txt",   "../../evil.txt", "a/../../evil.txt", "..",
                                  "/tmp/evil.txt", "..\\evil.txt",   "a\\..\\..\\evil.txt", "C:/evil.txt",
                                  "c:evil.txt"};
@@ -322,12 +322,7 @@ TEST_F(ZipFixture, NamesLeadingOutOfTheFolderAreReportedAndNeverWritten) {
     const ZipArchive zip = ZipArchive::fromBytes(makeZip({{"first.html", "1"}, {name, "evil"}, {"last.html", "2"}}, dir));
     ASSERT_TRUE(zip.ok()) << zip.error();
 
-    const ZipExtraction refused = zip.extractAll(target);
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.unsafeNames, std::vector<std::string>{name});
-    EXPECT_FALSE(FileSystem::exists(dir / "pkg")) << "nothing may be written when the archive is refused";
-
-    const ZipExtraction skipped = zip.extractAll(target, UnsafeEntries::Skip);
+    const ZipExtraction skipped = zip.extractAll(target);
     EXPECT_TRUE(skipped.ok) << skipped.error;
     EXPECT_EQ(skipped.unsafeNames, std::vector<std::string>{name});
     EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"pkg", "pkg/entretenimentos", "pkg/entretenimentos/first.html",
@@ -339,11 +334,11 @@ TEST_F(ZipFixture, RefusesToUnpackMoreThanTheFreeSpaceAllows) {
   const ZipArchive zip = ZipArchive::fromBytes(makeZip({{"a.html", "a"}, {"b.html", std::string(1000, 'b')}}, dir));
   ASSERT_TRUE(zip.ok());
   const uint64_t free = FileSystem::freeSpace(dir.path()).value.value_or(0);
-  const ZipExtraction full = zip.extractAll(target, UnsafeEntries::RefuseArchive, UINT64_MAX - 500);
+  const ZipExtraction full = zip.extractAll(target, UINT64_MAX - 500);
   EXPECT_FALSE(full.ok);
   EXPECT_NE(full.error.find("free"), std::string::npos) << full.error;
   EXPECT_TRUE(namesIn(target).empty());
-  EXPECT_TRUE(zip.extractAll(target, UnsafeEntries::RefuseArchive, free / 2).ok);
+  EXPECT_TRUE(zip.extractAll(target, free / 2).ok);
 }
 
 TEST_F(ZipFixture, DamagedArchivesGiveErrorsNotCrashes) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,15 +156,21 @@ TEST_F(FsFixture, MakeDirsGivesEachNewFolderExactlyItsMode) {
 
 // ---- atomic replace --------------------------------------------------------------------------
 
+// Synced, or unsynced as on the simulated device, where the old name goes before the rename.
 TEST_F(FsFixture, AtomicReplaceSwapsTheWholeFile) {
-  const std::string config = dir / "config.xml";
-  ASSERT_TRUE(FileSystem::atomicReplace(config, "<config>first</config>"));
-  ASSERT_TRUE(FileSystem::atomicReplace(config, "<config>second</config>", 0600));
-  EXPECT_EQ(FileSystem::readBytes(config).value, "<config>second</config>");
-  EXPECT_EQ(modeOf(config), 0600u);
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"config.xml"}) << "no temporary is left";
-  ASSERT_TRUE(FileSystem::atomicReplace(dir / "new/folder/file", "x"));
-  EXPECT_EQ(FileSystem::readBytes(dir / "new/folder/file").value, "x");
+  for (const bool synced : {true, false}) {
+    SCOPED_TRACE(synced ? "synced" : "unsynced");
+    TempDir folder;
+    const auto unsynced = synced ? nullptr : std::make_unique<FileSystem::NoSync>();
+    const std::string config = folder / "config.xml";
+    ASSERT_TRUE(FileSystem::atomicReplace(config, "<config>first</config>"));
+    ASSERT_TRUE(FileSystem::atomicReplace(config, "<config>second</config>", 0600));
+    EXPECT_EQ(FileSystem::readBytes(config).value, "<config>second</config>");
+    EXPECT_EQ(modeOf(config), 0600u);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"config.xml"}) << "no temporary is left";
+    ASSERT_TRUE(FileSystem::atomicReplace(folder / "new/folder/file", "x"));
+    EXPECT_EQ(FileSystem::readBytes(folder / "new/folder/file").value, "x");
+  }
 }
 
 TEST_F(FsFixture, ReplaceInterruptedBeforeTheRenameKeepsTheOldFile) {
@@ -187,12 +194,17 @@ TEST_F(FsFixture, ReplaceInterruptedBeforeTheRenameKeepsTheOldFile) {
 }
 
 TEST_F(FsFixture, FailedReplaceLeavesTargetAndNoTemporary) {
-  ASSERT_TRUE(FileSystem::writeBytes(dir / "folder/inside", "x"));
-  const FsStatus status = FileSystem::atomicReplace(dir / "folder", "bytes");
-  EXPECT_FALSE(status);
-  EXPECT_FALSE(status.error.empty());
-  EXPECT_EQ(FileSystem::readBytes(dir / "folder/inside").value, "x");
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"folder"});
+  for (const bool synced : {true, false}) {
+    SCOPED_TRACE(synced ? "synced" : "unsynced");
+    TempDir folder;
+    const auto unsynced = synced ? nullptr : std::make_unique<FileSystem::NoSync>();
+    ASSERT_TRUE(FileSystem::writeBytes(folder / "folder/inside", "x"));
+    const FsStatus status = FileSystem::atomicReplace(folder / "folder", "bytes");
+    EXPECT_FALSE(status);
+    EXPECT_FALSE(status.error.empty());
+    EXPECT_EQ(FileSystem::readBytes(folder / "folder/inside").value, "x");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"folder"});
+  }
 }
 
 TEST_F(FsFixture, ReplaceWorksForTheLongestFileNames) {

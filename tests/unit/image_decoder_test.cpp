@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/AnimatedBitmapNode.h"
 #include "platform/display/ImageDecoder.h"
+#include "platform/display/ImageStream.h"
 #include "platform/display/Renderer.h"
 
 namespace krw {
@@ -118,6 +120,83 @@ TEST(ImageDecoder, FilesThatCannotBeReadOrAreNotPictures) {
   ASSERT_TRUE(ok.ok()) << ok.message;
   EXPECT_EQ(ok.bitmap->width(), 8);
   std::remove(path.c_str());
+}
+
+// A picture of noise, whose file spans several of the pieces a file is read in.
+BitmapPtr noise(int w, int h) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  uint32_t x = 12345;
+  for (int i = 0; i < w * h; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    pixels[i] = 0xFF000000u | (x & 0xFFFFFF);
+  }
+  cairo_surface_mark_dirty(surface);
+  return Bitmap::adopt(surface);
+}
+
+// A file is checked whole, then decoded from the file piece by piece: the outcome, the size and
+// the pixels are those of the same bytes decoded from memory, whole, cut short or boxed.
+TEST(ImageDecoder, ALargeFileDecodesAsItsBytesDo) {
+  const BitmapPtr picture = noise(640, 480);
+  const std::string path = testing::TempDir() + "krw_large_picture";
+  for (const std::string& bytes : {encodePng(*picture), encodeJpeg(*picture, 95)}) {
+    ASSERT_GT(bytes.size(), size_t{300} << 10) << "more than one piece";
+    struct Case {
+      const char* name;
+      std::string bytes;
+      int box;
+    };
+    const Case cases[] = {{"whole", bytes, 0},
+                          {"boxed", bytes, 160},
+                          {"cut in the middle", bytes.substr(0, bytes.size() / 2), 0},
+                          {"cut by its last byte", bytes.substr(0, bytes.size() - 1), 0}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + imageType(bytes));
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+      const DecodedImage fromFile = decodeImageFile(path, c.box, c.box);
+      const DecodedImage fromMemory = decodeImage(c.bytes, c.box, c.box);
+      ASSERT_EQ(fromFile.ok(), fromMemory.ok());
+      EXPECT_EQ(fromFile.error, fromMemory.error) << fromFile.message;
+      if (!fromFile.ok()) continue;
+      ASSERT_EQ(fromFile.bitmap->width(), fromMemory.bitmap->width());
+      ASSERT_EQ(fromFile.bitmap->height(), fromMemory.bitmap->height());
+      for (int y = 0; y < fromFile.bitmap->height(); y += 37)
+        for (int x = 0; x < fromFile.bitmap->width(); x += 41)
+          ASSERT_EQ(fromFile.bitmap->pixel(x, y), fromMemory.bitmap->pixel(x, y)) << x << "," << y;
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// A PNG larger than its box is decoded row by row straight into the box: each output pixel the
+// mean of those it covers, alpha premultiplied, and damaged data refused.
+TEST(ImageDecoder, ALargePngGoesRowByRowIntoItsBox) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+  auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      pixels[y * 400 + x] = y < 150 ? (x < 200 ? 0xFFFF0000 : 0xFF0000FF)  // red | blue
+                                    : (x < 200 ? (x % 2 ? 0xFFFFFFFF : 0xFF000000) : 0x80800000);  // stripes | half red
+  cairo_surface_mark_dirty(surface);
+  const std::string png = encodePng(*Bitmap::adopt(surface));
+  const DecodedImage boxed = decodeImage(png, 100, 100);
+  ASSERT_TRUE(boxed.ok()) << boxed.message;
+  EXPECT_EQ(boxed.bitmap->width(), 100);
+  EXPECT_EQ(boxed.bitmap->height(), 75);
+  EXPECT_EQ(boxed.bitmap->pixel(25, 18), 0xFFFF0000u);
+  EXPECT_EQ(boxed.bitmap->pixel(75, 18), 0xFF0000FFu);
+  EXPECT_EQ(boxed.bitmap->pixel(25, 56), 0xFF808080u) << "black and white columns average to grey";
+  EXPECT_EQ(boxed.bitmap->pixel(75, 56), 0x80800000u) << "half-transparent red stays premultiplied";
+
+  std::string damaged = png;
+  damaged[damaged.size() / 2] ^= 0x55;  // inside the picture data, the end marker intact
+  const DecodedImage refused = decodeImage(damaged, 100, 100);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error, ImageError::Corrupt);
+  EXPECT_FALSE(refused.message.empty());
 }
 
 TEST(ImageDecoder, GifFramesAndDelays) {

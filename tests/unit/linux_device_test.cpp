@@ -337,5 +337,30 @@ TEST(LinuxCrashRecord, PendingUntilPurgedAndHiddenWhenUnsupported) {
   EXPECT_FALSE(LinuxCrashReports(path, true, "1.0").pendingReport());
 }
 
+TEST(LinuxCrashReports, UncaughtExceptionsAreKeptAfterTheCrashAndHandedOverInOrder) {
+  TempFolder storage;
+  const std::string path = storage / "crash/pending.txt";
+  storage.write("crash/pending.txt", "timestampMs 5\nname SIGSEGV\nreason Segmentation fault\n\nbacktrace:\n");
+  {
+    LinuxCrashReports reports(path, true, "1.0");
+    reports.installHandler();
+    reports.recordUncaught("first failure\n  at one");
+    reports.recordUncaught("second failure");
+  }
+  LinuxCrashReports next(path, true, "1.0");
+  std::vector<std::string> order;
+  for (int guard = 0; guard < 5 && next.pendingReport(); ++guard) {
+    const auto report = *next.pendingReport();
+    order.push_back(report.name + ": " + report.reason);
+    if (report.name == "UncaughtException") EXPECT_GT(report.timestampMs, 0);
+    next.purgePending();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"SIGSEGV: Segmentation fault", "UncaughtException: first failure",
+                                             "UncaughtException: second failure"}));
+  next.recordUncaught("third");
+  EXPECT_EQ(LinuxCrashReports(path, true, "1.0").pendingReport()->report, "third\n") << "numbering goes on after the purged";
+  EXPECT_FALSE(LinuxCrashReports(path, false, "1.0").pendingReport()) << "an unsupported service reports nothing";
+}
+
 }  // namespace
 }  // namespace krw

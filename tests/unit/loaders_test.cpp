@@ -100,12 +100,61 @@ TEST_F(Loaders, ResumeRetriesTheFailedEntryAndGoesOn) {
   EXPECT_EQ(c->status(), Status::Completed);
   EXPECT_EQ(d->status(), Status::Ready);
   EXPECT_EQ(log, (std::vector<std::string>{"open b", "open c", "error b", "done c"}));
-  q.resume();
+  q.resume(*b);
   EXPECT_TRUE(q.loading());
   rig.runFor(10);
   EXPECT_EQ(b->status(), Status::Completed);
   EXPECT_EQ(d->status(), Status::Completed);
   EXPECT_EQ(std::count(log.begin(), log.end(), "complete"), 1);
+}
+
+// Each failed entry is retried on its own time: resuming one leaves another failed entry
+// failed, and the entries behind that one wait for it.
+TEST_F(Loaders, ResumeRetriesOnlyTheEntryNamed) {
+  rig.http.addFault("/files/a.bin", Fault::refused(), 1);
+  rig.http.addFault("/files/b.bin", Fault::timeout(), 1);
+  LoaderQueue q(rig.loop, "mainQueue", 2);
+  listen(q);
+  LoaderOptions quick;
+  quick.timeoutSeconds = 5;
+  auto a = data("a"), b = data("b", quick), c = data("c");
+  for (auto& l : {a, b, c}) q.append(l);
+  rig.runFor(10);
+  ASSERT_EQ(a->status(), Status::Failed);
+  ASSERT_EQ(b->status(), Status::Failed);
+
+  q.moveToFront(a);
+  q.resume(*a);
+  rig.runFor(10);
+  EXPECT_EQ(a->status(), Status::Completed);
+  EXPECT_EQ(b->status(), Status::Failed) << "b's retry is not due yet";
+  EXPECT_EQ(std::count_if(rig.http.sent().begin(), rig.http.sent().end(),
+                          [](const auto& s) { return s.request.url == url("b"); }),
+            1);
+  EXPECT_EQ(c->status(), Status::Ready) << "c waits behind the failed b";
+  EXPECT_TRUE(q.stopped());
+
+  q.resume(*b);
+  rig.runFor(10);
+  EXPECT_EQ(b->status(), Status::Completed);
+  EXPECT_EQ(c->status(), Status::Completed);
+  EXPECT_EQ(log.back(), "complete");
+}
+
+// An entry's own handler may take it out of its queue (a given-up download, one that found its
+// file already there); the queue's handlers still hear of its end, once.
+TEST_F(Loaders, QueueHandlersRunForAnEntryItsOwnHandlerRemoves) {
+  rig.http.addFault("/files/b.bin", Fault::refused());
+  LoaderQueue q(rig.loop, "videoQueue", 1);
+  listen(q);
+  auto a = data("a"), b = data("b");
+  a->onComplete = [&q](Loader& l) { q.remove(l); };
+  b->onError = [&q](Loader& l) { q.remove(l); };
+  q.append(a);
+  q.append(b);
+  rig.runFor(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"open a", "done a", "open b", "error b", "complete"}));
+  EXPECT_EQ(q.size(), 0u);
 }
 
 TEST_F(Loaders, UnloadedEntryIsLoadedAgainAndCompletionComesAfter) {
@@ -118,7 +167,7 @@ TEST_F(Loaders, UnloadedEntryIsLoadedAgainAndCompletionComesAfter) {
     if (++attempts < 3) {
       q.moveToFront(l.shared_from_this());
       l.unload();
-      if (!q.loading()) q.resume();
+      q.resume(l);
     }
   };
   q.append(a);

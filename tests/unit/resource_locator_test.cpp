@@ -18,7 +18,8 @@ struct LocatorRig {
   ShellContext context() {
     ShellContext ctx;
     ctx.connectViaSSL = [this] { return ssl; };
-    ctx.trace = [this](int, const std::string& line) { traces.push_back(line); };
+    ctx.trace.wanted = [](int) { return true; };
+    ctx.trace.write = [this](int, const std::string& line) { traces.push_back(line); };
     return ctx;
   }
 

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include <glib.h>
+
 #include "StoreRig.h"
+#include "platform/net/UrlCoding.h"
 
 namespace krw {
 namespace {
@@ -35,6 +38,25 @@ TEST(CacheFiles, LookupOfACachedFile) {
 
   EXPECT_EQ(rig.cacheFiles.resourceExistsInCache("imagem", "empty.jpg"), "");
   EXPECT_FALSE(rig.exists("cache/imagem/empty.jpg")) << "an empty file is deleted and counts as missing";
+}
+
+// The store's locator keeps the native path as it is; a URL parser (GLib's, as the web engine and
+// the media framework use) gets a URL that names exactly that file.
+TEST(CacheFiles, LocatorsOfOddNamesAreUsableByAUrlParser) {
+  StoreRig rig;
+  for (const std::string name : {"a#1.jpg", "why?.jpg", "50%.jpg", "%41.jpg", "two words.jpg", "caf\xc3\xa9.jpg"}) {
+    SCOPED_TRACE(name);
+    rig.put("cache/imagem/" + name, "j");
+    const std::string hit = rig.cacheFiles.resourceExistsInCache("imagem", name);
+    const std::string native = fs::weakly_canonical(rig.root() / "cache/imagem" / name).string();
+    EXPECT_EQ(hit, "file:///" + native);
+    const std::string url = locatorAsUrl(hit);
+    gchar* parsed = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+    ASSERT_TRUE(parsed) << url;
+    EXPECT_EQ(std::string(parsed), native) << url;
+    g_free(parsed);
+  }
+  EXPECT_EQ(locatorAsUrl("http://h.test/a%20b.jpg"), "http://h.test/a%20b.jpg") << "other locators pass as they are";
 }
 
 TEST(CacheFiles, DeleteResetsTheRecordOfItsResource) {

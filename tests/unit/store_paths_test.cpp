@@ -12,8 +12,9 @@ namespace {
 using namespace std::string_literals;
 
 // Names a playlist, a server reply or a damaged table could carry.
-const std::string kHostile[] = {"../config.xml", "/etc/passwd", "a/../../x", "", "..", "C:x", "a\0b"s,
-                                "..\\config.xml", ".", "a/", "/", "cache/../../x"};
+const std::string kHostile[] = {"../config.xml", "/etc/passwd", "a/../../x", "",     "..",        "a\0b"s,
+                                ".",             "a/",          "/",         "cache/../../x", "a\tb", "\x1b[2Jx",
+                                "a\nb"};
 
 TEST(SafePath, SegmentsAndRelativePaths) {
   struct Case {
@@ -22,13 +23,16 @@ TEST(SafePath, SegmentsAndRelativePaths) {
     bool relative;
   };
   const Case cases[] = {
-      {"a.jpg", true, true},       {"imagem", true, true},   {"assets/app", false, true},
-      {"x y-1_(2).mp4", true, true}, {".hidden", true, true}, {"a..b", false, false},
+      {"a.jpg", true, true},         {"imagem", true, true},        {"assets/app", false, true},
+      {"x y-1_(2).mp4", true, true}, {".hidden", true, true},       {"a..b", true, true},
+      {"promo..jpg", true, true},    {"12:30.jpg", true, true},     {"C:x", true, true},
+      {"a\\b", true, true},          {"..\\config.xml", true, true}, {"...", true, true},
       {"../config.xml", false, false}, {"/etc/passwd", false, false}, {"a/../../x", false, false},
-      {"", false, false},          {"..", false, false},     {"C:x", false, false},
-      {"a\0b"s, false, false},     {"a\\b", false, false},   {".", false, false},
-      {"a//b", false, false},      {"a/", false, false},     {"/a", false, false},
-      {"v.mp4.krw-part", false, false},
+      {"a/./b", false, false},       {"./a", false, false},         {"a/..", false, false},
+      {"", false, false},            {"..", false, false},          {".", false, false},
+      {"a\0b"s, false, false},       {"a\tb", false, false},         {"a\nb", false, false},
+      {"\x1b[2J", false, false},     {"a\x7f", false, false},        {"a//b", false, false},
+      {"a/", false, false},          {"/a", false, false},          {"v.mp4.krw-part", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +106,7 @@ TEST(SafePath, HostileKeysOfTheStoredAccessTableAreRefused) {
   rig.put("config.xml", "<data/>");
   rig.put("cache/imagem/a.jpg", "jpeg");
   std::string arquivos = "<arquivos>";
-  for (const auto& key : {"../config.xml", "/etc/passwd", "a/../../x", "..", "C:x", "imagem/../../config.xml"}) {
+  for (const auto& key : {"../config.xml", "/etc/passwd", "a/../../x", "..", "imagem/./a.jpg", "imagem/../../config.xml"}) {
     arquivos += "<arquivo cachepath=\""s + key + "\" dataexpiracao=\"1\" steps=\"5\" errors=\"0\"/>";
   }
   arquivos += "<arquivo cachepath=\"imagem/a.jpg\" dataexpiracao=\"1\" steps=\"5\" errors=\"0\"/></arquivos>";

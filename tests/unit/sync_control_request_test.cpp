@@ -98,6 +98,24 @@ TEST_F(SyncControlRequest, TheIdleLimitCountsSilence) {
   EXPECT_EQ(replies.size(), 1u) << "the abandoned request never reports";
 }
 
+// A reply that keeps trickling in never trips the idle limit; the deadline ends it like any
+// other failed request, so a cached copy can be used instead.
+TEST_F(SyncControlRequest, ATricklingReplyFailsAtTheDeadline) {
+  answer(200, "<x>" + std::string(900, 'y') + "</x>");
+  rig.http.addFault("", Fault::slow(0, 1), 1);  // one byte a second
+  HttpRequest get = SimNetRig::get("/player1_0/xml/device");
+  get.timeoutSeconds = 3600;  // a transport ceiling far away does not hold it up
+  request.send(get, [this](ControlReply r) { replies.push_back(std::move(r)); });
+  rig.runFor(ControlRequest::kDeadlineSeconds - 1);
+  EXPECT_TRUE(replies.empty());
+  rig.runFor(1.5);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].kind, Kind::Failed);
+  EXPECT_FALSE(request.inFlight());
+  rig.runFor(120);
+  EXPECT_EQ(replies.size(), 1u) << "the abandoned request never reports";
+}
+
 TEST_F(SyncControlRequest, ACancelledRequestNeverReports) {
   answer(200, "<x/>");
   ASSERT_TRUE(send());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/VirtualTime.h"
@@ -28,6 +30,13 @@ TEST(Timers, Cases) {
       {"fires once after its delay",
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1.9); EXPECT_EQ(n, 0); r.runFor(0.2); },
        1},
+      {"a delay too long for the clock, or infinite, never falls due",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(1e23, [&n] { ++n; });
+         Delay forever = r.timers.delayedCall(std::numeric_limits<double>::infinity(), [&n] { ++n; });
+         r.runFor(86400);
+       },
+       0},
       {"kill before firing", [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1); d->kill(); r.runFor(5); }, 0},
       {"kill after firing is harmless",
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); d->kill(); r.runFor(5); EXPECT_FALSE(d->isActive()); },
@@ -62,6 +71,14 @@ TEST(Timers, Cases) {
       {"a repeating call without a count goes on",
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); r.runFor(10.5); EXPECT_TRUE(d->isActive()); },
        10},
+      {"ending the period of a repeating call fires now and goes on from there",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.repeatCall(10, [&n] { ++n; });
+         r.runFor(4); d->endPeriodNow(); EXPECT_EQ(n, 1); r.runFor(9.9); EXPECT_EQ(n, 1); r.runFor(0.2); EXPECT_TRUE(d->isActive());
+       },
+       2},
+      {"ending the period of a killed call does nothing",
+       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); d->kill(); d->endPeriodNow(); r.runFor(5); }, 0},
       {"a dropped handle still fires",
        [](TimerRig& r, Delay& d, int& n) { r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); }, 1},
   };

@@ -10,29 +10,32 @@ namespace {
 
 using server::PlayLog;
 
-TEST(PlayLogLine, AnyTextKeepsToOneLineAndSplitsBackExactly) {
+// The message is written as it is, except that a line break becomes a blank: one message, one
+// line, and a server reading the plain form gets the text back.
+TEST(PlayLogLine, MessagesStayPlainAndOnOneLine) {
   struct Case {
     const char* name;
-    std::string timestamp;
     std::string msg;
+    std::string written;  // what the server reads back
   } cases[] = {
-      {"plain", "Thu Jan 1 00:00:00 GMT+0000 2026", "item-7"},
-      {"record separators inside", "Thu Jan 1 00:00:00 GMT+0000 2026", "a#b;c;"},
-      {"line feed", "t", "first line\nsecond line"},
-      {"carriage return and line feed", "t", "a\r\nb\r"},
-      {"percent and a written escape", "t", "100% and %0A literally"},
-      {"a hash in the timestamp", "12#34", "x"},
-      {"UTF-8 and control bytes", "t", std::string("caf\xc3\xa9 \x01\x7f")},
-      {"only separators", "#;", "#;\n"},
+      {"plain", "item-7", "item-7"},
+      {"record separators inside", "a#b;c;", "a#b;c;"},
+      {"a percent sign", "50% off", "50% off"},
+      {"a written escape", "100% and %0A literally", "100% and %0A literally"},
+      {"line feed", "first line\nsecond line", "first line second line"},
+      {"carriage return and line feed", "a\r\nb\r", "a  b "},
+      {"UTF-8 and control bytes", std::string("caf\xc3\xa9 \x01\x7f"), std::string("caf\xc3\xa9 \x01\x7f")},
+      {"only separators", "#;\n", "#; "},
   };
+  const std::string timestamp = "Thu Jan 1 00:00:00 GMT+0000 2026";
   for (const auto& c : cases) {
-    const std::string line = playLogLine(c.timestamp, c.msg);
-    EXPECT_EQ(line.find('\n'), std::string::npos) << c.name;
-    EXPECT_EQ(line.find('\r'), std::string::npos) << c.name;
+    SCOPED_TRACE(c.name);
+    const std::string line = playLogLine(timestamp, c.msg);
+    EXPECT_EQ(line, timestamp + "#" + c.written + ";");
     const auto parsed = PlayLog::parseLogFile(line + "\n");
-    ASSERT_EQ(parsed.size(), 1u) << c.name;
-    EXPECT_EQ(parsed[0].timestamp, c.timestamp) << c.name;
-    EXPECT_EQ(parsed[0].msg, c.msg) << c.name;
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].timestamp, timestamp);
+    EXPECT_EQ(parsed[0].msg, c.written);
   }
 }
 
@@ -48,7 +51,7 @@ TEST(PlayLogLine, AFileOfSeveralLinesWithAnEmptyLineAndOneWithoutEnd) {
   const auto parsed = PlayLog::parseLogFile(file);
   ASSERT_EQ(parsed.size(), 3u);
   EXPECT_EQ(parsed[0].msg, "one");
-  EXPECT_EQ(parsed[1].msg, "two\nlines");
+  EXPECT_EQ(parsed[1].msg, "two lines");
   EXPECT_EQ(parsed[2].timestamp, "t3");
   EXPECT_EQ(parsed[2].msg, "three");
 }

@@ -1,5 +1,6 @@
 #include "content-server/ContentServer.h"
 
+#include "content-server/Multipart.h"
 #include "content-server/PlayLog.h"
 
 #include <algorithm>
@@ -146,6 +147,11 @@ HttpResponse ContentServer::handle(const HttpRequest& request) {
       case HttpRequest::BodyKind::Prepared:
         r.body = request.body;
         r.contentType = request.contentType.empty() ? "application/octet-stream" : request.contentType;
+        // A form built byte by byte reads as the HTTP server would read it.
+        if (auto form = parseMultipart(r.body, r.contentType)) {
+          r.fields = std::move(form->fields);
+          r.file = std::move(form->file);
+        }
         break;
       case HttpRequest::BodyKind::MultipartFile: {
         r.fields = request.form;
@@ -197,6 +203,8 @@ HttpResponse ContentServer::dispatch(const ReceivedRequest& r) const {
   if (r.endpoint == "ping") return text(200, kPingPage, "text/html");
   if (r.endpoint == "putonlinelog") return playLog_->receive(r);
   if (r.endpoint == "error") return text(200, "ok");
+  if (r.endpoint == "getonlinecommand2") return text(200, "<root/>", "text/xml");  // no command
+  if (r.endpoint == "putonlinecommand2") return text(200, "ok");
   const std::string files = kFilesPrefix;
   if (r.path.compare(0, files.size(), files) == 0) return serveFile(r.path.substr(files.size()));
   if (r.path == "/test/redirect" && !r.queryValue("to").empty()) {

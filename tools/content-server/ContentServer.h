@@ -61,8 +61,9 @@ inline constexpr const char* kPingPage = "KRW ping\n";
 // connection that ends early), "/test/echo" (what the server understood, as JSON),
 // "/test/received" (every request recorded so far, as JSON, for tests over real HTTP) and
 // "/test/catalog?folder=F" (the files below F with their sizes and MD5 sums, as JSON). Without a
-// route of their own, "/ping.html" answers the ping page, "putonlinelog" keeps the play log and
-// "error" takes error reports and exception-log uploads with 200.
+// route of their own, "/ping.html" answers the ping page, "putonlinelog" keeps the play log,
+// "error" takes error reports and exception-log uploads with 200, the command poll gets a reply
+// without a command and a player command is taken with "ok".
 // Every request is recorded. Safe to call from the HTTP server's worker threads.
 class ContentServer {
  public:

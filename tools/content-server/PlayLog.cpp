@@ -6,30 +6,6 @@ namespace krw::server {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// %XX back to its byte; a malformed escape stays as written.
-std::string unescaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-    if (low < 0) {
-      out += text[i];
-      continue;
-    }
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
-
 std::optional<PlayLogMessage> parseLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const size_t hash = line.find('#');
@@ -37,8 +13,8 @@ std::optional<PlayLogMessage> parseLine(std::string_view line) {
   std::string_view msg = line.substr(hash + 1);
   if (!msg.empty() && msg.back() == ';') msg.remove_suffix(1);
   PlayLogMessage m;
-  m.timestamp = unescaped(line.substr(0, hash));
-  m.msg = unescaped(msg);
+  m.timestamp = std::string(line.substr(0, hash));
+  m.msg = std::string(msg);
   m.fromFile = true;
   return m;
 }

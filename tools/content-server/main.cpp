@@ -17,7 +17,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "content-server/Commands.h"
 #include "content-server/HttpServer.h"
 #include "content-server/Inbox.h"
 #include "content-server/OneLine.h"
@@ -28,19 +30,22 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR]\n"
+    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR] [--help]\n"
     "  Serves the content folder DIR on 127.0.0.1:N (N 0 or absent: any free port, printed first):\n"
     "  DIR/playlist.xml is the main playlist every paired player gets, the other files are served\n"
     "  below \"/files/\". Each new pairing code is printed; type \"pair CODE\" to pair it, or give\n"
     "  --auto-pair to pair every code at once. What players send (play logs, log files,\n"
     "  screenshots, error reports) is kept below the --keep folder (default DIR/received), one\n"
-    "  folder per device, and each play-log message is printed as it arrives.\n";
+    "  folder per device, and each play-log message and screenshot is printed as it arrives.\n"
+    "  Type \"cmd DEVICE COMMAND\" (or call /admin/command?device=DEVICE&command=COMMAND) to\n"
+    "  send a screen a remote command with its next poll, such as \"cmd DEVICE screenshot\".\n";
 
 struct Options {
   fs::path content;
   fs::path keep;
   int port = 0;
   bool autoPair = false;
+  bool help = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -58,6 +63,9 @@ bool parse(int argc, char** argv, Options& o) {
       o.keep = argv[++i];
     } else if (arg == "--auto-pair") {
       o.autoPair = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return true;
     } else {
       return false;
     }
@@ -94,22 +102,46 @@ void announceCodes(krw::server::ContentServer& server, krw::server::Pairing& pai
   });
 }
 
-// One command typed by the person at the terminal.
-void command(krw::server::Pairing& pairing, const std::string& line) {
-  std::istringstream words(line);
-  std::string verb, code;
-  words >> verb >> code;
-  if (verb.empty()) return;
-  if (verb != "pair" || code.empty()) {
-    say("commands: pair CODE");
-    return;
-  }
-  for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  say(pairing.pair(code) ? "paired " + code : "no screen has asked for the code " + code);
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& word : words) out += (out.empty() ? "" : " ") + word;
+  return out;
 }
 
+// The people at the terminal: pairing a code, queueing a remote command for a screen.
+struct Terminal {
+  krw::server::Pairing& pairing;
+  krw::server::CommandQueue& commands;
+
+  void pair(std::string code) const {
+    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    say(pairing.pair(code) ? "paired " + code : "no screen has asked for the code " + code);
+  }
+  void queue(const std::string& device, const std::string& command) const {
+    if (commands.queue(device, command)) {
+      say("queued " + command + " for " + krw::server::oneLine(device) + ": it goes with the screen's next poll");
+    } else {
+      say("commands are: " + joined(krw::server::CommandQueue::commandNames()));
+    }
+  }
+  // One line typed by the person.
+  void line(const std::string& text) const {
+    std::istringstream words(text);
+    std::string verb, first, second;
+    words >> verb >> first >> second;
+    if (verb.empty()) return;
+    if (verb == "pair" && !first.empty()) {
+      pair(first);
+    } else if (verb == "cmd" && !first.empty() && !second.empty()) {
+      queue(first, second);
+    } else {
+      say("commands: pair CODE | cmd DEVICE COMMAND");
+    }
+  }
+};
+
 // Reads commands from stdin until it ends or stop is set; polls so that it can be joined.
-void readCommands(krw::server::Pairing& pairing, const std::atomic<bool>& stop) {
+void readCommands(const Terminal& terminal, const std::atomic<bool>& stop) {
   std::string pending;
   char buffer[512];
   pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -119,7 +151,7 @@ void readCommands(krw::server::Pairing& pairing, const std::atomic<bool>& stop) 
     if (n <= 0) return;
     pending.append(buffer, static_cast<size_t>(n));
     for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-      command(pairing, pending.substr(0, end));
+      terminal.line(pending.substr(0, end));
     }
   }
 }
@@ -133,6 +165,10 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  if (options.help) {
+    std::cout << kUsage;
+    return 0;
+  }
   // The stop signals are taken by one thread, which stops the server; every other thread has
   // them blocked (they are blocked before any thread starts).
   sigset_t stopSignals;
@@ -145,6 +181,8 @@ int main(int argc, char** argv) {
   Pairing pairing(options.content, std::random_device{}());
   pairing.mount(server);
   announceCodes(server, pairing, options.autoPair);
+  CommandQueue commands;
+  commands.mount(server);
   Inbox inbox(options.keep, say);
   inbox.attachTo(server);
   server.hideFromFiles(options.keep);
@@ -168,11 +206,11 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  std::thread commands([&] { readCommands(pairing, stop); });
+  std::thread reader([&] { readCommands(Terminal{pairing, commands}, stop); });
   served = http.run();
   done = true;
   if (!stop) ::kill(::getpid(), SIGTERM);  // the server ended by itself: release the signal thread
   signals.join();
-  commands.join();
+  reader.join();
   return served ? 0 : 1;
 }

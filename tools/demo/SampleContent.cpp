@@ -4,6 +4,8 @@
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -176,13 +178,45 @@ void addWebItems(pugi::xml_node items, int seconds) {
   addText(ent, "info", "demo: Entertainment page");
 }
 
-bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& madeAt, std::string* error) {
-  pugi::xml_document doc;
+// The playlist's head, with cross-fades on; its config node.
+pugi::xml_node startPlaylist(pugi::xml_document& doc, const std::string& madeAt) {
   pugi::xml_node root = doc.append_child("playlist");
   addText(root, "hash", md5Hex("demo " + madeAt));
   addText(root, "uidlist", md5Hex("demo items " + madeAt));
   pugi::xml_node config = root.append_child("config");
   addText(config, "transicoes", "1");
+  return config;
+}
+
+bool savePlaylist(const pugi::xml_document& doc, const fs::path& dir, std::string* error) {
+  if (doc.save_file((dir / "playlist.xml").c_str(), "  ")) return true;
+  *error = "cannot write " + (dir / "playlist.xml").string();
+  return false;
+}
+
+// Six photos, "Picture 1" to "Picture 6", 5 s each.
+bool writePhotos(const fs::path& dir, bool large, const std::string& madeAt, std::string* error) {
+  pugi::xml_document doc;
+  pugi::xml_node items = startPlaylist(doc, madeAt).parent().append_child("timeline").append_child("items");
+  for (unsigned i = 1; i <= 6; ++i) {
+    const bool png = i == 6;
+    const std::string file = "photo-" + std::to_string(i) + (png ? ".png" : ".jpg");
+    const int width = large ? (png ? 4000 : 6000) : kWidth;
+    if (!writePhoto(dir / file, width, large ? 4000 : kHeight, i, error)) return false;
+    addItem(items, dir, file, "imagem", "Picture " + std::to_string(i), 5);
+  }
+  return savePlaylist(doc, dir, error);
+}
+
+bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& madeAt, std::string* error) {
+  pugi::xml_document doc;
+  pugi::xml_node config = startPlaylist(doc, madeAt);
+  pugi::xml_node root = config.parent();
+  // The boot screen's colours: white text on an opaque black background.
+  addText(config, "bgcolor", "0x000000");
+  addText(config, "bgcoloropacity", "1");
+  addText(config, "textcolor", "0xFFFFFF");
+  addText(config, "bgimageopacity", "1");
   if (form == SampleForm::Demo) {
     pugi::xml_node package = config.append_child("entretenimentos");
     addText(package, "lastversion", "1");
@@ -195,12 +229,42 @@ bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& made
   if (form == SampleForm::Demo) addItem(items, dir, "animation.gif", "gif", "Animation", seconds);
   if (form == SampleForm::Demo) addWebItems(items, seconds);
   if (form != SampleForm::Still) addItem(items, dir, "picture-2.jpg", "imagem", "Picture 2", seconds);
-  if (doc.save_file((dir / "playlist.xml").c_str(), "  ")) return true;
-  *error = "cannot write " + (dir / "playlist.xml").string();
-  return false;
+  return savePlaylist(doc, dir, error);
 }
 
 }  // namespace
+
+bool writePhoto(const fs::path& path, int width, int height, unsigned seed, std::string* error) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  if (!pixbuf) {
+    *error = "no memory for a picture of " + std::to_string(width) + "x" + std::to_string(height);
+    return false;
+  }
+  std::vector<double> across(static_cast<size_t>(width)), down(static_cast<size_t>(height));
+  for (int x = 0; x < width; ++x) across[static_cast<size_t>(x)] = 30 * std::sin(x * 0.045 + seed);
+  for (int y = 0; y < height; ++y) down[static_cast<size_t>(y)] = std::sin(y * 0.031);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  uint32_t noise = seed * 2654435761u + 1;
+  for (int y = 0; y < height; ++y) {
+    guint8* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      noise ^= noise << 13;
+      noise ^= noise >> 17;
+      noise ^= noise << 5;
+      const double shade = across[static_cast<size_t>(x)] * down[static_cast<size_t>(y)] + static_cast<int>(noise & 15) - 8;
+      const double base[3] = {255.0 * x / width, 255.0 * y / height, 255.0 * (x + y) / (width + height)};
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<guint8>(std::clamp(base[c] + shade, 0.0, 255.0));
+    }
+  }
+  GError* gerror = nullptr;
+  const bool ok = path.extension() == ".png" ? gdk_pixbuf_save(pixbuf, path.c_str(), "png", &gerror, nullptr)
+                                             : gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", &gerror, "quality", "90", nullptr);
+  if (!ok) *error = "cannot write " + path.string() + (gerror ? std::string(": ") + gerror->message : "");
+  if (gerror) g_error_free(gerror);
+  g_object_unref(pixbuf);
+  return ok;
+}
 
 bool writeSampleContent(const fs::path& dir, SampleForm form, std::string* error) {
   std::error_code ec;
@@ -210,6 +274,8 @@ bool writeSampleContent(const fs::path& dir, SampleForm form, std::string* error
     return false;
   }
   const std::string madeAt = timeOfDay();
+  if (form == SampleForm::LargePhotos || form == SampleForm::ScreenPhotos)
+    return writePhotos(dir, form == SampleForm::LargePhotos, madeAt, error);
   const std::vector<Picture> pictures = {{"picture-1.png", "Picture 1 of 2", {0.05, 0.2, 0.55}, {0.0, 0.55, 0.75}},
                                          {"picture-2.jpg", "Picture 2 of 2", {0.75, 0.3, 0.05}, {0.55, 0.05, 0.2}}};
   for (const Picture& p : pictures) {

@@ -57,6 +57,15 @@ echo "demo: player against 127.0.0.1:$port (its log: $out/player.log); Ctrl-C st
   >"$out/player.log" 2>&1 &
 pids+=($!)
 
+# Once the screen has asked for its code, how to send it a remote command.
+(
+  device=$(await "$out/server.log" 'pairing code .* (device ' 120 | sed 's/.*(device \(.*\)).*/\1/') || exit 0
+  admin="http://127.0.0.1:$port/admin/command?device=$device&command"
+  echo "demo: take a screenshot of the screen: curl '$admin=screenshot'"
+  echo "demo:   it arrives in $out/received/$device/; other commands: updatexml, restartapp, clearcache, ..."
+) &
+pids+=($!)
+
 if [ "$seconds" -gt 0 ]; then
   sleep "$seconds"
 else

@@ -2,6 +2,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Node.h"
 #include "platform/display/Stage.h"
+#include "platform/media/NativeView.h"
 
 namespace krw {
 
@@ -12,5 +13,7 @@ BitmapPtr captureStage(const Stage& stage);
 BitmapPtr captureNode(const Node& node, int width, int height);
 // The same at the node's own size.
 BitmapPtr captureNode(const Node& node);
+// A picture handed over by a native view, as a bitmap; null when it is empty or malformed.
+BitmapPtr bitmapOf(const ArgbImage& image);
 
 }  // namespace krw

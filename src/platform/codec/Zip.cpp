@@ -143,17 +143,10 @@ std::string ZipArchive::checkRoom(const std::string& folder, uint64_t reserveByt
   return "unpacking needs " + std::to_string(needed) + " bytes, " + std::to_string(*free.value) + " are free";
 }
 
-ZipExtraction ZipArchive::extractAll(const std::string& folder, UnsafeEntries unsafe, uint64_t reserveBytes) const {
+ZipExtraction ZipArchive::extractAll(const std::string& folder, uint64_t reserveBytes) const {
   ZipExtraction result;
   if (!ok()) {
     result.error = impl_->error.empty() ? "no archive" : impl_->error;
-    return result;
-  }
-  for (const ZipEntry& entry : impl_->entries) {
-    if (!FileSystem::isSafeRelativePath(entry.name)) result.unsafeNames.push_back(entry.name);
-  }
-  if (!result.unsafeNames.empty() && unsafe == UnsafeEntries::RefuseArchive) {
-    result.error = "entry names that lead out of the folder";
     return result;
   }
   if (FsStatus made = FileSystem::makeDirs(folder); !made) {
@@ -164,7 +157,10 @@ ZipExtraction ZipArchive::extractAll(const std::string& folder, UnsafeEntries un
   const std::string base = folder.back() == '/' ? folder : folder + "/";
   for (size_t i = 0; i < impl_->entries.size(); ++i) {
     const ZipEntry& entry = impl_->entries[i];
-    if (!FileSystem::isSafeRelativePath(entry.name)) continue;
+    if (!FileSystem::isSafeRelativePath(entry.name)) {
+      result.unsafeNames.push_back(entry.name);
+      continue;
+    }
     const std::string target = base + entry.name;
     if (entry.isDir || FileSystem::isDir(target)) {
       if (FsStatus made = FileSystem::makeDirs(target); !made) {

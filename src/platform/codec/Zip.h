@@ -12,16 +12,10 @@ struct ZipEntry {
   bool isDir = false;
 };
 
-// What to do with entries whose name would lead out of the target folder.
-enum class UnsafeEntries {
-  RefuseArchive,  // write nothing at all
-  Skip,           // write every other entry
-};
-
 struct ZipExtraction {
   bool ok = false;
   std::string error;
-  std::vector<std::string> unsafeNames;  // entries refused for their name, in archive order
+  std::vector<std::string> unsafeNames;  // entries skipped for their name, in archive order
   size_t filesWritten = 0;
 };
 
@@ -41,13 +35,12 @@ class ZipArchive {
   const std::vector<ZipEntry>& entries() const;
 
   // Writes every entry below folder (an absolute path), creating folders as needed and replacing
-  // files of the same name. Before anything is written, all names are checked
-  // (FileSystem::isSafeRelativePath) and the unpacked size must fit in the free space with
-  // reserveBytes to spare, so a small archive that unpacks to a huge one cannot fill the disk.
-  // A read or write error stops the extraction: entries already written stay, the one being
-  // written is removed.
-  ZipExtraction extractAll(const std::string& folder, UnsafeEntries unsafe = UnsafeEntries::RefuseArchive,
-                           uint64_t reserveBytes = 0) const;
+  // files of the same name. An entry whose name would lead out of the folder
+  // (FileSystem::isSafeRelativePath) is skipped and reported. Before anything is written, the
+  // unpacked size must fit in the free space with reserveBytes to spare, so a small archive that
+  // unpacks to a huge one cannot fill the disk. A read or write error stops the extraction:
+  // entries already written stay, the one being written is removed.
+  ZipExtraction extractAll(const std::string& folder, uint64_t reserveBytes = 0) const;
 
  private:
   struct Impl;

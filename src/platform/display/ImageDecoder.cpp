@@ -2,15 +2,19 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/display/Geometry.h"
 #include "platform/display/ImageStream.h"
 #include "platform/display/PixbufConvert.h"
+#include "platform/display/PngRows.h"
 
 namespace krw {
 namespace {
@@ -20,6 +24,11 @@ namespace {
 constexpr int64_t kMaxPixels = 40'000'000;
 constexpr int kMaxSide = 16384;
 constexpr uintmax_t kMaxFileBytes = 256 << 20;
+constexpr size_t kFeedPieceBytes = 256 << 10;
+
+bool tooLarge(int width, int height) {
+  return width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels;
+}
 
 struct Loader {
   GdkPixbufLoader* loader = nullptr;
@@ -38,7 +47,7 @@ struct Loader {
 
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* run = static_cast<Loader*>(data);
-  if (width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels) {
+  if (tooLarge(width, height)) {
     run->tooLarge = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);  // makes the decoder stop with an error
     return;
@@ -49,11 +58,38 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   }
 }
 
-// Feeds the bytes to the decoder of their kind; the result stays in run.loader. The kind is
+// What the decoder reads: its kind, whether it runs to its end marker and a PNG's header, all
+// taken from the whole bytes, and the bytes themselves, read from their start.
+struct Source {
+  const char* type = nullptr;
+  bool complete = false;
+  PngHeader png;
+  ByteReader read;
+};
+
+Source fromBytes(std::string_view bytes) {
+  Source source{imageType(bytes), false, pngHeader(bytes), [bytes, at = size_t{0}](unsigned char* into, size_t n) mutable {
+                  n = std::min(n, bytes.size() - at);
+                  std::memcpy(into, bytes.data() + at, n);
+                  at += n;
+                  return n;
+                }};
+  source.complete = imageStreamComplete(source.type, bytes);
+  return source;
+}
+
+bool writeAll(const ByteReader& read, GdkPixbufLoader* loader, GError** err) {
+  std::vector<unsigned char> piece(kFeedPieceBytes);
+  while (const size_t n = read(piece.data(), piece.size()))
+    if (!gdk_pixbuf_loader_write(loader, piece.data(), n, err)) return false;
+  return true;
+}
+
+// Feeds the source to the decoder of its kind; the result stays in run.loader. The kind is
 // taken from the first bytes, never from a name, and only among the kinds a player shows, so
 // no other decoder ever sees downloaded bytes.
-void load(Loader& run, std::string_view bytes) {
-  const char* type = run.type = imageType(bytes);
+void load(Loader& run, const Source& source) {
+  const char* type = run.type = source.type;
   if (!type) {
     run.error = ImageError::UnknownType;
     run.message = "unknown image type";
@@ -68,7 +104,7 @@ void load(Loader& run, std::string_view bytes) {
     return;
   }
   g_signal_connect(run.loader, "size-prepared", G_CALLBACK(onSizePrepared), &run);
-  bool ok = gdk_pixbuf_loader_write(run.loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &err);
+  bool ok = writeAll(source.read, run.loader, &err);
   // The loader must be closed in every case; only the first error is kept.
   ok = gdk_pixbuf_loader_close(run.loader, ok ? &err : nullptr) && ok;
   if (run.tooLarge) {
@@ -77,14 +113,15 @@ void load(Loader& run, std::string_view bytes) {
   } else if (!ok) {
     run.error = ImageError::Corrupt;
     run.message = err ? err->message : "image could not be decoded";
-  } else if (!imageStreamComplete(type, bytes)) {
+  } else if (!source.complete) {
     run.error = ImageError::Corrupt;
     run.message = "image data ends early";
   }
   g_clear_error(&err);
 }
 
-std::string readFile(const std::string& path, ImageError& error, std::string& message) {
+// The whole file, read through in, which stays open for a second pass.
+std::string readFile(std::ifstream& in, const std::string& path, ImageError& error, std::string& message) {
   std::error_code ec;
   const bool regular = std::filesystem::is_regular_file(path, ec);
   const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
@@ -99,13 +136,23 @@ std::string readFile(const std::string& path, ImageError& error, std::string& me
     return {};
   }
   std::string bytes(static_cast<size_t>(size), '\0');
-  std::ifstream in(path, std::ios::binary);
+  in.open(path, std::ios::binary);
   if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
     error = ImageError::Unreadable;
     message = "cannot read " + path;
     return {};
   }
   return bytes;
+}
+
+// The open file again from its start.
+ByteReader readAgain(std::ifstream& in) {
+  in.clear();
+  in.seekg(0);
+  return [&in](unsigned char* into, size_t n) {
+    in.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(n));
+    return static_cast<size_t>(in.gcount());
+  };
 }
 
 using AnimationHandle = std::shared_ptr<GdkPixbufAnimation>;
@@ -153,11 +200,21 @@ AnimationPtr framesOf(const AnimationHandle& anim, size_t count) {
 
 }  // namespace
 
-DecodedImage decodeImage(std::string_view bytes, int maxWidth, int maxHeight) {
+namespace {
+
+// A PNG larger than the box whose rows come in order goes straight into the box, row by row.
+bool scaledRowByRow(const Source& source, int maxWidth, int maxHeight) {
+  const PngHeader& png = source.png;
+  return source.type && std::string_view(source.type) == "png" && source.complete && !png.interlaced &&
+         maxWidth > 0 && maxHeight > 0 && (png.width > maxWidth || png.height > maxHeight) && !tooLarge(png.width, png.height);
+}
+
+DecodedImage decodeStill(const Source& source, int maxWidth, int maxHeight) {
+  if (scaledRowByRow(source, maxWidth, maxHeight)) return decodePngIntoBox(source.read, maxWidth, maxHeight);
   Loader run;
   run.maxWidth = maxWidth;
   run.maxHeight = maxHeight;
-  load(run, bytes);
+  load(run, source);
   DecodedImage out;
   if (run.ok()) {
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(run.loader);
@@ -172,15 +229,31 @@ DecodedImage decodeImage(std::string_view bytes, int maxWidth, int maxHeight) {
   return out;
 }
 
+}  // namespace
+
+DecodedImage decodeImage(std::string_view bytes, int maxWidth, int maxHeight) {
+  return decodeStill(fromBytes(bytes), maxWidth, maxHeight);
+}
+
+// The file's bytes are checked whole and let go before the decoder reads the file again in
+// pieces, so that they are never held beside the decoder's pixels (a large PNG is decoded at
+// its full size before it is scaled).
 DecodedImage decodeImageFile(const std::string& path, int maxWidth, int maxHeight) {
   DecodedImage out;
-  const std::string bytes = readFile(path, out.error, out.message);
-  return out.error == ImageError::None ? decodeImage(bytes, maxWidth, maxHeight) : out;
+  std::ifstream in;
+  Source source;
+  {
+    const std::string bytes = readFile(in, path, out.error, out.message);
+    if (out.error != ImageError::None) return out;
+    source = fromBytes(bytes);
+  }
+  source.read = readAgain(in);
+  return decodeStill(source, maxWidth, maxHeight);
 }
 
 DecodedAnimation decodeAnimation(std::string_view bytes) {
   Loader run;
-  load(run, bytes);
+  load(run, fromBytes(bytes));
   DecodedAnimation out;
   if (run.ok()) {
     GdkPixbufAnimation* raw = gdk_pixbuf_loader_get_animation(run.loader);
@@ -202,7 +275,8 @@ DecodedAnimation decodeAnimation(std::string_view bytes) {
 
 DecodedAnimation decodeAnimationFile(const std::string& path) {
   DecodedAnimation out;
-  const std::string bytes = readFile(path, out.error, out.message);
+  std::ifstream in;
+  const std::string bytes = readFile(in, path, out.error, out.message);
   return out.error == ImageError::None ? decodeAnimation(bytes) : out;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,10 @@ namespace stdfs = std::filesystem;
 // Keeps a temporary's name within NAME_MAX however long the target's name is.
 constexpr size_t kTempStemMax = 100;
 constexpr char kTempUnique[] = ".XXXXXX";
+
+std::atomic<int> unsyncedHolders{0};  // live FileSystem::NoSync objects
+
+bool syncing() { return unsyncedHolders.load(std::memory_order_relaxed) == 0; }
 
 FsStatus okStatus() { return {true, ""}; }
 
@@ -92,11 +97,15 @@ FsStatus writeWithFlags(const std::string& path, std::string_view bytes, int fla
 
 // Makes a completed rename survive a power cut.
 void syncFolder(const stdfs::path& folder) {
+  if (!syncing()) return;
   Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) ::fsync(fd.get());
 }
 
 }  // namespace
+
+FileSystem::NoSync::NoSync() { ++unsyncedHolders; }
+FileSystem::NoSync::~NoSync() { --unsyncedHolders; }
 
 bool FileSystem::isSafeRelativePath(std::string_view relative) {
   if (relative.empty() || relative.front() == '/') return false;
@@ -157,7 +166,7 @@ FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string
   temp += kTempSuffix;
   Fd fd(::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size())));
   if (!fd.valid()) return failed<std::string>(errnoFailure("create temporary for", path));
-  const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && (!syncing() || ::fsync(fd.get()) == 0);
   if (!written || !fd.close()) {
     FsStatus status = errnoFailure("write temporary for", path);
     ::unlink(temp.c_str());
@@ -168,6 +177,10 @@ FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string
 
 FsStatus FileSystem::commitTemp(const std::string& tempPath, const std::string& path) {
   if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  // Renamed over an old file without a sync, ext4 writes the new one out at once (its guard for
+  // replaces that never sync), which costs milliseconds a replace; unsynced, the old name goes
+  // first.
+  if (!syncing()) ::unlink(path.c_str());
   if (::rename(tempPath.c_str(), path.c_str()) != 0) {
     FsStatus status = errnoFailure("replace", path);
     ::unlink(tempPath.c_str());
@@ -262,6 +275,12 @@ FsResult<uint64_t> FileSystem::freeSpace(const std::string& path) {
   const stdfs::space_info space = stdfs::space(path, ec);
   if (ec) return failed<uint64_t>(failure("free space of", path, ec.message()));
   return {static_cast<uint64_t>(space.available), ""};
+}
+
+FsResult<uint64_t> FileSystem::room(const std::string& path) const {
+  FsResult<uint64_t> free = freeSpace(path);
+  if (free && spaceCap) free.value = std::min(*free.value, *spaceCap);
+  return free;
 }
 
 FsStatus FileSystem::rename(const std::string& from, const std::string& to) {

@@ -38,6 +38,17 @@ class FileSystem {
 
   explicit FileSystem(EventLoop& loop) : loop_(loop) {}
 
+  // While one lives, nothing is synced to the disk (atomicReplace stays a temporary and a
+  // rename): for the simulated device, which never loses power, and whose virtual time would
+  // otherwise wait for the real disk at every replace.
+  class NoSync {
+   public:
+    NoSync();
+    ~NoSync();
+    NoSync(const NoSync&) = delete;
+    NoSync& operator=(const NoSync&) = delete;
+  };
+
   // True when a relative path from outside (an archive entry, a cache name) stays below the
   // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive letter.
   static bool isSafeRelativePath(std::string_view relative);
@@ -70,6 +81,9 @@ class FileSystem {
   static FsResult<uint64_t> folderSize(const std::string& path);
   // Bytes available to the player on the file system holding path.
   static FsResult<uint64_t> freeSpace(const std::string& path);
+  // The same, never more than spaceCap: sim tests play a small volume with it.
+  FsResult<uint64_t> room(const std::string& path) const;
+  std::optional<uint64_t> spaceCap;
   // Moves within one file system, replacing a file at to; creates to's missing parents.
   static FsStatus rename(const std::string& from, const std::string& to);
   // Creates path and its missing parents; each folder created gets exactly mode (umask aside).

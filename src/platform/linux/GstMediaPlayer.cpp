@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 
 #include "platform/linux/GstSetup.h"
@@ -15,15 +14,13 @@ namespace {
 
 constexpr int64_t kProgressEveryUs = 1'000'000;
 
-// The audio output: KRW_AUDIO_SINK may name another one (a pipeline description, such as
-// "fakesink sync=true" on a machine without sound).
-GstElement* makeAudioSink() {
-  const char* wanted = std::getenv("KRW_AUDIO_SINK");
-  if (!wanted || !*wanted) return gst_element_factory_make("autoaudiosink", nullptr);
+// The sound output the backend was given; none for the default one.
+GstElement* makeAudioSink(const std::string& description) {
+  if (description.empty()) return nullptr;
   GError* error = nullptr;
-  GstElement* sink = gst_parse_bin_from_description(wanted, TRUE, &error);
+  GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
   if (error) {
-    std::cerr << "gst: KRW_AUDIO_SINK: " << error->message << "\n";
+    std::cerr << "gst: the audio sink \"" << description << "\": " << error->message << "\n";
     g_error_free(error);
   }
   return sink;
@@ -36,14 +33,15 @@ gboolean placeChild(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpo
 
 class GstMediaPlayerView final : public MediaPlayerView {
  public:
-  GstMediaPlayerView(EventLoop& loop, GtkOverlay* layers, const MediaPlayerViewSettings& settings)
+  GstMediaPlayerView(EventLoop& loop, GtkOverlay* layers, const MediaPlayerViewSettings& settings,
+                     const std::string& audioSink)
       : loop_(loop), layers_(layers), settings_(settings) {
     pipeline_ = gst_element_factory_make("playbin", nullptr);
     GstElement* sink = gst_element_factory_make("gtksink", nullptr);
     g_object_set(sink, "force-aspect-ratio", settings.autoScale ? TRUE : FALSE, nullptr);
     g_object_get(sink, "widget", &widget_, nullptr);
     g_object_set(pipeline_, "video-sink", sink, nullptr);
-    if (GstElement* audio = makeAudioSink()) g_object_set(pipeline_, "audio-sink", audio, nullptr);
+    if (GstElement* audio = makeAudioSink(audioSink)) g_object_set(pipeline_, "audio-sink", audio, nullptr);
     // The first frame that reaches the sink: a file that ends before one does has failed.
     GstPad* pad = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, frameProbe, &guard_, nullptr);
@@ -280,7 +278,8 @@ gboolean placeChild(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpo
 
 }  // namespace
 
-GstMediaPlayer::GstMediaPlayer(EventLoop& loop, bool nativeSupported) : loop_(loop), nativeSupported_(nativeSupported) {}
+GstMediaPlayer::GstMediaPlayer(EventLoop& loop, bool nativeSupported, std::string audioSink)
+    : loop_(loop), nativeSupported_(nativeSupported), audioSink_(std::move(audioSink)) {}
 
 GstMediaPlayer::~GstMediaPlayer() = default;
 
@@ -299,7 +298,7 @@ std::unique_ptr<MediaPlayerView> GstMediaPlayer::createView(const MediaPlayerVie
   // A window that is not on screen (the player in the background) gets no view.
   GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(layers_));
   if (!gtk_widget_get_mapped(window)) return nullptr;
-  return std::make_unique<GstMediaPlayerView>(loop_, layers_, settings);
+  return std::make_unique<GstMediaPlayerView>(loop_, layers_, settings, audioSink_);
 }
 
 void GstMediaPlayer::thumbnail(const std::string& path, int width, int height, double atSeconds,

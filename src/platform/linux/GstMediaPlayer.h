@@ -17,8 +17,9 @@ class GstThumbnail;
 // picture, scaled into its viewport. Its events reach the core as tasks on the loop.
 class GstMediaPlayer : public MediaPlayer {
  public:
-  // nativeSupported: the device offers the native player at all (its profile).
-  GstMediaPlayer(EventLoop& loop, bool nativeSupported);
+  // nativeSupported: the device offers the native player at all (its profile); audioSink: a
+  // GStreamer element description for the sound ("" for the default output).
+  GstMediaPlayer(EventLoop& loop, bool nativeSupported, std::string audioSink = "");
   ~GstMediaPlayer() override;
   GstMediaPlayer(const GstMediaPlayer&) = delete;
   GstMediaPlayer& operator=(const GstMediaPlayer&) = delete;
@@ -34,6 +35,7 @@ class GstMediaPlayer : public MediaPlayer {
  private:
   EventLoop& loop_;
   bool nativeSupported_;
+  std::string audioSink_;
   GtkOverlay* layers_ = nullptr;
   std::list<std::unique_ptr<GstThumbnail>> thumbnails_;  // the ones under way
 };

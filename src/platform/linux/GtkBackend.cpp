@@ -151,10 +151,10 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
       http(loop),
       device(loop, profile, setup),
       pageView(loop),
-      nativeMediaPlayer(loop, profile.nativeMediaPlayerSupported),
-      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &nativeMediaPlayer)),
+      videoDecoder(loop, setup.audioSink),
+      nativeMediaPlayer(loop, profile.nativeMediaPlayerSupported, setup.audioSink),
+      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder, &nativeMediaPlayer)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
-  std::cerr << "gtk: runtime video is the scripted stand-in in this build\n";
   pageView.setLayers(ui_->window.layers());
   nativeMediaPlayer.attach(layers().gobj());
   device.restart().setExitHook([this](int status) { quit(status); });

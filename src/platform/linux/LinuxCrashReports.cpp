@@ -5,17 +5,23 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "platform/linux/LinuxFiles.h"
 
 namespace krw {
 namespace {
+
+constexpr const char* kExceptionSuffix = ".exception-";
 
 struct FatalSignal {
   int number;
@@ -144,12 +150,53 @@ std::optional<CrashReport> parseCrashRecord(const std::string& text) {
 
 LinuxCrashReports::LinuxCrashReports(std::string recordPath, bool supported, std::string version)
     : path_(std::move(recordPath)), supported_(supported), version_(std::move(version)) {
-  if (const auto text = readTextFile(path_)) pending_ = parseCrashRecord(*text);
+  std::vector<std::string> paths{path_};
+  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+  const std::string prefix = std::filesystem::path(path_).filename().string() + kExceptionSuffix;
+  std::vector<std::string> exceptions;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    exceptions.push_back(it->path().string());
+    nextException_ = std::max(nextException_, std::atoi(name.c_str() + prefix.size()) + 1);
+  }
+  std::sort(exceptions.begin(), exceptions.end());
+  paths.insert(paths.end(), exceptions.begin(), exceptions.end());
+  for (const auto& path : paths) {
+    const auto text = readTextFile(path);
+    if (const auto report = text ? parseCrashRecord(*text) : std::nullopt) {
+      pending_.push_back({path, *report});
+    } else if (text) {
+      removeFile(path);  // not a record: nothing to hand over
+    }
+  }
+}
+
+std::optional<CrashReport> LinuxCrashReports::pendingReport() const {
+  if (!supported_ || pending_.empty()) return std::nullopt;
+  return pending_.front().report;
 }
 
 void LinuxCrashReports::purgePending() {
-  removeFile(path_);
-  pending_.reset();
+  if (pending_.empty()) {
+    removeFile(path_);
+    return;
+  }
+  removeFile(pending_.front().path);
+  pending_.pop_front();
+}
+
+void LinuxCrashReports::recordUncaught(const std::string& text) {
+  if (!supported_) return;
+  char number[16];
+  std::snprintf(number, sizeof number, "%06d", nextException_++);
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string reason = text.substr(0, text.find('\n'));
+  const std::string record = "timestampMs " + std::to_string(now) + "\nname UncaughtException\nreason " + reason +
+                             "\n\n" + text + "\n";
+  writeFileAtomic(path_ + kExceptionSuffix + number, record);
 }
 
 void LinuxCrashReports::installHandler() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -8,7 +9,9 @@ namespace krw {
 
 // Crash records of fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). The handler writes
 // the record to a file and lets the signal end the process as it would have; the next start
-// reads that file as its pending report. The record file:
+// reads that file as its pending report. An uncaught exception that the process survives is
+// recorded the same way, one file each beside it (record path + ".exception-NNNNNN"), so none is
+// lost; the next start hands over the crash first, then the exceptions in order. A record file:
 //   timestampMs <decimal>
 //   name <signal name>
 //   reason <signal description>
@@ -20,16 +23,22 @@ class LinuxCrashReports : public CrashReports {
 
   bool supported() const override { return supported_; }
   std::string version() const override { return version_; }
-  std::optional<CrashReport> pendingReport() const override { return supported_ ? pending_ : std::nullopt; }
+  std::optional<CrashReport> pendingReport() const override;
   void purgePending() override;
   // Process-wide: the last installation decides where a crash is recorded.
   void installHandler() override;
+  void recordUncaught(const std::string& text) override;
 
  private:
+  struct Pending {
+    std::string path;
+    CrashReport report;
+  };
   std::string path_;
   bool supported_;
   std::string version_;
-  std::optional<CrashReport> pending_;
+  std::deque<Pending> pending_;
+  int nextException_ = 1;
 };
 
 // The record file's text as a report; nothing when it is not one.

@@ -44,6 +44,7 @@ LinuxDeviceSetup linuxDeviceSetup(const std::string& storageBase, const std::vec
   if (const char* tz = std::getenv("TZ")) setup.tz = tz;
   setup.underLauncher = env(kEnvUnderLauncher) == "1";
   setup.launchReason = launchReasonNamed(std::getenv(kEnvLaunchReason));
+  setup.audioSink = env("KRW_AUDIO_SINK");
   const std::string self = ownExecutable();
   std::string launcher = env(kEnvLauncherPath);
   if (launcher.empty() && !self.empty())

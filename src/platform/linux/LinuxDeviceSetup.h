@@ -19,6 +19,7 @@ struct LinuxDeviceSetup {
   bool underLauncher = false;             // started by kerrowan-launcher
   LaunchReason launchReason = LaunchReason::User;
   double networkPollSeconds = 5;
+  std::string audioSink;                  // where video sound goes: a GStreamer element description, "" for the default
 };
 
 // From this process's environment. playerArgs are this run's arguments (without the program);

@@ -6,9 +6,19 @@
 
 namespace krw {
 
+namespace {
+
+// About 30,000 years: a longer delay, an infinite one included, waits this long rather than
+// overflowing the clock's microseconds and falling due at once.
+constexpr double kLongestDelay = 1e12;
+
+double usableDelay(double amount) { return std::isnan(amount) ? 0.0 : std::clamp(amount, 0.0, kLongestDelay); }
+
+}  // namespace
+
 DelayedCall::DelayedCall(EventLoop& loop, FrameClock& frames, Unit unit, double amount, int repeatCount,
                          Task task)
-    : loop_(loop), frames_(frames), unit_(unit), amount_(std::isfinite(amount) ? std::max(0.0, amount) : 0.0),
+    : loop_(loop), frames_(frames), unit_(unit), amount_(usableDelay(amount)),
       repeatCount_(repeatCount), task_(std::move(task)) {}
 
 DelayedCall::~DelayedCall() { disarm(); }
@@ -94,6 +104,10 @@ void DelayedCall::complete() {
   ++fired_;
   Task task = task_;
   if (task) task();
+}
+
+void DelayedCall::endPeriodNow() {
+  if (state_ == State::Pending) onDue();
 }
 
 void DelayedCall::retime(double seconds) {

@@ -22,6 +22,9 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   void resume();
   void restart();   // from the full delay, also after it has fired or been killed
   void complete();  // fire now, then end
+  // Fire now as if the current period had ended: a repeating call goes on from here with its full
+  // period, a one-shot call ends. Nothing for a call that is not pending.
+  void endPeriodNow();
   // A pending one-shot call in seconds fires that many seconds after the moment it was armed (at
   // once when that moment has passed); any other call is left alone.
   void retime(double seconds);

@@ -5,9 +5,14 @@
 
 namespace krw {
 
+class VideoSurfaceNode;
+
 struct VideoStreamOptions {
   double volume = 0;           // 0 to 1
   double bufferSeconds = 10;
+  // Where the frames are shown; the stream draws into it while it lives and clears it with the
+  // picture. Null: the frames are decoded and shown nowhere.
+  std::shared_ptr<VideoSurfaceNode> surface;
 };
 
 // What a failed load says about the file, so that damaged files can be told apart.

@@ -2,21 +2,26 @@
 
 namespace krw {
 
-BodyWriter::BodyWriter(FILE* file, bool digest) : file_(file), md5_(digest ? std::make_unique<Md5>() : nullptr) {
+BodyWriter::BodyWriter(FILE* file, bool digest, std::function<void()> wake)
+    : file_(file), md5_(digest ? std::make_unique<Md5>() : nullptr), wake_(std::move(wake)) {
   running_ = md5_ ? 2 : 1;
   writing_.thread = std::thread([this] {
     run(writing_, [this](const std::string& chunk) {
       if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size()) failed_ = true;
     });
     if (std::fclose(file_) != 0) failed_ = true;
-    --running_;
+    laneEnded();
   });
   if (md5_) {
     hashing_.thread = std::thread([this] {
       run(hashing_, [this](const std::string& chunk) { md5_->update(chunk); });
-      --running_;
+      laneEnded();
     });
   }
+}
+
+void BodyWriter::laneEnded() {
+  if (--running_ == 0 && wake_) wake_();
 }
 
 BodyWriter::~BodyWriter() { stop(true); }
@@ -29,7 +34,10 @@ BodyWriter::Handed BodyWriter::write(const char* data, size_t size) {
   if (failed_) return Handed::Failed;
   {
     std::lock_guard lock(mutex_);
-    if (full()) return Handed::Full;
+    if (full()) {
+      wantsRoom_ = true;
+      return Handed::Full;
+    }
     auto chunk = std::make_shared<const std::string>(data, size);
     for (Lane* lane : {&writing_, &hashing_}) {
       if (lane == &hashing_ && !md5_) continue;
@@ -78,6 +86,7 @@ void BodyWriter::stop(bool drop) {
 void BodyWriter::run(Lane& lane, const std::function<void(const std::string&)>& take) {
   for (;;) {
     Chunk chunk;
+    bool roomAgain = false;
     {
       std::unique_lock lock(mutex_);
       lane.work.wait(lock, [&] { return !lane.queue.empty() || closing_; });
@@ -85,7 +94,10 @@ void BodyWriter::run(Lane& lane, const std::function<void(const std::string&)>& 
       chunk = std::move(lane.queue.front());
       lane.queue.pop_front();
       lane.queuedBytes -= chunk->size();
+      roomAgain = wantsRoom_ && !full();
+      if (roomAgain) wantsRoom_ = false;
     }
+    if (roomAgain && wake_) wake_();
     if (!failed_) take(*chunk);
   }
 }

@@ -18,11 +18,12 @@ namespace krw {
 // video would otherwise hold every other transfer and every timer of the player. The loop's
 // thread hands the bytes over as they arrive; when the writer is far behind, the transfer
 // pauses (the others go on) until it has caught up, and a finished transfer is reported once
-// the writer is done with it. The loop's thread never waits for the writer.
+// the writer is done with it. The loop's thread never waits for the writer: wake, called on a
+// writer's thread, tells it when to look again (room after a Full, or done).
 class BodyWriter {
  public:
   // Takes the open file over; it is closed by the writer.
-  BodyWriter(FILE* file, bool digest);
+  BodyWriter(FILE* file, bool digest, std::function<void()> wake = {});
   // Stops the writer; what was handed over and not yet written is dropped.
   ~BodyWriter();
   BodyWriter(const BodyWriter&) = delete;
@@ -53,6 +54,7 @@ class BodyWriter {
   };
 
   void run(Lane& lane, const std::function<void(const std::string&)>& take);
+  void laneEnded();
   void stop(bool drop);
   bool full() const;
 
@@ -60,6 +62,8 @@ class BodyWriter {
 
   FILE* file_;
   std::unique_ptr<Md5> md5_;
+  std::function<void()> wake_;
+  bool wantsRoom_ = false;  // a write was refused for want of room
   std::mutex mutex_;
   bool closing_ = false;
   bool dropping_ = false;

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +22,7 @@ namespace {
 
 // Fewer, larger reads: a media download of hundreds of megabytes costs the loop's thread less.
 constexpr long kReceiveBufferBytes = 256L * 1024;
+// Without a wake-up descriptor (none could be made) writers are looked at this often.
 constexpr int64_t kWriterCheckMs = 1;
 
 std::string lowerCase(std::string text) {
@@ -91,6 +94,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   std::optional<int64_t> timerDeadlineUs;
   std::function<void()> watchHook;
   RequestId nextId = 1;
+  // Written by the file writers' threads when a paused or finished transfer can go on; watched
+  // with curl's sockets, so the loop's thread looks at once instead of polling.
+  int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
   explicit Impl(EventLoop& l) : loop(l) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -106,6 +112,21 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     for (auto& [id, t] : transfers) detach(*t);
     transfers.clear();
     curl_multi_cleanup(multi);
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+
+  std::function<void()> wakeUp() const {
+    if (wakeFd < 0) return {};
+    return [fd = wakeFd] {
+      const uint64_t one = 1;
+      (void)!::write(fd, &one, sizeof one);  // a full counter is a wake-up already pending
+    };
+  }
+
+  void onWake() {
+    uint64_t count = 0;
+    (void)!::read(wakeFd, &count, sizeof count);
+    serviceWriters();
   }
 
   void changed() {
@@ -186,6 +207,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   }
 
   bool waitingForWriters() const {
+    if (wakeFd >= 0) return false;  // they say when
     return std::any_of(transfers.begin(), transfers.end(),
                        [](const auto& entry) { return entry.second->paused || entry.second->draining; });
   }
@@ -270,7 +292,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (!r.saveToPath.empty()) {
       FILE* file = std::fopen(r.saveToPath.c_str(), "wb");
       if (!file) return false;
-      t.writer = std::make_unique<BodyWriter>(file, r.digestBody);
+      t.writer = std::make_unique<BodyWriter>(file, r.digestBody, wakeUp());
+      changed();  // the wake-up descriptor is watched while a writer runs
     } else if (r.digestBody) {
       t.digest = std::make_unique<Md5>();
     }
@@ -420,6 +443,9 @@ void CurlHttpClient::cancel(RequestId id) {
 
 std::vector<CurlHttpClient::WatchedSocket> CurlHttpClient::watchedSockets() const {
   std::vector<WatchedSocket> out;
+  const bool writing = std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
+                                  [](const auto& entry) { return entry.second->writer != nullptr; });
+  if (impl_->wakeFd >= 0 && writing) out.push_back({impl_->wakeFd, true, false});
   for (const auto& [fd, what] : impl_->sockets) {
     out.push_back({fd, what == CURL_POLL_IN || what == CURL_POLL_INOUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT});
   }
@@ -436,6 +462,10 @@ std::optional<int64_t> CurlHttpClient::nextTimeoutMs() const {
 }
 
 void CurlHttpClient::onSocketReady(int fd, int events) {
+  if (fd == impl_->wakeFd) {
+    impl_->onWake();
+    return;
+  }
   int mask = 0;
   if (events & Readable) mask |= CURL_CSELECT_IN;
   if (events & Writable) mask |= CURL_CSELECT_OUT;

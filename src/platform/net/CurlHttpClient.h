@@ -12,7 +12,8 @@ namespace krw {
 // libcurl's multi interface on the player's one thread. A backend drives it in one of two ways:
 // - it watches watchedSockets() itself (GLib fd watches), calls onSocketReady() when one is
 //   ready and onTimeout() when nextTimeoutMs() has passed, re-reading both whenever the watch
-//   hook runs;
+//   hook runs (besides curl's sockets, while a body goes into a file, one descriptor of the
+//   client's own says when its writer lets the transfer go on);
 // - or, in a plain run loop, it alternates loop.runDue() and pump(ms until the next deadline).
 // HTTPS always verifies the peer and the host name; only http and https URLs are followed.
 class CurlHttpClient : public HttpClient {

@@ -108,9 +108,12 @@ void Loader::dropFile() {
 
 void Loader::emit(const Handler& handler, Event event) {
   auto keep = shared_from_this();
-  // Copies: a handler may replace itself, or remove this loader from its queue.
+  // Copies: a handler may replace itself, or remove this loader from its queue. The queue that
+  // held the loader when the event came hears of it even so: its handlers run once for every
+  // entry that leaves it.
+  const Observer queue = observer_;
   if (Handler own = handler) own(*this);
-  if (Observer queue = observer_) queue(*this, event);
+  if (queue) queue(*this, event);
 }
 
 }  // namespace krw

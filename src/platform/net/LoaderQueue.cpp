@@ -39,9 +39,9 @@ void LoaderQueue::remove(const Loader& loader) {
   kick();  // the entries behind it may go on, or the queue is now complete
 }
 
-void LoaderQueue::resume() {
-  for (auto& loader : entries_) {
-    if (loader->status() == Loader::Status::Failed) loader->status_ = Loader::Status::Ready;
+void LoaderQueue::resume(const Loader& loader) {
+  for (auto& entry : entries_) {
+    if (entry.get() == &loader && entry->status() == Loader::Status::Failed) entry->status_ = Loader::Status::Ready;
   }
   if (hasWork()) busy_ = true;
   kick();
@@ -61,7 +61,16 @@ bool LoaderQueue::hasWork() const {
   });
 }
 
-bool LoaderQueue::loading() const { return !stopped() && hasWork(); }
+bool LoaderQueue::loading() const {
+  for (const auto& l : entries_) {
+    if (l->status() == Loader::Status::Loading) return true;
+  }
+  for (const auto& l : entries_) {
+    if (l->status() == Loader::Status::Failed) return false;
+    if (l->status() == Loader::Status::Ready) return true;
+  }
+  return false;
+}
 
 int64_t LoaderQueue::bytesLoaded() const {
   int64_t sum = 0;
@@ -108,11 +117,10 @@ void LoaderQueue::kick() {
 }
 
 void LoaderQueue::schedule() {
-  if (stopped()) return;
   auto running = std::count_if(entries_.begin(), entries_.end(), [](const auto& l) { return l->status() == Loader::Status::Loading; });
   const auto snapshot = entries_;  // open handlers may change the queue
   for (const auto& loader : snapshot) {
-    if (running >= maxConnections_ || stopped()) break;
+    if (running >= maxConnections_ || loader->status() == Loader::Status::Failed) break;  // nothing behind a failure
     if (loader->status() != Loader::Status::Ready || !contains(*loader)) continue;
     loader->load();
     ++running;

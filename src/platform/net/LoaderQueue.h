@@ -12,8 +12,8 @@ namespace krw {
 
 // A named download queue: starts loading as soon as something is appended, runs at most
 // maxConnections loaders at once, in order. A failed entry is not skipped: the queue starts
-// nothing more (transfers under way finish) until resume() retries the failed entries or the
-// failed entry is removed. A completed queue stays usable for later appends. The queue counts
+// nothing behind it (transfers under way finish) until resume() retries that entry or it is
+// removed; an entry moved in front of it may start. A completed queue stays usable for later appends. The queue counts
 // its own bytes: loaded and total (announced size, else the estimate) over the entries it holds.
 // Events run from the loop, never from inside append(), resume() or remove().
 class LoaderQueue {
@@ -33,9 +33,9 @@ class LoaderQueue {
   // Moves an entry to the front (or puts a new one there) without starting it.
   void moveToFront(std::shared_ptr<Loader> loader);
   void remove(const Loader& loader);  // a running transfer goes on, outside the queue
-  void resume();                      // failed entries become ready again and loading goes on
+  void resume(const Loader& loader);  // that entry, when failed, is ready again; loading goes on
 
-  bool loading() const;  // entries wait or run and the queue is not stopped at a failed one
+  bool loading() const;  // entries run, or wait in front of every failed one
   bool stopped() const;  // a failed entry holds the queue
   size_t size() const { return entries_.size(); }
   bool contains(const Loader& loader) const;

@@ -31,6 +31,19 @@ std::string urlEncode(std::string_view text) {
   return out;
 }
 
+std::string locatorAsUrl(std::string_view locator) {
+  constexpr std::string_view kFileLocator = "file:///";
+  if (!locator.starts_with(kFileLocator)) return std::string(locator);
+  std::string_view path = locator.substr(kFileLocator.size());
+  std::string url = "file://";
+  if (!path.starts_with('/')) url += '/';  // a locator with three slashes only
+  for (size_t slash; (slash = path.find('/')) != std::string_view::npos; path.remove_prefix(slash + 1)) {
+    url += urlEncode(path.substr(0, slash));
+    url += '/';
+  }
+  return url + urlEncode(path);
+}
+
 std::string urlDecode(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -16,6 +16,13 @@ std::string urlEncode(std::string_view text);
 // Decodes %XX and '+' (a space in forms); a malformed escape is kept as written.
 std::string urlDecode(std::string_view text);
 
+// A cache file's locator is "file:///" followed at once by its native path, unescaped (so four
+// slashes before the first folder); removing "file:///" gives the path back. A component that
+// parses URLs (the web engine, the media framework) gets it as a proper file URL instead:
+// "file://" and the path percent-encoded, so that a "#", "?" or "%" in a name is part of the
+// name. Any other locator is given back as it is.
+std::string locatorAsUrl(std::string_view locator);
+
 // application/x-www-form-urlencoded: "a=1&b=two%20words".
 std::string formEncode(const FormFields& fields);
 FormFields parseForm(std::string_view encoded);

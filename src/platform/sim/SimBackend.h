@@ -35,6 +35,7 @@ class SimBackend : public ClockHolder<SimClock>, public BackendCore {
   SimDevice device;
 
  private:
+  FileSystem::NoSync noSync_;
   Platform platform_;
 };
 

@@ -104,14 +104,18 @@ class SimCrashReports : public CrashReports {
   std::optional<CrashReport> pendingReport() const override { return supported_ ? pending_ : std::nullopt; }
   void purgePending() override { pending_.reset(); }
   void installHandler() override { handlerInstalled_ = true; }
+  void recordUncaught(const std::string& text) override { recorded_.push_back(text); }
 
   bool handlerInstalled() const { return handlerInstalled_; }
+  // What the handler recorded in this run (a later run of the device would find it pending).
+  const std::vector<std::string>& recorded() const { return recorded_; }
 
  private:
   bool supported_;
   std::string version_;
   std::optional<CrashReport> pending_;
   bool handlerInstalled_ = false;
+  std::vector<std::string> recorded_;
 };
 
 class SimPackageInfo : public PackageInfo {

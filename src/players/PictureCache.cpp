@@ -1,0 +1,44 @@
+#include "players/PictureCache.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace krw {
+
+std::string PictureCache::keyOf(const std::string& path, int boxWidth, int boxHeight) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "";
+  return path + '\n' + std::to_string(info.st_ino) + ' ' + std::to_string(info.st_size) + ' ' +
+         std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) + ' ' +
+         std::to_string(boxWidth) + 'x' + std::to_string(boxHeight);
+}
+
+BitmapPtr PictureCache::find(const std::string& path, int boxWidth, int boxHeight) {
+  const std::string key = keyOf(path, boxWidth, boxHeight);
+  const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+  if (key.empty() || it == entries_.end()) return nullptr;
+  entries_.splice(entries_.begin(), entries_, it);
+  return it->bitmap;
+}
+
+void PictureCache::keep(const std::string& path, int boxWidth, int boxHeight, BitmapPtr bitmap) {
+  const std::string key = keyOf(path, boxWidth, boxHeight);
+  if (!bitmap || key.empty()) return;
+  const size_t size = static_cast<size_t>(bitmap->width()) * static_cast<size_t>(bitmap->height()) * 4;
+  if (size > budget_) return;
+  // Older forms of the same file go: it stands on disk only as it is now.
+  std::erase_if(entries_, [&](const Entry& e) {
+    const bool same = e.key.compare(0, path.size() + 1, path + '\n') == 0;
+    if (same) bytes_ -= e.bytes;
+    return same;
+  });
+  entries_.push_front({key, std::move(bitmap), size});
+  bytes_ += size;
+  while (bytes_ > budget_) {
+    bytes_ -= entries_.back().bytes;
+    entries_.pop_back();
+  }
+}
+
+}  // namespace krw

@@ -1,0 +1,137 @@
+// The runtime video's end: wait for the file's real end, fade the sound and the container out,
+// then hand the screen to the next item (releasing the decoder stream to it when it waits) or
+// repeat.
+#include "platform/display/Stage.h"
+#include "platform/display/Tweens.h"
+#include "players/RuntimeVideoItem.h"
+#include "players/VideoSlotLoader.h"
+#include "shell/PlayerApp.h"
+
+namespace krw {
+namespace {
+
+constexpr int kEndPollMs = 333;
+constexpr int kHandOverMs = 50;
+constexpr int kShortFileHandOverMs = 125;
+constexpr int kHandOverTicks = 20;
+constexpr double kLongFileSeconds = 10;
+constexpr int kNextPollMs = 75;
+constexpr int kNextPollMisses = 25;
+constexpr double kRepeatAfterSeconds = 0.75;
+constexpr double kEndLevel = 0.05;
+
+double fadeTime(double left) { return left > 0 ? left : 1; }
+
+}  // namespace
+
+void RuntimeVideoItem::endOfItem(int s, int n, const std::string& id) {
+  const double target = app_.players.Global_usarTransicao ? 0 : 1;
+  ItemSlot* ending = slotAt(s);
+  VideoSlotLoader* loader = loaderOf(s);
+  VideoStream* stream = loader ? loader->stream() : nullptr;
+  if (!ending || !ending->carregado || ending->id != id || !stream) return app_.engine.playProximo_or_repeat(s);
+  if (stream->position() >= stream->duration() - 1) {
+    _video_alterar_volume(s, kEndLevel);
+    fadeToEnd(s, n, target, HandOver::AfterTimer);
+  } else {
+    pollToEnd(s, n, target);
+  }
+}
+
+void RuntimeVideoItem::pollToEnd(int s, int n, double target) {
+  VideoStream* stream = loaderOf(s)->stream();
+  const double left = stream->duration() - stream->position();
+  auto counter = std::make_shared<double>(0);
+  killAndClear(endTimers_[s]);
+  endTimers_[s] = app_.platform.timers.intervalMs(kEndPollMs, [this, s, n, target, left, counter] {
+    VideoStream* stream = loaderOf(s) ? loaderOf(s)->stream() : nullptr;
+    if (!stream) return killAndClear(endTimers_[s]);
+    const double duration = stream->duration();
+    if (stream->position() >= duration - 1 || *counter > 1.5 * left) {
+      killAndClear(endTimers_[s]);
+      return fadeToEnd(s, n, target, HandOver::AfterPolling);
+    }
+    *counter += duration - stream->position() != left ? 0.5 : 1;
+  });
+}
+
+void RuntimeVideoItem::fadeToEnd(int s, int n, double target, HandOver way) {
+  VideoStream* stream = loaderOf(s)->stream();
+  const double seconds = fadeTime(stream->duration() - stream->position());
+  fadeContainer(slotAt(s)->id_container, target, seconds, [this, s, n, way, item = itemOf(s)] {
+    if (!item.lock()) return;  // emptied by the clean-up meanwhile: the watchdog takes over
+    if (way == HandOver::AfterPolling) _video_alterar_volume(s, kEndLevel);
+    app_.platform.stage.setFrameRate(app_.players.Global_normalFramerate);
+    handOverLoop(s, n, way);
+  });
+}
+
+void RuntimeVideoItem::handOverLoop(int s, int n, HandOver way) {
+  VideoSlotLoader* loader = loaderOf(s);
+  if (!loader || !loader->stream()) return;
+  const double startDuration = loader->stream()->duration();
+  auto ticks = std::make_shared<int>(0);
+  killAndClear(endTimers_[s]);
+  endTimers_[s] = app_.platform.timers.intervalMs(
+      loader->shortFile ? kShortFileHandOverMs : kHandOverMs, [this, s, n, way, startDuration, ticks] {
+        VideoSlotLoader* loader = loaderOf(s);
+        VideoStream* stream = loader ? loader->stream() : nullptr;
+        if (!stream) return killAndClear(endTimers_[s]);
+        const bool ready = startDuration >= kLongFileSeconds || stream->paused() || *ticks > kHandOverTicks;
+        *ticks += 1;
+        if (!ready) return;
+        ItemSlot& ending = *slotAt(s);
+        if (loader->shortFile) {
+          ending.repetir = false;
+          loader->shortFile = false;
+          app_.engine.addDinamicItemRapidamente();
+        }
+        killAndClear(endTimers_[s]);
+        if (ending.repetir) return app_.engine._item_repetir(s);
+        handOver(s, n, way);
+      });
+}
+
+void RuntimeVideoItem::handOver(int s, int n, HandOver way) {
+  Engine& engine = app_.engine;
+  const bool nextLoaded = slotAt(n)->carregado;
+  const bool mayLeave = !slotAt(s)->repetir || !nextLoaded;
+  if (!mayLeave) {
+    if (way == HandOver::AfterPolling && slotAt(s)->carregado) _video_alterar_volume(s, kEndLevel);
+    return repeatLater(s);
+  }
+  if (way == HandOver::AfterPolling) releaseStream(s, n);
+  if (nextLoaded) return engine.playProximo_or_repeat(s);
+  pollForNext(s, n, way == HandOver::AfterTimer);
+}
+
+void RuntimeVideoItem::releaseStream(int s, int n) {
+  ItemSlot& next = *slotAt(n);
+  if (!next.aguardando_decoderStream) return;
+  _video_dispose(s, true);
+  next.aguardando_decoderStream = false;
+}
+
+void RuntimeVideoItem::pollForNext(int s, int n, bool withRelease) {
+  auto misses = std::make_shared<int>(0);
+  killAndClear(endTimers_[s]);
+  endTimers_[s] = app_.platform.timers.intervalMs(kNextPollMs, [this, s, n, withRelease, misses] {
+    if (withRelease) releaseStream(s, n);
+    if (slotAt(n)->carregado) {
+      killAndClear(endTimers_[s]);
+      if (withRelease) slotAt(s)->carregado = false;
+      return app_.engine.playProximo_or_repeat(s);
+    }
+    if (++*misses <= kNextPollMisses) return;
+    killAndClear(endTimers_[s]);
+    slotAt(s)->repetir = true;
+    app_.engine._item_repetir(s);
+  });
+}
+
+void RuntimeVideoItem::repeatLater(int s) {
+  killAndClear(endTimers_[s]);
+  endTimers_[s] = app_.platform.timers.delayedCall(kRepeatAfterSeconds, [this, s] { app_.engine._item_repetir(s); });
+}
+
+}  // namespace krw

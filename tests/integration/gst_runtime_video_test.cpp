@@ -1,0 +1,126 @@
+// The runtime video on GStreamer for real: generated files decoded into a video surface, with the
+// events, positions and failures the video item relies on.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "TempFolder.h"
+#include "TestVideo.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/VideoSurfaceNode.h"
+#include "platform/linux/GstRuntimeVideo.h"
+#include "platform/linux/GstSetup.h"
+#include "platform/loop/SystemClock.h"
+
+namespace krw {
+namespace {
+
+class GstRuntimeVideoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(gst::initialise(&why)) << why;
+    ASSERT_TRUE(writeTestVideo(path, {.seconds = 2, .rgb = 0x00FF00})) << "gst-launch-1.0 could not write the video";
+  }
+
+  std::unique_ptr<VideoStream> open(const std::string& file) {
+    VideoStreamOptions options;
+    options.surface = surface;
+    auto stream = decoder.createStream(file, options);
+    stream->setListener([this](const VideoStreamEvent& e) { events.push_back(e); });
+    return stream;
+  }
+  // Runs GLib's context and the loop until done() holds or the time is up.
+  bool runUntil(const std::function<bool()>& done, double seconds = 10) {
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
+    while (g_get_monotonic_time() < end) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      loop.runDue();
+      if (done()) return true;
+      g_usleep(2000);
+    }
+    return false;
+  }
+  int count(VideoStreamEventType type) const {
+    int n = 0;
+    for (const auto& e : events) n += e.type == type;
+    return n;
+  }
+  uint32_t centre() const {
+    const auto& frame = surface->frame();
+    return frame ? frame->pixel(frame->width() / 2, frame->height() / 2) : 0;
+  }
+
+  TempFolder dir;
+  std::string path = dir / "green.mp4";
+  SystemClock clock;
+  EventLoop loop{clock};
+  GstRuntimeVideo decoder{loop, "fakesink sync=true"};
+  std::shared_ptr<VideoSurfaceNode> surface = std::make_shared<VideoSurfaceNode>(320, 180);
+  std::vector<VideoStreamEvent> events;
+};
+
+bool isGreen(uint32_t argb) {
+  return (argb >> 24) == 0xFF && ((argb >> 16) & 0xFF) < 40 && ((argb >> 8) & 0xFF) > 200 && (argb & 0xFF) < 40;
+}
+
+TEST_F(GstRuntimeVideoTest, LoadsPausedShowsItsPicturesAndStopsAtItsEnd) {
+  auto stream = open(path);
+  stream->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Metadata) == 1; }));
+  EXPECT_NEAR(events[0].duration, 2, 0.1);
+  EXPECT_EQ(events[0].frameRate, 30);
+  EXPECT_TRUE(stream->paused());
+  EXPECT_TRUE(isGreen(centre())) << std::hex << centre() << ": the first picture waits on the surface";
+  runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(stream->position(), 0) << "loaded paused at 0 s";
+
+  stream->resume();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Complete) == 1; }, 10));
+  EXPECT_TRUE(stream->paused());
+  EXPECT_NEAR(stream->position(), 2, 0.1);
+  stream->resume();
+  runUntil([] { return false; }, 0.3);
+  EXPECT_TRUE(stream->paused()) << "stays at its end until a seek";
+
+  stream->seek(0);
+  stream->resume();
+  ASSERT_TRUE(runUntil([&] { return stream->position() > 0.5; }, 5)) << "plays again after a seek to 0 s";
+  stream->clearPicture();
+  stream->pause();
+  EXPECT_EQ(surface->frame(), nullptr);
+  stream->dispose();
+  const size_t seen = events.size();
+  runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(events.size(), seen) << "no events after dispose";
+}
+
+TEST_F(GstRuntimeVideoTest, ATruncatedFileFailsOnceAndShowsNothing) {
+  ASSERT_TRUE(truncateFile(path, mediaDataOffset(path) + 20));
+  auto stream = open(path);
+  stream->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) > 0; }));
+  runUntil([] { return false; }, 0.5);
+  EXPECT_EQ(count(VideoStreamEventType::Error), 1);
+  EXPECT_EQ(count(VideoStreamEventType::Metadata), 0);
+  EXPECT_EQ(events.back().errorKind, VideoErrorKind::InvalidStructure);
+  EXPECT_EQ(events.back().errorText, "ended without a first frame");
+
+  // Loading again fails again, once more.
+  stream->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) == 2; }));
+}
+
+TEST_F(GstRuntimeVideoTest, AMissingFileIsNotFound) {
+  auto stream = open(dir / "gone.mp4");
+  stream->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) > 0; }));
+  EXPECT_EQ(events.back().errorKind, VideoErrorKind::StreamNotFound) << events.back().errorText;
+}
+
+}  // namespace
+}  // namespace krw

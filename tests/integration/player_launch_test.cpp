@@ -1,0 +1,91 @@
+// The executables as an operator starts them: options, help, exit statuses and what reaches
+// standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ProgramRun.h"
+#include "TempFolder.h"
+#include "app/PackageFolder.h"
+
+namespace krw {
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(PlayerLaunch, HelpNamesEveryOptionWithItsDefaultAndEndsWithStatusZero) {
+  const ProgramRun help = runProgram({playerBinary(), "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* part : {"--storage DIR", "--server HOST:PORT", "--backend", "--language", "--device-profile",
+                           "--telemetry-code", "--trace", "~/.local/share/kerrowan", "built-in hosts", "Exit status"}) {
+    EXPECT_TRUE(has(help.out, part)) << part << "\n" << help.out;
+  }
+  EXPECT_EQ(help.err, "");
+
+  for (const auto& tool : {contentServerBinary(), demoToolBinary()}) {
+    const ProgramRun toolHelp = runProgram({tool, "--help"});
+    EXPECT_EQ(toolHelp.exitStatus, 0) << tool << ": asking for help is no error";
+    EXPECT_TRUE(has(toolHelp.out, "usage:")) << tool;
+    EXPECT_EQ(runProgram({tool, "--bogus"}).exitStatus, 2) << tool;
+  }
+}
+
+TEST(PlayerLaunch, BadOptionsEndWithStatusTwoAndSayWhy) {
+  const std::vector<std::string> bad[] = {{"--bogus"}, {"--trace", "loud"}, {"--trace"}, {"--backend", "x11"}};
+  for (const auto& args : bad) {
+    std::vector<std::string> argv = {playerBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramRun run = runProgram(argv);
+    EXPECT_EQ(run.exitStatus, 2) << args[0];
+    EXPECT_TRUE(has(run.err, "kerrowan: ")) << run.err;
+  }
+}
+
+// A storage folder that cannot be used ends the player at once with a message, instead of a
+// player waiting on its first boot text for ever.
+TEST(PlayerLaunch, AnUnusableStorageFolderIsAnErrorAtOnce) {
+  TempFolder dir;
+  dir.write("a-file", "x");
+  std::filesystem::create_directories(dir.path / "read-only");
+  std::filesystem::permissions(dir.path / "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::vector<std::string> unusable = {dir / "a-file", dir / "a-file/below", "/proc/kerrowan-storage"};
+  if (::geteuid() != 0) unusable.push_back(dir / "read-only");  // root writes anywhere
+  for (const std::string& storage : unusable) {
+    SCOPED_TRACE(storage);
+    const ProgramRun run = runProgram({playerBinary(), "--backend", "headless", "--storage", storage}, 20);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(has(run.err, "storage folder cannot be used")) << run.err;
+  }
+}
+
+// Errors always reach standard error; --trace lets the other levels through as well.
+TEST(PlayerLaunch, ErrorsReachStandardErrorAndTraceAddsTheRest) {
+  for (const char* level : {"", "info"}) {
+    SCOPED_TRACE(level);
+    TempFolder dir;
+    // Nothing listens on port 1: every request of the run fails.
+    std::vector<std::string> argv = {playerBinary(), "--backend", "headless", "--storage", dir / "s", "--server", "127.0.0.1:1"};
+    if (*level) argv.insert(argv.end(), {"--trace", level});
+    const ProgramRun run = runProgram(argv, 8);
+    EXPECT_TRUE(has(run.err, " > ERROR: ")) << run.err.substr(0, 2000);
+    EXPECT_EQ(has(run.err, " > INFO: "), *level != '\0') << run.err.substr(0, 2000);
+  }
+}
+
+// cmake --install puts the executables in bin/ and the package files in share/kerrowan/, where
+// the installed player finds them without the source tree.
+TEST(PlayerLaunch, AnInstalledPlayerFindsItsPackageBelowItsPrefix) {
+  TempFolder prefix;
+  const std::string build = std::filesystem::path(playerBinary()).parent_path().string();
+  const ProgramRun install = runProgram({"cmake", "--install", build, "--prefix", prefix.str()}, 120);
+  ASSERT_EQ(install.exitStatus, 0) << install.err;
+  for (const char* file : {"bin/kerrowan", "bin/kerrowan-launcher", "bin/kerrowan-content-server",
+                           "share/kerrowan/assets/app/logo-mini.png"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix / file)) << file;
+  }
+  EXPECT_EQ(packageFolderFor(prefix / "bin/kerrowan", ""), prefix / "share/kerrowan");
+}
+
+}  // namespace
+}  // namespace krw

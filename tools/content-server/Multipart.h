@@ -1,0 +1,18 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "content-server/ContentServer.h"
+
+namespace krw::server {
+
+struct MultipartForm {
+  FormFields fields;                // the parts without a file name
+  std::optional<UploadedFile> file;  // the last part with one
+};
+
+// A multipart/form-data body as a prepared request carries it; nothing when the content type has
+// no boundary or the body is not framed by it.
+std::optional<MultipartForm> parseMultipart(const std::string& body, const std::string& contentType);
+
+}  // namespace krw::server
