@@ -55,11 +55,11 @@ gst-launch-1.0 -q videotestsrc num-buffers=$frames pattern=ball ! video/x-raw,wi
   ! filesink location="$video" >/dev/null 2>&1
 size=$(stat -c %s "$video")
 sum=$(md5sum "$video" | cut -d' ' -f1)
-# The playlist of the one video; with "ane" the video takes the native media-player view.
+# The playlist of the one video, with the decoder setting: "runtime" for the runtime's own decoder,
+# "ane" for the native media-player view.
 write_playlist() {
-  local decoder=${1:+<videoplayerdecoder>$1</videoplayerdecoder>}
   cat >"$out/content/playlist.xml" <<XML
-<playlist><hash>$(echo "bench $sum $1" | md5sum | cut -d' ' -f1)</hash><uidlist>bench</uidlist><config><transicoes>1</transicoes>$decoder</config>
+<playlist><hash>$(echo "bench $sum $1" | md5sum | cut -d' ' -f1)</hash><uidlist>bench</uidlist><config><transicoes>1</transicoes><videoplayerdecoder>$1</videoplayerdecoder></config>
 <timeline><items><item><type>video</type><hash>$sum</hash><name>Video</name>
 <resource>{"host":"files.atena","path":"/files/video.mp4"}</resource><cachename>video.mp4</cachename><folder>bench</folder>
 <filesize>$size</filesize><md5>$sum</md5><length>$length</length><info>bench: Video</info></item></items></timeline></playlist>
@@ -101,7 +101,7 @@ kill -TERM "$reference" 2>/dev/null || true
 wait "$reference" 2>/dev/null || true
 pids=("${pids[0]}")
 
-measure_player runtime ""
+measure_player runtime runtime
 runtime_cpu=$player_cpu runtime_peak=$player_peak
 dropped=$(await "$out/player-runtime.log" 'runtime video: .*dropped' $((length + 30)) | sed 's/.*: \([0-9]*\) pictures dropped late, \([0-9]*\) not shown/\1 late, \2 not shown/')
 for ((i = ${#pids[@]} - 1; i >= 1; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done

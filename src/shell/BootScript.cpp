@@ -143,8 +143,6 @@ void Shell::bootCrashReports() {
   });
 }
 
-
-
 void Shell::bootStorageAndMediaPlayerDetection() {
   auto& p = app_.platform;
   app_.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back([this] { app_.store.cacheAccess.limparCacheAccess(); });

@@ -352,7 +352,9 @@ TEST(LinuxCrashReports, UncaughtExceptionsAreKeptAfterTheCrashAndHandedOverInOrd
   for (int guard = 0; guard < 5 && next.pendingReport(); ++guard) {
     const auto report = *next.pendingReport();
     order.push_back(report.name + ": " + report.reason);
-    if (report.name == "UncaughtException") EXPECT_GT(report.timestampMs, 0);
+    if (report.name == "UncaughtException") {
+      EXPECT_GT(report.timestampMs, 0);
+    }
     next.purgePending();
   }
   EXPECT_EQ(order, (std::vector<std::string>{"SIGSEGV: Segmentation fault", "UncaughtException: first failure",

@@ -158,6 +158,10 @@ LinuxCrashReports::LinuxCrashReports(std::string recordPath, bool supported, std
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.rfind(prefix, 0) != 0) continue;
+    if (name.ends_with(".tmp")) {  // a write that never finished
+      removeFile(it->path().string());
+      continue;
+    }
     exceptions.push_back(it->path().string());
     nextException_ = std::max(nextException_, std::atoi(name.c_str() + prefix.size()) + 1);
   }
