@@ -78,14 +78,21 @@ class VideoShow : public PictureShow {
     return static_cast<size_t>(std::count_if(traces.begin(), traces.end(),
                                              [&](const std::string& l) { return l.find(text) != std::string::npos; }));
   }
-  // Error reports the player sent with that message.
-  size_t errorReports(const std::string& msg) const {
+  // Requests the player sent to URLs holding the text, with that form field.
+  size_t sentWith(const std::string& urlPart, const std::string& key, const std::string& value) const {
     size_t n = 0;
     for (const auto& s : world.backend->http.sent()) {
-      if (s.request.url.find("/error") == std::string::npos) continue;
-      for (const auto& [key, value] : s.request.form) n += key == "msg" && value == msg;
+      if (s.request.url.find(urlPart) == std::string::npos) continue;
+      for (const auto& [k, v] : s.request.form) n += k == key && v == value;
     }
     return n;
+  }
+  size_t errorReports(const std::string& msg) const { return sentWith("/error", "msg", msg); }
+  size_t requestsTo(const std::string& urlPart) const {
+    const auto& sent = world.backend->http.sent();
+    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [&](const auto& s) {
+      return s.request.url.find(urlPart) != std::string::npos;
+    }));
   }
   size_t calls(const std::string& prefix) const {
     const auto& log = const_cast<VideoShow*>(this)->player().calls();
@@ -287,7 +294,9 @@ TEST(NativeVideo, InternalErrorEscalation) {
     EXPECT_EQ(show.app->players.Global_mediaplayer_ERROR_INTERNAL_count, c.earlier) << c.name;
     show.world.runFor(0.3);
     EXPECT_EQ(show.app->players.Global_mediaplayer_ERROR_INTERNAL_count, c.earlier + 1) << c.name;
-    EXPECT_EQ(show.tracesWith("set__video_player_recriar_on_play restart_on_success=true"), c.ended ? 0u : 1u) << c.name;
+    EXPECT_EQ(show.sentWith("/putonlinecommand2", "command", "set__video_player_recriar_on_play"), c.ended ? 0u : 1u)
+        << c.name;
+    EXPECT_EQ(show.sentWith("/putonlinecommand2", "restart_on_success", "true"), c.ended ? 0u : 1u) << c.name;
     // The report goes out only while the player is online.
     EXPECT_EQ(show.errorReports("_mediaplayer_ERROR_INTERNAL"), c.ended && c.online ? 1u : 0u) << c.name;
     EXPECT_EQ(show.app->store.cacheAccess.get_itemErrorsCount("global/v"), c.ended ? 1 : 0) << c.name;
@@ -520,8 +529,9 @@ TEST(NativeVideo, ScreenshotThumbnail) {
     EXPECT_FALSE(show.player().liveView()->playing());
     show.world.runFor(0.1 + 3 * frame);
     EXPECT_TRUE(show.player().liveView()->playing());
-    show.world.runFor(2 * frame);
-    EXPECT_EQ(show.tracesWith("saveScreenshot_from_BitmapData"), 1u);
+    // The thumbnail becomes the screenshot the server receives.
+    show.world.runFor(2 * frame + 5);
+    EXPECT_GE(show.requestsTo("/putscreenshot"), 1u);
   }
 }
 
