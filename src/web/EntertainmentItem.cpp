@@ -34,20 +34,9 @@ std::optional<std::string> EntertainmentItem::pageAddress(int slot) {
                                           FormFields{{"item", s.name}});
     return std::nullopt;
   }
-  const auto& upkeep = app_.upkeep;
-  const bool vertical = upkeep.getTVVerticalStatus();
-  const bool portraitScreen = upkeep.get_screen_height() > upkeep.get_screen_width();
-  PageUrlParameters q;
-  q.add("windows", "0")
-      .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
-      .add("index", slot)
-      .add("transicoes", app_.players.Global_usarTransicao ? "1" : "0")
-      .add("length", static_cast<long long>(std::lround(s.length.value_or(0))))
-      .add("lang", app_.web.Global_TVLang)
-      .add("w", upkeep.get_screen_width())
-      .add("h", upkeep.get_screen_height())
-      .add("rotate", upkeep.Global_TVVerticalForcible && portraitScreen ? "" : upkeep.Global_orientation);
-  return localPage(slot, "cache/entretenimentos/" + s.cat + "/" + (vertical ? "v" : "h") + ".html", q.query());
+  const bool vertical = app_.upkeep.getTVVerticalStatus();
+  return localPage(slot, "cache/entretenimentos/" + s.cat + "/" + (vertical ? "v" : "h") + ".html",
+                   packagePageQuery(slot, true));
 }
 
 void EntertainmentItem::add(int recordPosition) {
@@ -139,7 +128,6 @@ void EntertainmentItem::transition(int slot) {
   ItemSlot& previous = *slotAt(p);
   const bool transitions = app_.players.Global_usarTransicao;
   const double disposeAfter = slotAt(slot)->length.value_or(0) / 3;
-  const auto showSoon = [this] { later(kShowSoonSeconds, [this] { show(); }); };
   if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(kShowSoonSeconds);
   const std::string previousLayer = previous.id_container;
   if (previous.tipo == "video") {
@@ -152,7 +140,7 @@ void EntertainmentItem::transition(int slot) {
     } else {
       hideLayer("3");
       idleRate();
-      showSoon();
+      showAfter(kShowSoonSeconds);
       later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
       disposeLater(p, disposeAfter);
     }
@@ -167,7 +155,7 @@ void EntertainmentItem::transition(int slot) {
         disposeLater(p, disposeAfter);
       });
     } else {
-      showSoon();
+      showAfter(kShowSoonSeconds);
       hideLayer(previousLayer);
       later(kShowAfterFadeSeconds, [this] { hideLayer("3"); });
       idleRate();
@@ -175,20 +163,14 @@ void EntertainmentItem::transition(int slot) {
       disposeLater(p, disposeAfter);
     }
   } else {
-    normalRate();
-    if (transitions) fadeLayer("3", 1);
-    hideLayer("3");
-    showSoon();
-    idleRate();
-    previous.carregado = false;
-    disposeLater(p, disposeAfter);
+    afterWebItem(p, kShowSoonSeconds, disposeAfter);
   }
   previous.playing = 0;
 }
 
 bool EntertainmentItem::repeat(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || !s->disposed || *s->disposed >= 0) return false;
+  ItemSlot* s = liveSlot(slot);
+  if (!s) return false;
   if (!s->url_failed_to_load) app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot);
   app_.engine._re_set_delayedcalls_to_nextitem_in_item(slot);
   return true;

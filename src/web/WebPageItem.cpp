@@ -209,20 +209,14 @@ void WebPageItem::transition(int slot) {
       rest();
     }
   } else {
-    normalRate();
-    if (transitions) fadeLayer("3", 1);
-    hideLayer("3");
-    show();
-    idleRate();
-    previous.carregado = false;
-    disposeLater(p, kDisposeAfterSeconds);
+    afterWebItem(p, 0, kDisposeAfterSeconds);
   }
   previous.playing = 0;
 }
 
 bool WebPageItem::repeat(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || !s->disposed || *s->disposed >= 0) return false;
+  ItemSlot* s = liveSlot(slot);
+  if (!s) return false;
   s->webvideopronto = false;
   s->repetir = true;
   s->is_repeting = true;

@@ -20,10 +20,12 @@
 
 #include "ContentServerProcess.h"
 #include "GifWriter.h"
+#include "PackagePages.h"
 #include "PlayerProcess.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
 #include "TestVideo.h"
+#include "ZipBuilder.h"
 #include "app/PackageFolder.h"
 #include "platform/codec/Md5.h"
 
@@ -224,17 +226,23 @@ class Content {
     std::vector<test::GifFrame> frames;
     for (Rgb c : kGifFrames) frames.push_back({std::vector<uint32_t>(160 * 120, packed(c)), 40});
     folder_.write("content/c.gif", test::makeGif(160, 120, frames));
-    return saved &&
-           playlist({{"a.png", "imagem", "picture A"}, {"b.jpg", "imagem", "picture B"}, {"c.gif", "gif", "the GIF"}},
-                    kItemSeconds);
+    // The GIF plays in the web view, in the package's GIF page, which finds the cached file beside its folder.
+    folder_.write("content/package.zip", test::zipBytes({{"gifinwebview/", ""},
+                                                         {"gifinwebview/h.html", test::gifPageHtml()},
+                                                         {"gifinwebview/v.html", test::gifPageHtml()}}));
+    return saved && playlist({{"a.png", "imagem", "picture A"},
+                              {"b.jpg", "imagem", "picture B"},
+                              {"c.gif", "gif", "the GIF", R"({"src":"../../screen-test/c.gif"})"}},
+                             kItemSeconds, "package.zip");
   }
 
  private:
   struct Entry {
-    std::string file, type, info;
+    std::string file, type, info, jsobj = "";
   };
 
-  bool playlist(const std::vector<Entry>& entries, int seconds) {
+  // package: the entertainment package of the content folder, if any.
+  bool playlist(const std::vector<Entry>& entries, int seconds, const std::string& package = "") {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("playlist");
     addText(root, "hash", md5Hex("screen test"));
@@ -244,8 +252,17 @@ class Content {
     // Videos on the runtime's own decoder: neither the native player nor the web view.
     addText(config, "videoplayerdecoder", "runtime");
     addText(config, "usarvideoinwebview", "0");
+    if (!package.empty()) {
+      pugi::xml_node p = config.append_child("entretenimentos");
+      addText(p, "lastversion", "1");
+      addText(p, "path", R"({"host":"files.atena","path":"/files/)" + package + R"("})");
+      addText(p, "md5", md5HexOfFile(dir_ + "/" + package).value_or(""));
+    }
     pugi::xml_node items = root.append_child("timeline").append_child("items");
-    for (const auto& e : entries) addItem(items, e.file, e.type, e.info, seconds);
+    for (const auto& e : entries) {
+      addItem(items, e.file, e.type, e.info, seconds);
+      if (!e.jsobj.empty()) addText(items.last_child(), "jsobj", e.jsobj);
+    }
     return doc.save_file((dir_ + "/playlist.xml").c_str());
   }
 
