@@ -18,7 +18,7 @@ using test::PlayingScreen;
 
 int soakDays() {
   const char* days = std::getenv("KRW_SOAK_DAYS");
-  return days ? std::max(1, std::atoi(days)) : 1;
+  return days ? std::max(1, std::atoi(days)) : 3;
 }
 
 // What the scripted life did and saw, printed at the end.
@@ -76,19 +76,24 @@ class Life {
   double chance() { return std::uniform_real_distribution<double>(0, 1)(random_); }
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
+  // Each hour's items carry the hour in their proof of play: once the wall clock has been put back,
+  // a picture can play again at a second it already played at, and the server's log would hold two
+  // plays that look the same.
   void publishList(int h) {
-    std::vector<std::string> items;
+    const std::string tag = "of hour " + std::to_string(h);
+    const auto item = [&tag](const std::string& name) { return PlayingScreen::item(name, tag); };
     std::vector<int> order(PlayingScreen::kPictures);
     for (int i = 0; i < PlayingScreen::kPictures; ++i) order[static_cast<size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), random_);
     const int count = between(3, PlayingScreen::kPictures);
-    for (int i = 0; i < count; ++i) items.push_back(PlayingScreen::item(PlayingScreen::pictureName(order[static_cast<size_t>(i)])));
-    if (chance() < 0.15) items.insert(items.begin() + between(0, count), PlayingScreen::item("damaged"));
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(item(PlayingScreen::pictureName(order[static_cast<size_t>(i)])));
+    if (chance() < 0.15) items.insert(items.begin() + between(0, count), item("damaged"));
     if (chance() < 0.2) {
       const std::string sub = "sub" + std::to_string(h) + ".xml";
       screen.serve(sub, test::subPlaylistXml("s" + std::to_string(h), "5",
-                                             {PlayingScreen::item(PlayingScreen::pictureName(order[0])),
-                                              PlayingScreen::item(PlayingScreen::pictureName(order[1]))}));
+                                             {item(PlayingScreen::pictureName(order[0])),
+                                              item(PlayingScreen::pictureName(order[1]))}));
       items.push_back(test::subItem("sub-" + std::to_string(h), sub));
     }
     screen.publish(items, "list-" + std::to_string(h));
