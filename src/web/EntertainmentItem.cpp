@@ -101,18 +101,9 @@ void EntertainmentItem::handOver(int slot) {
 }
 
 void EntertainmentItem::play(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || app_.shell.Global_appIraFechar) return;
+  ItemSlot* s = startPlay(slot);
+  if (!s) return;
   Engine& engine = app_.engine;
-  engine.Global_imInIDLE = false;
-  s->playing = 1;
-  const bool repeating = s->repetir;
-  if (!repeating) normalRate();
-  handOver(slot);
-  if (!repeating) transition(slot);
-  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
-  s->repetir = !s->carregado;
-  app_.upkeep.Global_Status = "reproduzindo";
   if (!s->url_failed_to_load) sendProof(slot);
   engine.Global_itensExecutados += 1;
   // A page that cannot show asks for the next item at once.

@@ -43,19 +43,10 @@ void MediaPageItem::add(int recordPosition) {
 }
 
 void MediaPageItem::play(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || app_.shell.Global_appIraFechar) return;
+  if (!app_.shell.Global_appIraFechar) app_.engine.Global_itemRodando = true;
+  ItemSlot* s = startPlay(slot);
+  if (!s) return;
   Engine& engine = app_.engine;
-  engine.Global_itemRodando = true;
-  engine.Global_imInIDLE = false;
-  s->playing = 1;
-  const bool repeating = s->repetir;
-  if (!repeating) normalRate();
-  handOver(slot);
-  if (!repeating) transition(slot);
-  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
-  s->repetir = !s->carregado;
-  app_.upkeep.Global_Status = "reproduzindo";
   const bool shown = !s->url_failed_to_load;
   if (shown) sendProof(slot);
   engine.Global_itensExecutados += 1;

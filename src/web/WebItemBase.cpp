@@ -57,6 +57,22 @@ void WebItemBase::finishAdd(int slot, const std::string& ent) {
   engine.check_if_is_awaiting_to_Play(slot);
 }
 
+ItemSlot* WebItemBase::startPlay(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s || app_.shell.Global_appIraFechar) return nullptr;
+  Engine& engine = app_.engine;
+  engine.Global_imInIDLE = false;
+  s->playing = 1;
+  const bool repeating = s->repetir;
+  if (!repeating) normalRate();
+  pageStep(slot);
+  if (!repeating) transition(slot);
+  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
+  s->repetir = !s->carregado;
+  app_.upkeep.Global_Status = "reproduzindo";
+  return s;
+}
+
 void WebItemBase::later(double seconds, std::function<void()> task) {
   app_.platform.timers.delayedCall(seconds, std::move(task));
 }

@@ -29,6 +29,11 @@ class WebItemBase : public ItemKindPlayer {
   int beginSlot(int recordPosition);
   // The add's last steps: loaded, recorded as the last added item (a web item), played when awaited.
   void finishAdd(int slot, const std::string& ent = "");
+  // The start of play every web kind shares: the slot plays, its page step runs and, unless it
+  // repeats, its transition; a repeat drops the timers of the run before. None while closing.
+  ItemSlot* startPlay(int slot);
+  virtual void pageStep(int slot) = 0;
+  virtual void transition(int slot) = 0;
   void later(double seconds, std::function<void()> task);
   void hideLayer(const std::string& key);
   void fadeLayer(const std::string& key, double alpha, std::function<void()> then = {});
@@ -71,9 +76,10 @@ class WebPageItem final : public WebItemBase {
   std::string webVideoAddress(int slot, bool atPlay) const;
 
  private:
+  void pageStep(int slot) override { loadOrStart(slot); }
+  void transition(int slot) override;
   void loadOrStart(int slot);
   void readyWait(int slot);
-  void transition(int slot);
   void armPings(int slot);
 };
 
@@ -89,9 +95,10 @@ class EntertainmentItem final : public WebItemBase {
   std::optional<std::string> pageAddress(int slot);
 
  private:
+  void pageStep(int slot) override { handOver(slot); }
+  void transition(int slot) override;
   void handOver(int slot);
   void loadAtPlay(int slot);
-  void transition(int slot);
 };
 
 // The kinds shown by a page of the package that plays the item and says when it is over: videos
@@ -116,9 +123,10 @@ class MediaPageItem : public WebItemBase {
   virtual void updatePage(int slot);
 
  private:
+  void pageStep(int slot) override { handOver(slot); }
+  void transition(int slot) override;
   void handOver(int slot);
   void loadAtPlay(int slot, const std::string& address);
-  void transition(int slot);
   void endPoll(int slot);
 };
 

@@ -71,18 +71,9 @@ void WebPageItem::add(int recordPosition) {
 }
 
 void WebPageItem::play(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || app_.shell.Global_appIraFechar) return;
+  ItemSlot* s = startPlay(slot);
+  if (!s) return;
   Engine& engine = app_.engine;
-  engine.Global_imInIDLE = false;
-  s->playing = 1;
-  const bool repeating = s->repetir;
-  if (!repeating) normalRate();
-  loadOrStart(slot);
-  if (!repeating) transition(slot);
-  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
-  s->repetir = !s->carregado;
-  app_.upkeep.Global_Status = "reproduzindo";
   s->delayedCall_SetMsgPutPlayerOnlineLog_time = proofDelay(*s);
   s->delayedCall_SetMsgPutPlayerOnlineLog_called = false;
   s->delayedCall_SetMsgPutPlayerOnlineLog =

@@ -2,11 +2,8 @@
 // another picture on the private X screen, one round: each shows in turn in the screen's samples,
 // the web video that says "stop" gives way long before its 60 s, and the server receives one
 // proof of play per item in the order shown.
-#include <gdk/gdk.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
-#include "TestDisplay.h"
 #include "WebScreenShow.h"
 
 namespace krw {
@@ -25,11 +22,7 @@ bool startsWithRound(const std::vector<WebScreenShow::Sighting>& plays) {
 
 TEST(ScreenWebPlay, EachWebItemShowsInTurnWithItsProofOfPlay) {
   std::string why;
-  if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no connection to the X server";
-  GdkWindow* root = gdk_get_default_root_window();
-  if (gdk_window_get_width(root) != 1280 || gdk_window_get_height(root) != 720)
-    GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
+  if (!WebScreenShow::screenReady(&why)) GTEST_SKIP() << why;
   TempFolder folder;
   WebScreenShow show(folder);
   ASSERT_TRUE(show.start(&why)) << why;

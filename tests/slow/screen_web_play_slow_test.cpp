@@ -1,11 +1,8 @@
 // Ten minutes of a picture, a remote web page, a remote web video, an entertainment page and
 // another picture on the private X screen: the items keep their order round after round, and
 // the server receives one proof of play per play, in the order shown.
-#include <gdk/gdk.h>
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
-#include "TestDisplay.h"
 #include "WebScreenShow.h"
 
 namespace krw {
@@ -18,11 +15,7 @@ constexpr double kRunSeconds = 600;
 
 TEST(ScreenWebPlaySlow, TenMinutesOfWebItemsKeepTheirOrderAndTheirProofs) {
   std::string why;
-  if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no connection to the X server";
-  GdkWindow* root = gdk_get_default_root_window();
-  if (gdk_window_get_width(root) != 1280 || gdk_window_get_height(root) != 720)
-    GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
+  if (!WebScreenShow::screenReady(&why)) GTEST_SKIP() << why;
   TempFolder folder;
   WebScreenShow show(folder);
   ASSERT_TRUE(show.start(&why)) << why;

@@ -1,10 +1,13 @@
 #include "WebScreenShow.h"
 
+#include <gtk/gtk.h>
+
 #include <chrono>
 #include <filesystem>
 #include <pugixml.hpp>
 
 #include "ScreenSample.h"
+#include "TestDisplay.h"
 #include "ZipBuilder.h"
 #include "platform/codec/Md5.h"
 
@@ -74,6 +77,18 @@ const std::vector<WebScreenShow::Seen>& WebScreenShow::round() {
   static const std::vector<Seen> r = {Seen::PictureA, Seen::WebPage, Seen::WebVideo, Seen::Entertainment,
                                       Seen::PictureB};
   return r;
+}
+
+bool WebScreenShow::screenReady(std::string* why) {
+  if (!ensureTestDisplay(why)) return false;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    *why = "no connection to the X server";
+    return false;
+  }
+  GdkWindow* root = gdk_get_default_root_window();
+  if (gdk_window_get_width(root) == kScreenW && gdk_window_get_height(root) == kScreenH) return true;
+  *why = "the samples are placed for the private 1280x720 screen";
+  return false;
 }
 
 WebScreenShow::WebScreenShow(const TempFolder& folder) : folder_(folder) {}

@@ -27,6 +27,9 @@ class WebScreenShow {
   // One round of the playlist in its order.
   static const std::vector<Seen>& round();
 
+  // Whether the private 1280x720 X screen is there to sample; why not, when it is not.
+  static bool screenReady(std::string* why);
+
   explicit WebScreenShow(const TempFolder& folder);
   // Writes the content, starts the server and the player; false (why says) when one did not start.
   bool start(std::string* why);
