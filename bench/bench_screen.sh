@@ -6,7 +6,7 @@
 # Usage: bench/bench_screen.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-screen.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-read_arguments "$@"
+bench_args bench_screen.sh "$@"
 settle=3
 out=$bin/bench-screen
 rm -rf "$out"
@@ -27,22 +27,10 @@ measure() {
   pids+=("$player")
   await "$dir/server.log" 'play-log .*: demo: Picture 1' 60 >/dev/null
   pause "$settle"
-  local ticks=$(getconf CLK_TCK) before after
-  before=$(cpu_ticks "$player")
-  pause "$seconds"
-  after=$(cpu_ticks "$player")
-  printf "%-12s %8s %12s %12s\n" "$name" \
-    "$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')" \
-    "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)"
+  local cpu
+  cpu=$(window_cpu "$player")
+  printf "%-12s %8s %12s %12s\n" "$name" "$cpu" "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)"
   stop_all_but_display
-}
-
-# Stops the scenario's player and server, keeping the screen for the next one.
-stop_all_but_display() {
-  local display=${pids[0]}
-  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]:1}"; do wait "$pid" 2>/dev/null || true; done
-  pids=("$display")
 }
 
 start_xvfb "$out"
