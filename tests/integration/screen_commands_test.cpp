@@ -77,8 +77,7 @@ std::vector<std::string> mainPlaylistFreeSpace(int port) {
   return out;
 }
 
-// Off until the screenshot reaches the server on a real screen: it does not arrive within 60 s yet.
-TEST(ScreenCommands, DISABLED_AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
+TEST(ScreenCommands, AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
   std::string why;
   if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
   TempFolder folder;
