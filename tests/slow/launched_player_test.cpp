@@ -2,6 +2,7 @@
 // restarts, a kill and its relaunch by alarm, unpairing and a wipe, each seen as a new process
 // from the launcher's log and from what the content server receives.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -197,8 +198,8 @@ TEST(LaunchedPlayer, AKilledPlayerIsRelaunchedAtItsNextAlarmAndResumes) {
   EXPECT_NE(next.find(playText(names[position])), std::string::npos) << next << " after the resume point " << breakpoint;
 }
 
-// "desvincular": the new run has no configuration left, so it asks for a new pairing code, and
-// no media is left in its cache.
+// "desvincular", sent once the screen was unpaired on the server: the new run has no
+// configuration left, so it asks for a pairing code again, and no media is left in its cache.
 TEST(LaunchedPlayer, AnUnpairedScreenAsksForANewCodeWithAnEmptyCache) {
   std::string why;
   if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
@@ -207,14 +208,18 @@ TEST(LaunchedPlayer, AnUnpairedScreenAsksForANewCodeWithAnEmptyCache) {
   const std::string device = screen.pairByTyping();
   ASSERT_FALSE(device.empty()) << screen.log();
   ASSERT_NE(screen.server->waitForLine(playText("magenta"), 90000), "") << screen.log();
-  ASSERT_GT(filesBelow(fs::path(screen.storage) / "private" / "cache"), 0u);
+  const fs::path cache = fs::path(screen.storage) / "private" / "cache";
+  ASSERT_GT(filesBelow(cache), 0u);
 
+  httplib::Client admin("127.0.0.1", screen.server->port());
+  const auto unpaired = admin.Get("/admin/state?device=" + device + "&state=0");
+  ASSERT_TRUE(unpaired && unpaired->status == 200);
+  const size_t codeRequests = receivedAt(screen.server->port(), "generatecode").size();
   ASSERT_TRUE(screen.command(device, "desvincular", false)) << screen.log();
   ASSERT_TRUE(screen.waitForStart(2, "restart", 40s)) << screen.starts() << "\n" << screen.log();
-  const std::string again = screen.server->waitForLine("to pair it", 60000);
-  ASSERT_NE(again, "") << screen.log();
-  EXPECT_NE(deviceOf(again), "");
-  EXPECT_EQ(filesBelow(fs::path(screen.storage) / "private" / "cache"), 0u) << "nothing cached while unpaired";
+  ASSERT_TRUE(waitForMore(screen.server->port(), "generatecode", codeRequests, 60s)) << screen.log();
+  std::this_thread::sleep_for(5s);
+  EXPECT_EQ(filesBelow(cache), 0u) << "nothing cached while unpaired";
 }
 
 // "clearcache": the configuration stays, so the new run is still paired under the same device
