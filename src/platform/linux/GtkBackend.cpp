@@ -152,7 +152,7 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
       device(loop, profile, setup),
       pageView(loop),
       videoDecoder(loop, setup.audioSink),
-      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder)),
+      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder, &templateHost)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
   std::cerr << "gtk: the native media player is the scripted stand-in in this build\n";
   pageView.setLayers(ui_->window.layers());

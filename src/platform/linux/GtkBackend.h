@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/template/DeclarativeTemplateHost.h"
 
 namespace Gtk {
 class Overlay;
@@ -49,6 +50,7 @@ class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
   LinuxDevice device;
   GtkWebView pageView;
   GstRuntimeVideo videoDecoder;
+  DeclarativeTemplateHost templateHost{loop, tweens};
 
  private:
   struct Ui;
