@@ -1,5 +1,6 @@
 #include "players/Players.h"
 
+#include "players/ComposedScreen.h"
 #include "players/GifItem.h"
 #include "players/PhotoItem.h"
 #include "players/RuntimeVideoItem.h"
@@ -11,10 +12,12 @@ Players::Players(PlayerApp& app)
     : app_(app),
       photo_(std::make_unique<PhotoItem>(app)),
       gif_(std::make_unique<GifItem>(app)),
-      runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)) {
+      runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)),
+      composedScreen_(std::make_unique<ComposedScreenItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
+  app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
 }
 
 Players::~Players() = default;
