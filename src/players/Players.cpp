@@ -1,5 +1,7 @@
 #include "players/Players.h"
 
+#include <filesystem>
+
 #include "players/GifItem.h"
 #include "players/PhotoItem.h"
 #include "players/RuntimeVideoItem.h"
@@ -15,6 +17,8 @@ Players::Players(PlayerApp& app)
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
+  pictures.keepCopiesIn((std::filesystem::path(app.store.applicationDirectoryNativePath()) / "screen-copies").string(),
+                        kScreenCopyBytes);
 }
 
 Players::~Players() = default;
