@@ -36,6 +36,12 @@ void PictureCache::keep(const std::string& path, int boxWidth, int boxHeight, Bi
   remember(key, path, std::move(bitmap));
 }
 
+void PictureCache::forgetAll() {
+  entries_.clear();
+  bytes_ = 0;
+  if (copies_) copies_->clear();
+}
+
 void PictureCache::remember(const std::string& key, const std::string& path, BitmapPtr bitmap) {
   const size_t size = static_cast<size_t>(bitmap->width()) * static_cast<size_t>(bitmap->height()) * 4;
   if (size > budget_) return;

@@ -26,6 +26,8 @@ class PictureCache {
   // Null when the file is not kept (or no longer stands as it was).
   BitmapPtr find(const std::string& path, int boxWidth, int boxHeight);
   void keep(const std::string& path, int boxWidth, int boxHeight, BitmapPtr bitmap);
+  // Every picture kept goes, in memory and on disk: the files they were decoded from are gone.
+  void forgetAll();
   size_t bytes() const { return bytes_; }
 
  private:

@@ -64,6 +64,8 @@ void ScreenCopies::keep(const std::string& path, int boxWidth, int boxHeight, co
   trim(copy);
 }
 
+void ScreenCopies::clear() { FileSystem::remove(folder_); }
+
 // The least recently used copies go until the rest fit the budget; the one just kept stays.
 void ScreenCopies::trim(const std::string& kept) const {
   struct Copy {

@@ -23,6 +23,8 @@ class ScreenCopies {
   // Keeps a copy of the picture decoded from path into the box, when the file holds at least
   // twice its pixels (a smaller one decodes about as fast as its copy would).
   void keep(const std::string& path, int boxWidth, int boxHeight, const Bitmap& bitmap);
+  // Every copy goes, with the downloads they were made from.
+  void clear();
 
  private:
   std::string copyPath(const std::string& key, bool opaque) const;

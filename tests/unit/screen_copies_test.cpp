@@ -108,6 +108,10 @@ TEST_F(ScreenCopiesTest, TheBudgetHoldsAndTheNewestCopyStays) {
   later.keepCopiesIn(folder, oneCopy + oneCopy / 2);
   EXPECT_NE(later.find(b, 100, 100), nullptr);
   EXPECT_EQ(later.find(a, 100, 100), nullptr);
+
+  later.forgetAll();  // the downloads were deleted: nothing made from them stays
+  EXPECT_TRUE(copies().empty());
+  EXPECT_EQ(later.find(b, 100, 100), nullptr);
 }
 
 }  // namespace
