@@ -5,53 +5,12 @@
 # picture was reported shown (so its fade is over) and lasts --seconds (default 60).
 # Usage: bench/bench_screen.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-screen.
 set -euo pipefail
-source "$(dirname "$0")/../tools/demo/common.sh"
-bin=$(cd "${1:?usage: bench_screen.sh BUILD_DIR [--seconds N]}" && pwd)
-shift
-seconds=60
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
-    *) echo "usage: bench_screen.sh BUILD_DIR [--seconds N]" >&2; exit 2 ;;
-  esac
-done
-case "$seconds" in '' | *[!0-9]* | 0) echo "--seconds needs a whole number above 0" >&2; exit 2 ;; esac
+source "$(dirname "$0")/common.sh"
+bench_args bench_screen.sh "$@"
 settle=3
 out=$bin/bench-screen
 rm -rf "$out"
 mkdir -p "$out"
-
-pids=()
-nap=""
-stop_all() {
-  [ -n "$nap" ] && kill "$nap" 2>/dev/null
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
-
-# Sleeps in the background, so that a signal stops the bench at once rather than after the sleep.
-pause() {
-  sleep "$1" &
-  nap=$!
-  wait "$nap"
-  nap=""
-}
-
-# Clock ticks the process has spent, user and system.
-cpu_ticks() {
-  local fields
-  fields=$(sed 's/.*) //' "/proc/$1/stat")  # the name in brackets may hold spaces
-  read -r -a f <<<"$fields"
-  echo $((f[11] + f[12]))                   # utime and stime, fields 14 and 15
-}
-
-# A VmRSS or VmHWM line of the process, in MB.
-memory_mb() {
-  awk -v key="$2:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
-}
 
 # One scenario: its content form, then a table row.
 measure() {
@@ -68,22 +27,10 @@ measure() {
   pids+=("$player")
   await "$dir/server.log" 'play-log .*: demo: Picture 1' 60 >/dev/null
   pause "$settle"
-  local ticks=$(getconf CLK_TCK) before after
-  before=$(cpu_ticks "$player")
-  pause "$seconds"
-  after=$(cpu_ticks "$player")
-  printf "%-12s %8s %12s %12s\n" "$name" \
-    "$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')" \
-    "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)"
+  local cpu
+  cpu=$(window_cpu "$player")
+  printf "%-12s %8s %12s %12s\n" "$name" "$cpu" "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)"
   stop_all_but_display
-}
-
-# Stops the scenario's player and server, keeping the screen for the next one.
-stop_all_but_display() {
-  local display=${pids[0]}
-  for ((i = ${#pids[@]} - 1; i >= 1; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]:1}"; do wait "$pid" 2>/dev/null || true; done
-  pids=("$display")
 }
 
 start_xvfb "$out"

@@ -5,47 +5,13 @@
 # The player reports the pictures it dropped when it ends.
 # Usage: bench/bench_video.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-video.
 set -euo pipefail
-source "$(dirname "$0")/../tools/demo/common.sh"
-bin=$(cd "${1:?usage: bench_video.sh BUILD_DIR [--seconds N]}" && pwd)
-shift
-seconds=60
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seconds) seconds=${2:?--seconds needs a number}; shift 2 ;;
-    *) echo "usage: bench_video.sh BUILD_DIR [--seconds N]" >&2; exit 2 ;;
-  esac
-done
-case "$seconds" in '' | *[!0-9]* | 0) echo "--seconds needs a whole number above 0" >&2; exit 2 ;; esac
+source "$(dirname "$0")/common.sh"
+bench_args bench_video.sh "$@"
 settle=3
 length=$((seconds + settle + 4))
 out=$bin/bench-video
 rm -rf "$out"
 mkdir -p "$out/content"
-
-pids=()
-stop_all() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
-
-cpu_ticks() {
-  local fields
-  fields=$(sed 's/.*) //' "/proc/$1/stat")
-  read -r -a f <<<"$fields"
-  echo $((f[11] + f[12]))
-}
-peak_mb() { awk '$1 == "VmHWM:" { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
-# CPU of the process over the window, in % of one core.
-window_cpu() {
-  local before after
-  before=$(cpu_ticks "$1")
-  sleep "$seconds"
-  after=$(cpu_ticks "$1")
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }'
-}
 
 video=$out/content/video.mp4
 frames=$((length * 30))
@@ -69,12 +35,10 @@ gst-launch-1.0 filesrc location="$video" ! qtdemux ! h264parse ! avdec_h264 ! vi
   >"$out/reference.log" 2>&1 &
 reference=$!
 pids+=("$reference")
-sleep "$settle"
+pause "$settle"
 ref_cpu=$(window_cpu "$reference")
-ref_peak=$(peak_mb "$reference")
-kill -TERM "$reference" 2>/dev/null || true
-wait "$reference" 2>/dev/null || true
-pids=("${pids[0]}")
+ref_peak=$(memory_mb "$reference" VmHWM)
+stop_all_but_display
 
 "$bin/kerrowan-content-server" --content "$out/content" --port 0 --auto-pair --keep "$out/received" \
   </dev/null >"$out/server.log" 2>&1 &
@@ -85,9 +49,9 @@ KRW_AUDIO_SINK="fakesink sync=true" "$bin/kerrowan" --storage "$out/storage" --s
 player=$!
 pids+=("$player")
 await "$out/server.log" 'play-log .*: bench: Video' 120 >/dev/null
-sleep "$settle"
+pause "$settle"
 player_cpu=$(window_cpu "$player")
-player_peak=$(peak_mb "$player")
+player_peak=$(memory_mb "$player" VmHWM)
 # A lone video repeats; its stream reports its dropped pictures when the player ends.
 kill -TERM "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true

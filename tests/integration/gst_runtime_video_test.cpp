@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,10 +27,11 @@ class GstRuntimeVideoTest : public ::testing::Test {
     ASSERT_TRUE(writeTestVideo(path, {.seconds = 2, .rgb = 0x00FF00})) << "gst-launch-1.0 could not write the video";
   }
 
+  // A file named as the media cache names it: "file:///" and the native path as it stands.
   std::unique_ptr<VideoStream> open(const std::string& file) {
     VideoStreamOptions options;
     options.surface = surface;
-    auto stream = decoder.createStream(file, options);
+    auto stream = decoder.createStream("file:///" + file, options);
     stream->setListener([this](const VideoStreamEvent& e) { events.push_back(e); });
     return stream;
   }
@@ -56,7 +58,7 @@ class GstRuntimeVideoTest : public ::testing::Test {
   }
 
   TempFolder dir;
-  std::string path = dir / "green.mp4";
+  std::string path = dir / "green #1 50%.mp4";  // a URL parser would cut it at "#"
   SystemClock clock;
   EventLoop loop{clock};
   GstRuntimeVideo decoder{loop, "fakesink sync=true"};
@@ -115,11 +117,22 @@ TEST_F(GstRuntimeVideoTest, ATruncatedFileFailsOnceAndShowsNothing) {
   ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) == 2; }));
 }
 
+// Never there, or gone before a later load of the same stream (its decoder built already).
 TEST_F(GstRuntimeVideoTest, AMissingFileIsNotFound) {
-  auto stream = open(dir / "gone.mp4");
-  stream->load();
-  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) > 0; }));
+  auto never = open(dir / "gone.mp4");
+  never->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) == 1; }));
   EXPECT_EQ(events.back().errorKind, VideoErrorKind::StreamNotFound) << events.back().errorText;
+
+  auto gone = open(path);
+  gone->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Metadata) == 1; }));
+  std::filesystem::remove(path);
+  gone->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) == 2; }));
+  EXPECT_EQ(events.back().errorKind, VideoErrorKind::StreamNotFound) << events.back().errorText;
+  runUntil([] { return false; }, 0.3);
+  EXPECT_EQ(count(VideoStreamEventType::Error), 2) << "one failure, reported once";
 }
 
 }  // namespace

@@ -365,9 +365,7 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
 // video's own colour fills the screen while it plays, it fades to black at its end and picture B
 // follows; each play of the video reaches the server once, and a video cut short is passed over
 // while the show goes on.
-// Off until it has run on the current tree: without "usarvideoinwebview" 0 the player gave both
-// videos to the web view, which plays none yet, and passed them over.
-TEST_F(ScreenPlayTest, DISABLED_PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
+TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   ASSERT_TRUE(Content(folder).writeVideoShow()) << "the pictures or videos could not be written";
   ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
   ContentServerProcess server(folder / "content", {"--auto-pair"});

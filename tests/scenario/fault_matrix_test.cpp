@@ -25,10 +25,15 @@ struct Endpoint {
   bool unpaired;  // only an unpaired screen speaks to it
 };
 
+// What an earlier run left in the play-log file for the "log upload" row: the upload of that file
+// meets the fault.
+const char* const kRecordedLines = "2026-12-01 08:00:00#play recorded one;\n2026-12-01 08:00:10#play recorded two;\n";
+
 const Endpoint kEndpoints[] = {
     {"main playlist", "/xml/", false},          {"pairing code", "/generatecode/", true},
     {"command poll", "/getonlinecommand2/", false}, {"player command", "/putonlinecommand2/", false},
-    {"play log", "/putonlinelog/", false},        {"error report", "/error/", false},
+    {"play log", "/putonlinelog/", false},        {"log upload", "/putonlinelog/", false},
+    {"error report", "/error/", false},
     {"screenshot", "/putscreenshot/", false},     {"sub-playlist", "/files/sub.xml", false},
     {"media", "/files/pic", false},              {"asset", "/files/logo.png", false},
     {"package", "/files/package.zip", false},     {"ping", "/ping.html", false},
@@ -144,6 +149,8 @@ TEST_P(FaultMatrix, PlaybackGoesOnNothingIsLostAndTheEndpointRecovers) {
   ASSERT_EQ(pictures.size(), 4u);
   const auto listBefore = screen.read("cache_principal.xml");
 
+  const bool logUpload = std::string(row.endpoint.name) == "log upload";
+  if (logUpload) screen.write("logs/analytics.log", kRecordedLines);
   const auto fault = screen.http().addFault(row.endpoint.pattern, row.fault.fault);
   EXPECT_EQ(minutesWithoutPlay(10), 0) << "playback stopped under the fault";
   screen.http().removeFault(fault);
@@ -158,7 +165,18 @@ TEST_P(FaultMatrix, PlaybackGoesOnNothingIsLostAndTheEndpointRecovers) {
   // Once the fault is gone the endpoint answers again and is used: every endpoint the player
   // speaks to on its own (media it holds, screenshots and its own commands wait for a reason).
   const size_t before = requestsTo(row.endpoint.pattern);
-  EXPECT_EQ(minutesWithoutPlay(10), 0) << "playback stopped after the fault";
+  EXPECT_EQ(minutesWithoutPlay(5), 0) << "playback stopped after the fault";
+  const int playsToDeliver = screen.playsThisRun();
+  EXPECT_EQ(minutesWithoutPlay(5), 0) << "playback stopped after the fault";
+  // Every play made before and under the fault has reached the server by now, once or twice.
+  const auto delivered = screen.deliveredPlays();
+  int tagged = 0;
+  for (const auto& [play, times] : delivered) tagged += play.first.starts_with("play pic") || play.first.starts_with("play damaged");
+  EXPECT_GE(tagged, playsToDeliver) << "plays made before the fault ended never reached the server";
+  if (logUpload) {
+    EXPECT_TRUE(delivered.contains({"play recorded one", "2026-12-01 08:00:00"})) << "the recorded lines were lost";
+    EXPECT_TRUE(delivered.contains({"play recorded two", "2026-12-01 08:00:10"})) << "the recorded lines were lost";
+  }
   const std::string name = row.endpoint.name;
   if (std::string(row.endpoint.pattern).find("/files/") == std::string::npos && name != "screenshot" &&
       name != "player command") {

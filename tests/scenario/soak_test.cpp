@@ -18,15 +18,16 @@ using test::PlayingScreen;
 
 int soakDays() {
   const char* days = std::getenv("KRW_SOAK_DAYS");
-  return days ? std::max(1, std::atoi(days)) : 1;
+  return days ? std::max(1, std::atoi(days)) : 3;
 }
 
 // What the scripted life did and saw, printed at the end.
 struct Tally {
   int restarts = 0, tornWrites = 0, outages = 0, bursts = 0, lostReplies = 0, clockJumps = 0, listChanges = 0;
   int playsMade = 0, playsAtRisk = 0;
-  double longestStandstill = 0;
-  std::vector<std::string> standstills;
+  double longestGap = 0;  // between two plays of one run, in seconds
+  int longestGapMinute = 0;
+  double longestStartUp = 0;  // from a power cut's restart to its first play
 };
 
 // The life of one screen: its list changes every hour, the network fails for minutes at a time,
@@ -76,19 +77,24 @@ class Life {
   double chance() { return std::uniform_real_distribution<double>(0, 1)(random_); }
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
 
+  // Each hour's items carry the hour in their proof of play: once the wall clock has been put back,
+  // a picture can play again at a second it already played at, and the server's log would hold two
+  // plays that look the same.
   void publishList(int h) {
-    std::vector<std::string> items;
+    const std::string tag = "of hour " + std::to_string(h);
+    const auto item = [&tag](const std::string& name) { return PlayingScreen::item(name, tag); };
     std::vector<int> order(PlayingScreen::kPictures);
     for (int i = 0; i < PlayingScreen::kPictures; ++i) order[static_cast<size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), random_);
     const int count = between(3, PlayingScreen::kPictures);
-    for (int i = 0; i < count; ++i) items.push_back(PlayingScreen::item(PlayingScreen::pictureName(order[static_cast<size_t>(i)])));
-    if (chance() < 0.15) items.insert(items.begin() + between(0, count), PlayingScreen::item("damaged"));
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(item(PlayingScreen::pictureName(order[static_cast<size_t>(i)])));
+    if (chance() < 0.15) items.insert(items.begin() + between(0, count), item("damaged"));
     if (chance() < 0.2) {
       const std::string sub = "sub" + std::to_string(h) + ".xml";
       screen.serve(sub, test::subPlaylistXml("s" + std::to_string(h), "5",
-                                             {PlayingScreen::item(PlayingScreen::pictureName(order[0])),
-                                              PlayingScreen::item(PlayingScreen::pictureName(order[1]))}));
+                                             {item(PlayingScreen::pictureName(order[0])),
+                                              item(PlayingScreen::pictureName(order[1]))}));
       items.push_back(test::subItem("sub-" + std::to_string(h), sub));
     }
     screen.publish(items, "list-" + std::to_string(h));
@@ -103,23 +109,24 @@ class Life {
     if (chance() < 1.0 / 240) jumpClock();
     if (m > 30 && chance() < 1.0 / 1440) powerCut(m);
 
-    const int before = screen.playsThisRun();
-    screen.runFor(60);
-    const int after = screen.playsThisRun();
-    playsByMinute_.push_back(after);
-    checkAdvancing(m, before, after);
+    // Second by second: the gap between two plays is what a person in front of the screen sees.
+    for (int second = 0; second < 60; ++second) {
+      const int before = screen.playsThisRun();
+      screen.runFor(1);
+      if (screen.playsThisRun() > before) notePlay(m);
+    }
+    playsByMinute_.push_back(screen.playsThisRun());
   }
 
-  void checkAdvancing(int m, int before, int after) {
-    if (after > before) {
-      standingSince_ = -1;
-      return;
+  void notePlay(int m) {
+    const double now = screen.world->backend->now();
+    if (lastPlayAt_ < 0 && bootAt_ >= 0) tally.longestStartUp = std::max(tally.longestStartUp, now - bootAt_);
+    const double gap = now - lastPlayAt_;
+    if (lastPlayAt_ >= 0 && gap > tally.longestGap) {
+      tally.longestGap = gap;
+      tally.longestGapMinute = m;
     }
-    if (m - lastBoot_ < 5) return;  // a new run is still starting
-    if (standingSince_ < 0) standingSince_ = m;
-    const double stood = (m - standingSince_ + 1) * 60.0;
-    tally.longestStandstill = std::max(tally.longestStandstill, stood);
-    if (m - standingSince_ == 2) tally.standstills.push_back("no new play from minute " + std::to_string(standingSince_));
+    lastPlayAt_ = now;
   }
 
   void startOutage() {
@@ -196,7 +203,8 @@ class Life {
     // The device clock goes on across the cut (a new world would start at its own first day).
     screen.world->backend->clock.setWallMs(wall + 20000);
     playsByMinute_.clear();
-    lastBoot_ = m + 1;
+    lastPlayAt_ = -1;  // the first play of a new run follows its start-up, not the last play
+    bootAt_ = screen.world->backend->now();
     ++tally.restarts;
   }
 
@@ -210,8 +218,8 @@ class Life {
   std::vector<SimHttpTransport::FaultId> faults_;
   bool serverErrors_ = false;
   int faultLeft_ = 0;
-  int lastBoot_ = 0;
-  int standingSince_ = -1;
+  double lastPlayAt_ = -1;
+  double bootAt_ = -1;
   std::vector<int> playsByMinute_;
   std::vector<std::pair<int, LiveCounts>> hourly_;
 };
@@ -222,6 +230,11 @@ std::string describe(const LiveCounts& c) {
       << ", locators " << c.locators;
   return out.str();
 }
+
+// Every item lasts 10 s; a failed load or a list change may add a few seconds, never a whole item.
+constexpr double kLongestGap = 10 + 5;
+// A restart on a full cache shows its first item within the boot screen's time and a load.
+constexpr double kLongestStartUp = 30;
 
 TEST(Soak, AScreenKeepsPlayingAndReportingThroughDaysOfChangesAndFaults) {
   const int days = soakDays();
@@ -245,10 +258,11 @@ TEST(Soak, AScreenKeepsPlayingAndReportingThroughDaysOfChangesAndFaults) {
             << " power cuts (" << t.tornWrites << " in a write)\n"
             << "soak: plays made " << t.playsMade << ", delivered " << unique << " (" << arrivals
             << " arrivals, " << resent << " resent), at risk at power cuts " << t.playsAtRisk
-            << "; longest standstill " << t.longestStandstill << " s\n";
+            << "; longest gap between plays " << t.longestGap << " s (minute " << t.longestGapMinute << "), longest start-up " << t.longestStartUp << " s\n";
   for (size_t d = 0; d < peaks.size(); ++d) std::cout << "soak: day " << d + 1 << " peak " << describe(peaks[d]) << "\n";
 
-  EXPECT_TRUE(t.standstills.empty()) << t.standstills.front();
+  EXPECT_LE(t.longestGap, kLongestGap) << "the screen stood still at minute " << t.longestGapMinute;
+  EXPECT_LE(t.longestStartUp, kLongestStartUp) << "a restart took long to play again";
   EXPECT_LE(unique, t.playsMade) << "the server holds plays that never happened";
   EXPECT_GE(unique, t.playsMade - t.playsAtRisk) << "plays were lost";
   EXPECT_TRUE(life.screen.unreadableStateFiles().empty());

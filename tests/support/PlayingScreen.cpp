@@ -34,10 +34,10 @@ PlayingScreen::PlayingScreen() : WalkRig(playlistXml("", {})) {
   publish(all, "first");
 }
 
-std::string PlayingScreen::item(const std::string& name, int length, const std::string& type) {
+std::string PlayingScreen::item(const std::string& name, const std::string& tag, int length, const std::string& type) {
   return "<type>" + type + "</type><hash>h-" + name + "</hash><name>" + name + "</name><resource>" + kFilesUrl + name +
          ".png</resource><cachename>" + name + ".png</cachename><folder>media</folder><length>" +
-         std::to_string(length) + "</length><info>play " + name + "</info>";
+         std::to_string(length) + "</length><info>play " + name + (tag.empty() ? "" : " " + tag) + "</info>";
 }
 
 void PlayingScreen::publish(const std::vector<std::string>& items, const std::string& hash) {

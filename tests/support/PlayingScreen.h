@@ -26,8 +26,10 @@ class PlayingScreen : public WalkRig {
   PlayingScreen();
 
   static std::string pictureName(int i) { return "pic" + std::to_string(i); }
-  // A main-playlist item for a file of the content folder.
-  static std::string item(const std::string& name, int length = 10, const std::string& type = "imagem");
+  // A main-playlist item for a file of the content folder. Its proof of play is "play NAME", followed
+  // by the tag when there is one (plays of one picture at one second then stay apart).
+  static std::string item(const std::string& name, const std::string& tag = "", int length = 10,
+                          const std::string& type = "imagem");
   // The main playlist of these items, with its own hash.
   void publish(const std::vector<std::string>& items, const std::string& hash);
 

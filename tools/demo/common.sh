@@ -1,4 +1,4 @@
-# Sourced by the demo and the screen benchmark: waiting for a log line, and a virtual screen.
+# Sourced by the demo and the benchmarks (bench/common.sh): waiting for a log line, and a virtual screen.
 
 # Waits up to 10 s (or the third argument's seconds) for a file to hold a line matching a
 # pattern; prints that line.

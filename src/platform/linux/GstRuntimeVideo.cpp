@@ -15,15 +15,10 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/VideoSurfaceNode.h"
 #include "platform/linux/GstSetup.h"
+#include "platform/net/UrlCoding.h"
 
 namespace krw {
 namespace {
-
-VideoStreamEvent event(VideoStreamEventType type) {
-  VideoStreamEvent e;
-  e.type = type;
-  return e;
-}
 
 // A decoded picture drawn straight from GStreamer's buffer: the Cairo surface wraps the mapped
 // frame and gives it back when the last picture that shows it goes.
@@ -147,19 +142,25 @@ class GstVideoStream final : public VideoStream {
   bool disposed_ = false;
 };
 
-// The store names a cached file "file://" and its path as it stands, unescaped.
-std::string uriOf(const std::string& fileUrl) {
-  const std::string scheme = "file://";
-  const std::string path = fileUrl.rfind(scheme, 0) == 0 ? fileUrl.substr(scheme.size()) : fileUrl;
-  gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  return text;
+// A local file that is not there. Told before GStreamer starts: whether its start on a missing
+// file posts the reason before the state change fails depends on its elements.
+bool missingFile(const std::string& uri) {
+  gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+  const bool missing = path && !g_file_test(path, G_FILE_TEST_EXISTS);
+  g_free(path);
+  return missing;
+}
+
+gst::Failure notFound() {
+  gchar* text = gst_error_get_message(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND);
+  gst::Failure f{VideoErrorKind::StreamNotFound, GST_RESOURCE_ERROR_NOT_FOUND, text ? text : "not found"};
+  g_free(text);
+  return f;
 }
 
 GstVideoStream::GstVideoStream(EventLoop& loop, const std::string& fileUrl, const VideoStreamOptions& options,
                                const std::string& audioSink)
-    : loop_(loop), uri_(uriOf(fileUrl)), options_(options), audioSink_(audioSink) {
+    : loop_(loop), uri_(locatorAsUrl(fileUrl)), options_(options), audioSink_(audioSink) {
   frames_->loop = &loop_;
   frames_->show = [this](GstSample* sample) {
     if (options_.surface) options_.surface->setFrame(bitmapOf(sample));
@@ -215,11 +216,15 @@ void GstVideoStream::load() {
   std::string why;
   if (!gst::initialise(&why)) return fail({VideoErrorKind::Other, 0, why});
   if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
-  if (!pipeline_) build();
   guard_.reset();
   loaded_ = false;
   playing_ = false;
   duration_ = 0;
+  if (missingFile(uri_)) {
+    guard_.fail(notFound());
+    return fail(guard_.failure());
+  }
+  if (!pipeline_) build();
   // Paused at 0 s: the first picture is decoded and waits in the sink. A start that fails at once
   // has posted its reason already; taken here, the bus reports nothing more for this load.
   if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) return;
@@ -243,7 +248,7 @@ void GstVideoStream::onMessage(GstMessage* m) {
       lastPosition_ = duration_;
       playing_ = false;
       gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-      emit(event(VideoStreamEventType::Complete));
+      emit(videoStreamEvent(VideoStreamEventType::Complete));
       break;
     }
     case GST_MESSAGE_ASYNC_DONE:
@@ -286,7 +291,7 @@ void GstVideoStream::prerolled() {
     }
     gst_object_unref(sink);
   }
-  VideoStreamEvent e = event(VideoStreamEventType::Metadata);
+  VideoStreamEvent e = videoStreamEvent(VideoStreamEventType::Metadata);
   e.duration = duration_;
   e.frameRate = frameRate_;
   emit(e);
@@ -296,10 +301,7 @@ void GstVideoStream::fail(gst::Failure failure) {
   playing_ = false;
   loaded_ = false;
   if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
-  VideoStreamEvent e = event(VideoStreamEventType::Error);
-  e.errorKind = failure.kind;
-  e.errorText = failure.text;
-  emit(e);
+  emit(videoStreamError(failure.kind, failure.text));
 }
 
 void GstVideoStream::seek(double seconds) {
@@ -323,7 +325,7 @@ void GstVideoStream::resume() {
   if (duration_ > 0 && position() >= duration_ - 0.01) return;
   playing_ = true;
   gst_element_set_state(pipeline_, GST_STATE_PLAYING);
-  emit(event(VideoStreamEventType::Start));
+  emit(videoStreamEvent(VideoStreamEventType::Start));
 }
 
 double GstVideoStream::position() const {

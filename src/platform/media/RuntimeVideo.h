@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace krw {
 
@@ -32,6 +33,19 @@ struct VideoStreamEvent {
   VideoErrorKind errorKind = VideoErrorKind::Other;  // Error
   std::string errorText;                             // Error
 };
+
+inline VideoStreamEvent videoStreamEvent(VideoStreamEventType type) {
+  VideoStreamEvent e;
+  e.type = type;
+  return e;
+}
+
+inline VideoStreamEvent videoStreamError(VideoErrorKind kind, std::string text) {
+  VideoStreamEvent e = videoStreamEvent(VideoStreamEventType::Error);
+  e.errorKind = kind;
+  e.errorText = std::move(text);
+  return e;
+}
 
 // One file on the runtime's own video decoder. It stays paused at 0 s once loaded until resume().
 // Every call after dispose() does nothing; events stop with it. The picture belongs to the

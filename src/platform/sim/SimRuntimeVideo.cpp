@@ -5,17 +5,8 @@
 namespace krw {
 namespace {
 
-VideoStreamEvent event(VideoStreamEventType type) {
-  VideoStreamEvent e;
-  e.type = type;
-  return e;
-}
-
 VideoStreamEvent errorEvent(const SimMediaScript& script) {
-  VideoStreamEvent e = event(VideoStreamEventType::Error);
-  e.errorKind = script.errorKind;
-  e.errorText = script.errorText;
-  return e;
+  return videoStreamError(script.errorKind, script.errorText);
 }
 
 }  // namespace
@@ -86,7 +77,7 @@ void SimVideoStream::loaded() {
   head_.reset(script_.duration);
   frameRate_ = script_.frameRate;
   holdDecoder(true);
-  VideoStreamEvent e = event(VideoStreamEventType::Metadata);
+  VideoStreamEvent e = videoStreamEvent(VideoStreamEventType::Metadata);
   e.duration = script_.duration;
   e.frameRate = script_.frameRate;
   emit(e);
@@ -99,7 +90,7 @@ void SimVideoStream::resume() {
   playing_ = true;
   if (script_.failure == SimMediaScript::Failure::NeverPlays) return;
   head_.run(now);
-  emit(event(VideoStreamEventType::Start));
+  emit(videoStreamEvent(VideoStreamEventType::Start));
   scheduleWhilePlaying();
 }
 
@@ -109,7 +100,7 @@ void SimVideoStream::scheduleWhilePlaying() {
   tasks_.after(head_.remaining(now), [this, epoch] {
     if (epoch != epoch_ || disposed_) return;
     halt();
-    emit(event(VideoStreamEventType::Complete));
+    emit(videoStreamEvent(VideoStreamEventType::Complete));
   });
   if (script_.errorAtSeconds >= head_.position(now))
     tasks_.after(script_.errorAtSeconds - head_.position(now), [this, epoch] {
