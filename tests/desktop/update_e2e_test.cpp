@@ -183,7 +183,9 @@ struct InstalledScreen {
     device = deviceOf(server->waitForLine("paired at once", 60000));
     ASSERT_FALSE(device.empty()) << launcher->logTail();
     ASSERT_NE(server->waitForLine(kPicture, 90000), "") << launcher->logTail();
-    ASSERT_EQ(versionsReported(server->port()), std::vector<std::string>{"1.0.0"});
+    const auto reported = versionsReported(server->port());
+    ASSERT_FALSE(reported.empty());
+    for (const auto& v : reported) ASSERT_EQ(v, "1.0.0");
   }
 
   // The remote command, once the player takes gated commands (30 s into its run).
@@ -263,9 +265,13 @@ TEST_F(DesktopUpdate, ANewVersionThatExitsAtOnceTwiceIsRolledBack) {
   EXPECT_EQ(screen.versions().currentName(), "1.0.0");
   EXPECT_FALSE(screen.versions().trial());
   EXPECT_NE(screen.server->waitForLine(kPicture, 60000), "") << "and it plays";
-  EXPECT_NE(exceptionLogText(screen.dir / "storage/private/logs/error.log")
-                .find("version 1.0.1 failed to start twice; back to version 1.0.0"),
-            std::string::npos)
+  // Put into the error log once the start has settled, as a crash record is.
+  EXPECT_TRUE(screen.waitFor(
+      [&] {
+        return exceptionLogText(screen.dir / "storage/private/logs/error.log")
+                   .find("version 1.0.1 failed to start twice; back to version 1.0.0") != std::string::npos;
+      },
+      60s))
       << "the next run reports the roll-back in its error log";
 }
 

@@ -212,7 +212,9 @@ TEST(Launcher, SigtermStopsThePlayerAndTheLauncher) {
 }
 
 // An installed player: versions/NAME/bin/kerrowan of each version is a fake player that appends
-// the version that ran to "launches" and follows its line of "plan" ("sleep" or "exit N").
+// the version that ran to "launches" and follows its line of "plan": "sleep", "exit N", or
+// "install", which after two seconds of playing installs 1.0.1 as the updater does (trial
+// record, then current switched) and asks for a restart.
 const char* const kVersionedPlayer = R"sh(#!/bin/sh
 root=$(dirname "$(dirname "$(dirname "$0")")")
 version=$(basename "$(dirname "$(dirname "$(readlink -f "$0")")")")
@@ -222,6 +224,11 @@ set -- $(sed -n "${n}p" "$root/plan")
 case "$1" in
   sleep) echo $$ > "$root/pid"; exec sleep 30 ;;
   exit) exit "$2" ;;
+  install)
+    sleep 2
+    printf 'previous 1.0.0\nnext 1.0.1\nfailures 0\n' > "$root/trial"
+    ln -sfn versions/1.0.1 "$root/.next" && mv -T "$root/.next" "$root/current"
+    exit 75 ;;
 esac
 exit 99
 )sh";
@@ -255,17 +262,23 @@ struct VersionsRig : LauncherRig {
 TEST(LauncherVersions, ANewVersionThatEndsTwiceAtOnceIsRolledBackAndReported) {
   const struct {
     const char* plan;
+    bool installedByTheRun;  // else installed before the launcher started
     std::vector<std::string> ran;
   } cases[] = {
-      {"exit 3\nexit 0\nsleep\n", {"1.0.1", "1.0.1", "1.0.0"}},
+      {"install\nexit 3\nexit 0\nsleep\n", true, {"1.0.0", "1.0.1", "1.0.1", "1.0.0"}},
       // A crash counts as much as an exit.
-      {"exit 139\nexit 1\nsleep\n", {"1.0.1", "1.0.1", "1.0.0"}},
+      {"exit 139\nexit 1\nsleep\n", false, {"1.0.1", "1.0.1", "1.0.0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plan);
     VersionsRig rig;
-    rig.startTrial(c.plan);
-    ASSERT_TRUE(rig.waitRuns(3)) << rig.log();
+    if (c.installedByTheRun) {
+      ASSERT_TRUE(rig.versions().switchCurrent("1.0.0"));
+      rig.start(c.plan, false, rig.dir / "current/bin/kerrowan", {"--trial-seconds", "1"});
+    } else {
+      rig.startTrial(c.plan);
+    }
+    ASSERT_TRUE(rig.waitRuns(c.ran.size())) << rig.log();
     ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
     EXPECT_EQ(rig.ran(), c.ran);
     EXPECT_EQ(rig.versions().currentName(), "1.0.0");

@@ -90,10 +90,11 @@ int Supervisor::run() {
   LaunchReason reason = options_.boot ? LaunchReason::Boot : LaunchReason::User;
   for (;;) {
     const int64_t started = steadyNowMs();
+    const std::string version = versions_ ? versions_->currentName() : "";
     const pid_t pid = spawn(reason);
     const int status = pid > 0 ? waitPlayer(pid) : W_EXITCODE(127, 0);
     if (stopping_) return 0;
-    if (judgeTrial(status, steadyNowMs() - started)) {
+    if (judgeTrial(version, status, steadyNowMs() - started)) {
       reason = LaunchReason::Restart;
       continue;
     }
@@ -168,9 +169,11 @@ void Supervisor::stopPlayer(pid_t pid, int& status) {
   }
 }
 
-bool Supervisor::judgeTrial(int status, int64_t ranMs) {
+bool Supervisor::judgeTrial(const std::string& version, int status, int64_t ranMs) {
   auto trial = versions_ ? versions_->trial() : std::nullopt;
   if (!trial) return false;
+  // The run that installed the new version ends too: the trial starts with the next one.
+  if (version != trial->next && versions_->currentName() == trial->next) return false;
   if (versions_->currentName() != trial->next || ranMs >= options_.trialMs) {
     std::fprintf(stderr, "kerrowan-launcher: version %s is kept\n", versions_->currentName().c_str());
     versions_->endTrial();

@@ -41,8 +41,9 @@ class Supervisor {
   void stopPlayer(pid_t pid, int& status);
   bool waitForDueAlarm();     // false: no alarm left, or a stop signal
   bool takeDueAlarms();       // true when some were due (and are now out of the file)
-  // After a run of ranMs: true when the trial of a new version wants the player started again now.
-  bool judgeTrial(int status, int64_t ranMs);
+  // After a run of `version` for ranMs: true when the trial of a new version wants the player
+  // started again now.
+  bool judgeTrial(const std::string& version, int status, int64_t ranMs);
   void rollBack(const VersionsFolder::Trial& trial);
 
   SupervisorOptions options_;
