@@ -2,7 +2,6 @@
 // its launcher under Xvfb against the content server, moved to a new version by the remote
 // command "update": a signed package is installed and started, one signed with another key is
 // refused, and a new version that cannot start is rolled back.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "ContentServerProcess.h"
+#include "PictureContent.h"
 #include "PlayerProcess.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
@@ -40,9 +40,7 @@ std::string builtBinary(const std::string& name) {
   return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / name).string();
 }
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
-}
+using test::addText;
 
 std::string applicationDescriptor(const std::string& version) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application><versionNumber>" + version +
@@ -51,12 +49,6 @@ std::string applicationDescriptor(const std::string& version) {
 
 // One picture shown five seconds at a time, and the update block naming 1.0.1.
 bool writeContent(const std::string& dir, int port) {
-  fs::create_directories(dir);
-  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 180);
-  gdk_pixbuf_fill(p, 0x20A040FF);
-  const bool saved = gdk_pixbuf_save(p, (dir + "/p.png").c_str(), "png", nullptr, nullptr);
-  g_object_unref(p);
-  if (!saved) return false;
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("playlist");
   addText(root, "hash", md5Hex("update test"));
@@ -68,26 +60,9 @@ bool writeContent(const std::string& dir, int port) {
   addText(update, "lastversion", "1.0.1");
   addText(update.append_child("update"), "url",
           "http://127.0.0.1:" + std::to_string(port) + "/files/kerrowan-1.0.1.zip");
-  pugi::xml_node item = root.append_child("timeline").append_child("items").append_child("item");
-  std::error_code ec;
-  addText(item, "type", "imagem");
-  addText(item, "hash", md5Hex("p.png"));
-  addText(item, "name", "picture");
-  addText(item, "resource", R"({"host":"files.atena","path":"/files/p.png"})");
-  addText(item, "cachename", "p.png");
-  addText(item, "folder", "update-test");
-  addText(item, "filesize", std::to_string(fs::file_size(dir + "/p.png", ec)));
-  addText(item, "md5", md5HexOfFile(dir + "/p.png").value_or(""));
-  addText(item, "length", "5");
-  addText(item, "info", kPicture);
-  return doc.save_file((dir + "/playlist.xml").c_str());
-}
-
-std::string deviceOf(const std::string& line) {
-  const size_t from = line.find("(device ");
-  if (from == std::string::npos) return "";
-  const size_t to = line.find(')', from);
-  return line.substr(from + 8, to - from - 8);
+  pugi::xml_node items = root.append_child("timeline").append_child("items");
+  return test::addPictureItem(items, dir, "p.png", 0x20A040FF, "update-test", 5, kPicture) &&
+         doc.save_file((dir + "/playlist.xml").c_str());
 }
 
 std::vector<nlohmann::json> received(int port) {
@@ -180,7 +155,7 @@ struct InstalledScreen {
         std::vector<std::string>{"--player", root() + "/current/bin/kerrowan", "--", "--storage", dir / "storage",
                                  "--server", "127.0.0.1:" + std::to_string(server->port()), "--backend", "gtk"},
         dir / "player.log", root() + "/current/bin/kerrowan-launcher");
-    device = deviceOf(server->waitForLine("paired at once", 60000));
+    device = test::deviceOfPairingLine(server->waitForLine("paired at once", 60000));
     ASSERT_FALSE(device.empty()) << launcher->logTail();
     ASSERT_NE(server->waitForLine(kPicture, 90000), "") << launcher->logTail();
     const auto reported = versionsReported(server->port());

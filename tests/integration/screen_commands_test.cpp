@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ContentServerProcess.h"
+#include "PictureContent.h"
 #include "PlayerProcess.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
@@ -26,43 +27,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTolerance = 24;
 constexpr guchar kMagenta[] = {200, 0, 200};
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
-}
+using test::addText;
 
 // One magenta picture, shown for a minute at a time.
 bool writeContent(const std::string& dir) {
-  std::filesystem::create_directories(dir);
-  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 180);
-  gdk_pixbuf_fill(p, 0xC800C8FF);
-  const bool saved = gdk_pixbuf_save(p, (dir + "/m.png").c_str(), "png", nullptr, nullptr);
-  g_object_unref(p);
-  if (!saved) return false;
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("playlist");
   addText(root, "hash", md5Hex("command test"));
   addText(root, "uidlist", md5Hex("command test items"));
-  pugi::xml_node item = root.append_child("timeline").append_child("items").append_child("item");
-  std::error_code ec;
-  addText(item, "type", "imagem");
-  addText(item, "hash", md5Hex("m.png"));
-  addText(item, "name", "magenta");
-  addText(item, "resource", R"({"host":"files.atena","path":"/files/m.png"})");
-  addText(item, "cachename", "m.png");
-  addText(item, "folder", "command-test");
-  addText(item, "filesize", std::to_string(std::filesystem::file_size(dir + "/m.png", ec)));
-  addText(item, "md5", md5HexOfFile(dir + "/m.png").value_or(""));
-  addText(item, "length", "60");
-  addText(item, "info", "command test: magenta");
-  return doc.save_file((dir + "/playlist.xml").c_str());
-}
-
-// The text between "(device " and the next ")" of a pairing line.
-std::string deviceOf(const std::string& line) {
-  const size_t from = line.find("(device ");
-  if (from == std::string::npos) return "";
-  const size_t to = line.find(')', from);
-  return line.substr(from + 8, to - from - 8);
+  pugi::xml_node items = root.append_child("timeline").append_child("items");
+  return test::addPictureItem(items, dir, "m.png", 0xC800C8FF, "command-test", 60, "command test: magenta") &&
+         doc.save_file((dir + "/playlist.xml").c_str());
 }
 
 // Main-playlist requests the server received so far, with their free-space field.
@@ -89,7 +64,7 @@ TEST(ScreenCommands, DISABLED_AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
                         "--backend", "gtk"},
                        folder / "player.log");
   const std::string paired = server.waitForLine("paired at once", 60000);
-  const std::string device = deviceOf(paired);
+  const std::string device = test::deviceOfPairingLine(paired);
   ASSERT_FALSE(device.empty()) << player.logTail();
   ASSERT_NE(server.waitForLine("command test: magenta", 90000), "") << player.logTail();
 
