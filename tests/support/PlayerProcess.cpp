@@ -14,9 +14,10 @@
 
 namespace krw {
 
-PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile) : logFile_(std::move(logFile)) {
+PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile, const std::string& program)
+    : logFile_(std::move(logFile)) {
   const char* env = std::getenv("KRW_PLAYER_BIN");
-  std::vector<std::string> all = {env ? env : "kerrowan"};
+  std::vector<std::string> all = {!program.empty() ? program : env ? env : "kerrowan"};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
