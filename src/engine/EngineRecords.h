@@ -137,6 +137,19 @@ struct ItemSlot : SlotTimers, WebSlotKeys {
   bool aguardou_decoderStream = false;    // had to wait, so it is not primed
   int fails = 0;                          // load attempts that failed and were retried
   bool paused_cleared = false;            // its picture was stopped and cleared once
+
+  // ---- a video in the native view: what the playlist says of the file and what the view reported
+  std::string width;   // the video's size as the playlist gives it
+  std::string height;
+  std::string resource;  // the cached file's location
+  int repeticoes = 0;
+  int alertInfo = 0;   // 1: the file is somewhat shorter than the item
+  bool Already_SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao = false;
+  bool Already_HasSomePlayingState = false;
+  bool pode_usar_delayedcall_forcado = false;  // the file is much shorter than the item
+  bool player_error = false;
+  bool just_next = false;
+  Delay _delayedCall_Check_if_NoErrors;  // the loaded watchdog
 };
 
 // The item added last, and the container alternation of the next one.

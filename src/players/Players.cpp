@@ -1,6 +1,7 @@
 #include "players/Players.h"
 
 #include "players/GifItem.h"
+#include "players/NativeVideoItem.h"
 #include "players/PhotoItem.h"
 #include "players/RuntimeVideoItem.h"
 #include "shell/PlayerApp.h"
@@ -11,12 +12,17 @@ Players::Players(PlayerApp& app)
     : app_(app),
       photo_(std::make_unique<PhotoItem>(app)),
       gif_(std::make_unique<GifItem>(app)),
-      runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)) {
+      runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)),
+      nativeVideo_(std::make_unique<NativeVideoItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
+  app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
 }
 
-Players::~Players() = default;
+Players::~Players() {
+  // The view's events must not reach a player that is gone.
+  if (mediaPlayerView_) mediaPlayerView_->setListener({});
+}
 
 }  // namespace krw

@@ -2,8 +2,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/media/MediaPlayerView.h"
 #include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
 
@@ -14,6 +16,9 @@ class PlayerApp;
 class PhotoItem;
 class GifItem;
 class RuntimeVideoItem;
+class NativeVideoItem;
+struct ItemSlot;
+struct PlayRecord;
 
 // What stands in the native media-player field: no view, the placeholder mark of the
 // recreate-on-play mode (the view is made at each play), or a view.
@@ -56,6 +61,8 @@ class Players {
   bool Global_suavidade_em_transicao_de_videos = true;
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
+  std::optional<double> Global_MediaPlayer_setVolumePending;  // handed to the view at its next ready or playing event
+  int Global_MediaPlayerVideo_indexAtualEmExecucao = 0;       // the slot the view plays
 
   // ---- hardware video plane: never offered by this runtime, so both are false in every run
   bool podeUsarStageVideo() const { return Global_StageVideoDisponivel && Global_usarStageVideo; }
@@ -77,11 +84,29 @@ class Players {
   // resting rate applies once it stands alone on screen.
   void stillItemCrossFade(int slot, bool hideAllLayers, double restingRate);
 
+  // ---- the native media-player view: one view above the display, shared by the native videos
+  void _mediaplayer_criar(int x = 0, int y = 0, int width = 0, int height = 0);
+  void _mediaplayer_carregar(const std::string& path, int volume = 1);
+  void _mediaplayer_play();
+  void _mediaplayer_pause();
+  void _mediaplayer_repeat();
   void _mediaplayer_resize(int x = 0, int y = 0, int width = 0, int height = 0);
   void _mediaplayer_visibility(bool show);
   void _mediaplayer_dispose();
   bool mediaplayer_esta_reproduzindo() const;
+  // A screenshot while a native video plays: a thumbnail of its file at the moment on screen.
   void mediaplayer_screenshot();
+  // True when the view handle is empty: no view, and no placeholder of the recreate-on-play mode.
+  bool mediaPlayerHandleEmpty() const { return Global_MediaPlayerVideo == MediaPlayerVideoField::None; }
+
+  // ---- the view's events
+  void _mediaplayer_READY();
+  void _mediaplayer_PLAYINGSTATE();
+  void _mediaplayer_PROGRESS(double current, double total);
+  void _mediaplayer_ERROR(int code, const std::string& description);
+  void _mediaplayer_COMPLETE();
+  void _mediaPlayer_GENERAL(MediaPlayerEventType type);
+  void _mediaplayer_ERROR_INTERNAL();
 
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
@@ -91,6 +116,16 @@ class Players {
   // A fade of the layer, or at once with transitions off; then the completion.
   void fadeLayer(const std::string& key, double alpha, std::function<void()> onComplete = {});
   void setFrameRate(double fps);
+
+  void mediaPlayerEvent(const MediaPlayerEvent& event);
+  void loadIntoView(const std::string& path, int volume);
+  void handPendingVolume();
+  ItemSlot* mediaPlayerSlot();
+  const ItemSlot* mediaPlayerSlot() const;
+  PlayRecord& recordOf(const ItemSlot& slot);
+  // The playback errors of the cached file: three are tolerated, the fourth deletes it.
+  void countDamagedFile(const PlayRecord& record);
+  void endMediaPlayerItem(ItemSlot& slot);
 
   struct TemplateFile {
     std::string subxml_name;
@@ -107,6 +142,9 @@ class Players {
   std::unique_ptr<PhotoItem> photo_;
   std::unique_ptr<GifItem> gif_;
   std::unique_ptr<RuntimeVideoItem> runtimeVideo_;
+  std::unique_ptr<NativeVideoItem> nativeVideo_;
+  std::unique_ptr<MediaPlayerView> mediaPlayerView_;
+  int mediaPlayerLoads_ = 0;  // the delayed steps of an older load do nothing
   std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 

@@ -17,6 +17,7 @@
 namespace krw {
 
 class PlayerApp;
+struct ArgbImage;
 
 // Device facts sent with the playlist requests.
 struct SystemInfo {

@@ -2,7 +2,8 @@
 // player pairs, downloads a playlist of two pictures and a GIF and plays them, while the test
 // samples what the X screen shows: the boot screen, each picture fitted to the screen, a
 // cross-fade between the pictures and both frames of the GIF; and a generated video between two
-// pictures with its fades, a damaged video passed over.
+// pictures, decoded into the display tree with its fades or in the native view, a damaged video
+// passed over.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -213,6 +214,17 @@ class Content {
                     kVideoSeconds);
   }
 
+  // Picture A, the video and picture B, the video in the native view, and a video cut short that
+  // stays on for 30 s unless it ends early.
+  bool writeNativeVideoShow() {
+    if (!writeVideoShow()) return false;
+    return playlist({{"a.png", "imagem", "picture A"},
+                     {"v.mp4", "video", "the video"},
+                     {"cut.mp4", "video", "the damaged video", 30},
+                     {"b.jpg", "imagem", "picture B"}},
+                    kVideoSeconds, "ane");
+  }
+
   bool write() {
     std::filesystem::create_directories(dir_);
     GError* error = nullptr;
@@ -232,20 +244,22 @@ class Content {
  private:
   struct Entry {
     std::string file, type, info;
+    int seconds = 0;  // 0: the playlist's length
   };
 
-  bool playlist(const std::vector<Entry>& entries, int seconds) {
+  bool playlist(const std::vector<Entry>& entries, int seconds, const std::string& decoder = "runtime") {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("playlist");
     addText(root, "hash", md5Hex("screen test"));
     addText(root, "uidlist", md5Hex("screen test items"));
     pugi::xml_node config = root.append_child("config");
     addText(config, "transicoes", "1");
-    // Videos on the runtime's own decoder: neither the native player nor the web view.
-    addText(config, "videoplayerdecoder", "runtime");
+    // "runtime": the runtime's own decoder; "ane": the native media-player view. Neither plays videos
+    // in the web view.
+    addText(config, "videoplayerdecoder", decoder);
     addText(config, "usarvideoinwebview", "0");
     pugi::xml_node items = root.append_child("timeline").append_child("items");
-    for (const auto& e : entries) addItem(items, e.file, e.type, e.info, seconds);
+    for (const auto& e : entries) addItem(items, e.file, e.type, e.info, e.seconds ? e.seconds : seconds);
     return doc.save_file((dir_ + "/playlist.xml").c_str());
   }
 
@@ -397,6 +411,51 @@ TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   }
   EXPECT_EQ(videoLogged, videoShown) << "one proof of play per play of the video";
   EXPECT_EQ(damagedLogged, 0) << "a video that never showed a frame has no proof of play";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// The same video in the native media-player view, above the picture layers: its colour fills the
+// screen after picture A and picture B follows; its proof of play reaches the server. The video cut
+// short is reported at the server at each of its plays, never logged as played, skipped, and its
+// cached file deleted at its third failure.
+TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
+  ASSERT_TRUE(Content(folder).writeNativeVideoShow()) << "the pictures or videos could not be written";
+  ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                        "--backend", "gtk"},
+                       folder / "player.log");
+  ::unsetenv("KRW_AUDIO_SINK");
+  const std::vector<std::string> logged = {"#startingplay", "screen test: picture A", "screen test: the video",
+                                           "error report", "screen test: picture B"};
+  const auto reports = [&] {
+    return std::count_if(server.printed().begin(), server.printed().end(), [](const std::string& line) {
+      return line.find("error report") != std::string::npos && line.find("_mediaplayer_ERROR") != std::string::npos;
+    });
+  };
+  const auto damagedCached = [&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "storage", ec))
+      if (entry.path().filename() == "cut.mp4") return true;
+    return false;
+  };
+  bool everCached = false;
+  const auto done = [&] {
+    everCached = everCached || damagedCached();
+    return inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB}) && printedInOrder(server, logged) &&
+           reports() >= 3 && everCached && !damagedCached();
+  };
+  watch(server, player, done);
+
+  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB})) << "not picture A, the video and picture B";
+  EXPECT_TRUE(printedInOrder(server, logged)) << "not the plays and the damaged video's report in turn";
+  EXPECT_GE(reports(), 3) << "the damaged video was not reported at each of its plays";
+  EXPECT_TRUE(everCached) << "the damaged video was never cached";
+  EXPECT_FALSE(damagedCached()) << "the damaged video's cached file was not deleted";
+  EXPECT_FALSE(printedInOrder(server, {"screen test: the damaged video"})) << "a video that never played was logged";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UpkeepWorld.h"
 #include "platform/display/Node.h"
 #include "platform/display/RectNode.h"
@@ -72,13 +74,24 @@ TEST(ScreenGeometry, UnchangedSizeLaysOutTheBootScreenOrResizesTheVideoButLeaves
   line->setPosition(0, 0);
   stage.resize(1920, 1080);
   EXPECT_EQ(line->x(), centredX) << "the status line is centred again";
-  EXPECT_EQ(w.tracesWith("_mediaplayer_resize"), 0u);
   EXPECT_EQ(viewportOf(w), kUntouched);
 
+  // A native video on screen: its view is laid out again.
+  auto& players = w.app->players;
+  players.Global_MediaPlayerVideoDisponivel = true;
+  players._mediaplayer_criar();
+  auto& slot = w.app->engine.Global_arrayChildrens[0];
+  slot.video_mediaplayer = true;
+  slot.playing = 1;
+  players.Global_MediaPlayerVideo_indexAtualEmExecucao = 0;
+  const auto resizes = [&] {
+    const auto& calls = w.world.backend->mediaPlayer.calls();
+    return std::count(calls.begin(), calls.end(), "resize 0,0,1920,1080 on");
+  };
   w.app->engine.Global_Timeline_Iniciou = true;
   line->setPosition(0, 0);
   stage.resize(1920, 1080);
-  EXPECT_EQ(w.tracesWith("_mediaplayer_resize"), 1u);
+  EXPECT_EQ(resizes(), 1);
   EXPECT_EQ(line->x(), 0) << "no boot-screen layout once playback began";
   EXPECT_EQ(viewportOf(w), kUntouched);
   EXPECT_FALSE(w.upkeep().Global_TVVertical);

@@ -186,10 +186,11 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
       device(loop, profile, setup),
       pageView(loop),
       videoDecoder(loop, setup.audioSink),
-      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder)),
+      nativeMediaPlayer(loop, profile.nativeMediaPlayerSupported, setup.audioSink),
+      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder, &nativeMediaPlayer)),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
-  std::cerr << "gtk: the native media player is the scripted stand-in in this build\n";
   pageView.setLayers(ui_->window.layers());
+  nativeMediaPlayer.attach(layers().gobj());
   device.restart().setExitHook([this](int status) { quit(status); });
   device.app().setKeepAwakeHook([this](bool on) { keepAwake(on); });
 }

@@ -6,6 +6,7 @@
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/display/Bitmap.h"
+#include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/GstRuntimeVideo.h"
 #include "platform/linux/GtkWebView.h"
 #include "platform/linux/LinuxDevice.h"
@@ -22,7 +23,7 @@ namespace krw {
 // The player on a Linux box with a screen: one full-screen GTK window showing the display tree,
 // the real clock, HTTP, files and device services, all on GLib's main loop in this one thread.
 // Web pages are shown by WebKitGTK, the runtime's videos decoded by GStreamer into the display
-// tree; the native media player is still the scripted stand-in.
+// tree, native videos by a GStreamer view in the window's layer stack.
 class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
  public:
   // Null and a message in *error when no display can be opened.
@@ -49,6 +50,7 @@ class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
   LinuxDevice device;
   GtkWebView pageView;
   GstRuntimeVideo videoDecoder;
+  GstMediaPlayer nativeMediaPlayer;
 
  private:
   struct Ui;
