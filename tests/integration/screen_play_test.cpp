@@ -60,6 +60,7 @@ constexpr Rgb kGifFrames[] = {kYellow, kCyan};
 // The video fills the 16:9 screen, the pillars of the pictures included.
 constexpr Rgb kVideo{200, 0, 200};
 constexpr int kVideoSeconds = 5;
+constexpr int kLongVideoSeconds = 150;
 
 // The private screen is 1280x720; pictures of 4:3 are fitted to 960x720 at x = 160.
 constexpr int kScreenW = 1280, kScreenH = 720;
@@ -225,6 +226,13 @@ class Content {
                     kVideoSeconds, "ane");
   }
 
+  // One video in the native view, long enough to stay on screen while a remote command arrives.
+  bool writeLongNativeVideo() {
+    std::filesystem::create_directories(dir_);
+    if (!writeTestVideo(dir_ + "/long.mp4", {.seconds = kLongVideoSeconds, .rgb = packed(kVideo)})) return false;
+    return playlist({{"long.mp4", "video", "the long video"}}, kLongVideoSeconds, "ane");
+  }
+
   bool write() {
     std::filesystem::create_directories(dir_);
     GError* error = nullptr;
@@ -316,6 +324,15 @@ class ScreenPlayTest : public ::testing::Test {
     if (gdk_window_get_width(root) != kScreenW || gdk_window_get_height(root) != kScreenH)
       GTEST_SKIP() << "the samples are placed for the private 1280x720 screen";
     ASSERT_TRUE(logo.loaded()) << "the packaged logo was not found";
+    ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
+  }
+  void TearDown() override { ::unsetenv("KRW_AUDIO_SINK"); }
+
+  // The player against the server, on the X screen.
+  PlayerProcess startPlayer(const ContentServerProcess& server) {
+    return PlayerProcess({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                          "--backend", "gtk"},
+                         folder / "player.log");
   }
 
   // Samples the screen until done() holds, the deadline passes or the player ends.
@@ -352,9 +369,7 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
   ASSERT_TRUE(Content(folder).write());
   ContentServerProcess server(folder / "content", {"--auto-pair"});
   ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                        "--backend", "gtk"},
-                       folder / "player.log");
+  PlayerProcess player = startPlayer(server);
 
   const std::vector<Seen> pictures = {Seen::Boot, Seen::PictureA, Seen::Blend, Seen::PictureB};
   const std::vector<std::string> logged = {"paired at once", "#startingplay", "screen test: picture A",
@@ -381,13 +396,9 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
 // while the show goes on.
 TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   ASSERT_TRUE(Content(folder).writeVideoShow()) << "the pictures or videos could not be written";
-  ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
   ContentServerProcess server(folder / "content", {"--auto-pair"});
   ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                        "--backend", "gtk"},
-                       folder / "player.log");
-  ::unsetenv("KRW_AUDIO_SINK");
+  PlayerProcess player = startPlayer(server);
 
   const std::vector<Seen> show = {Seen::PictureA, Seen::PictureAFading, Seen::Video, Seen::VideoFading,
                                   Seen::PictureB,  Seen::PictureA,       Seen::Video};
@@ -421,13 +432,9 @@ TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
 // cached file deleted at its third failure.
 TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
   ASSERT_TRUE(Content(folder).writeNativeVideoShow()) << "the pictures or videos could not be written";
-  ::setenv("KRW_AUDIO_SINK", "fakesink sync=true", 1);  // no sound device on a test machine
   ContentServerProcess server(folder / "content", {"--auto-pair"});
   ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                        "--backend", "gtk"},
-                       folder / "player.log");
-  ::unsetenv("KRW_AUDIO_SINK");
+  PlayerProcess player = startPlayer(server);
   const std::vector<std::string> logged = {"#startingplay", "screen test: picture A", "screen test: the video",
                                            "error report", "screen test: picture B"};
   const auto reports = [&] {
@@ -456,6 +463,43 @@ TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
   EXPECT_TRUE(everCached) << "the damaged video was never cached";
   EXPECT_FALSE(damagedCached()) << "the damaged video's cached file was not deleted";
   EXPECT_FALSE(printedInOrder(server, {"screen test: the damaged video"})) << "a video that never played was logged";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+
+// A screenshot asked for by the server while a video plays in the native view is a frame of the
+// video's file, a third of the screen each way: the stage behind the view is black, so a capture
+// of it would show that the thumbnail was not used.
+TEST_F(ScreenPlayTest, AScreenshotOfANativeVideoIsAFrameOfItsFile) {
+  ASSERT_TRUE(Content(folder).writeLongNativeVideo()) << "the video could not be written";
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player = startPlayer(server);
+  watch(server, player, [&] { return inOrder(seen, {Seen::Video}) && !server.pairedDevice().empty(); });
+  ASSERT_TRUE(inOrder(seen, {Seen::Video})) << story(server, player);
+  ASSERT_TRUE(server.send("cmd " + server.pairedDevice() + " screenshot"));
+  // Commands wait out the first 30 s of a run and come with the next poll, 15 s apart.
+  const auto screenshot = [&]() -> std::filesystem::path {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "storage", ec))
+      if (entry.path().filename() == "screenshot.jpg") return entry.path();
+    return {};
+  };
+  const auto start = Clock::now();
+  while (screenshot().empty() && Clock::now() - start < kDeadline && player.running()) server.waitForLine("", 500);
+  ASSERT_FALSE(screenshot().empty()) << "no screenshot was stored\n" << story(server, player);
+  server.waitForLine("", 500);  // the file is written whole before the upload; let a slow write end
+  GdkPixbuf* jpeg = gdk_pixbuf_new_from_file(screenshot().c_str(), nullptr);
+  ASSERT_NE(jpeg, nullptr);
+  const int w = gdk_pixbuf_get_width(jpeg), h = gdk_pixbuf_get_height(jpeg);
+  const guchar* centre =
+      gdk_pixbuf_get_pixels(jpeg) + (h / 2) * gdk_pixbuf_get_rowstride(jpeg) + (w / 2) * gdk_pixbuf_get_n_channels(jpeg);
+  const Rgb colour{centre[0], centre[1], centre[2]};
+  g_object_unref(jpeg);
+  EXPECT_EQ(w, kScreenW / 3);
+  EXPECT_EQ(h, kScreenH / 3);
+  EXPECT_TRUE(near(colour, kVideo)) << colour.r << "," << colour.g << "," << colour.b;
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }

@@ -589,6 +589,7 @@ TEST(NativeVideo, HoldsPauseTheFileAndReleasesPlayOn) {
     (engine.*c.hold)(false);
     const double at = view.position();
     show.world.runFor(60);
+    ASSERT_EQ(show.player().liveView(), &view) << "the view went while held";
     EXPECT_FALSE(view.playing());
     EXPECT_DOUBLE_EQ(view.position(), at);
     EXPECT_EQ(show.shown(), "v");

@@ -82,6 +82,16 @@ bool ContentServerProcess::send(const std::string& line) {
   return stdin_ >= 0 && ::write(stdin_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+std::string ContentServerProcess::pairedDevice() const {
+  constexpr std::string_view kMark = "(device ";
+  for (const auto& line : printed_) {
+    const size_t from = line.find(kMark);
+    const size_t to = from == std::string::npos ? from : line.find(')', from);
+    if (to != std::string::npos) return line.substr(from + kMark.size(), to - from - kMark.size());
+  }
+  return "";
+}
+
 std::string ContentServerProcess::waitForLine(const std::string& part, int waitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   std::string line;

@@ -27,6 +27,8 @@ class ContentServerProcess {
   // or "" when none came (lines before it are kept in printed()).
   std::string waitForLine(const std::string& part, int waitMs = 10000);
   const std::vector<std::string>& printed() const { return printed_; }
+  // The device of the first pairing printed so far ("pairing code C (device D): ..."), else "".
+  std::string pairedDevice() const;
 
  private:
   pid_t pid_ = -1;

@@ -228,6 +228,12 @@ bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& made
   addItem(items, dir, "picture-1.png", "imagem", "Picture 1", seconds);
   if (form == SampleForm::Demo) addItem(items, dir, "animation.gif", "gif", "Animation", seconds);
   if (form == SampleForm::Demo) addWebItems(items, seconds);
+  // The video is made by the demo's script, which has the encoder; without it the demo has none.
+  if (form == SampleForm::Demo && fs::exists(dir / "video.mp4")) {
+    addText(config, "videoplayerdecoder", "runtime");
+    addText(config, "usarvideoinwebview", "0");
+    addItem(items, dir, "video.mp4", "video", "Video", seconds);
+  }
   if (form != SampleForm::Still) addItem(items, dir, "picture-2.jpg", "imagem", "Picture 2", seconds);
   return savePlaylist(doc, dir, error);
 }

@@ -19,6 +19,16 @@ case "$seconds" in '' | *[!0-9]*) echo "--seconds needs a whole number" >&2; exi
 out=demo
 rm -rf "$out/content" "$out/screens" "$out/storage"
 mkdir -p "$out/screens"
+# An 8 s 720p video with sound, encoded here (no media file is kept in the repository).
+mkdir -p "$out/content"
+if ! gst-launch-1.0 -q videotestsrc num-buffers=240 pattern=ball ! \
+    video/x-raw,width=1280,height=720,framerate=30/1 !  \
+    videoconvert ! openh264enc ! h264parse ! mp4mux name=mux ! filesink location="$out/content/video.mp4" \
+    audiotestsrc num-buffers=345 samplesperbuffer=1024 volume=0.2 ! audioconvert ! avenc_aac ! mux. \
+    >"$out/video-encoder.log" 2>&1; then
+  echo "demo: no video (the encoder failed, see $out/video-encoder.log)"
+  rm -f "$out/content/video.mp4"
+fi
 "$bin/kerrowan-demo-tool" content "$out/content"
 
 pids=()
