@@ -7,8 +7,9 @@
 namespace krw {
 
 // The player executable (KRW_PLAYER_BIN, else kerrowan on PATH; or another program, such as the
-// launcher that runs it) as a child process with these arguments, in the test's environment (DISPLAY included). What it prints on stdout and stderr
-// goes to logFile, so that a failing test can show it. It dies with the test.
+// launcher that runs it) as a child process with these arguments, in the test's environment
+// (DISPLAY included). What it prints on stdout and stderr goes to logFile, so that a failing
+// test can show it. It dies with the test.
 class PlayerProcess {
  public:
   PlayerProcess(const std::vector<std::string>& args, std::string logFile, const std::string& program = "");
