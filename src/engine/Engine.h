@@ -177,7 +177,8 @@ class Engine {
   void _limpar_Global_cacheResources_Status();
   // The sweep's first pass 1800 s from now; each pass schedules the next.
   void scheduleLoaderSweep();
-  // The remote command "restarttimeline": playback goes on as it is.
+  // The remote command "restarttimeline": the item on screen fades out, every slot is emptied, and
+  // 2 s later the walk starts again at the first item of the main playlist, polled at once.
   void restartTimeline();
 
   // ---- quick add
@@ -239,8 +240,11 @@ class Engine {
   // The item on screen, cut short by the start of another: its end poll and end timers stop.
   void endCutShort(int slot);
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
+  void emptyAllSlots();
+  void startTimelineOver();
 
   PlayerApp& app_;
+  bool timelineRestarting_ = false;  // from a timeline restart until its walk starts over
   std::unique_ptr<PlaylistWalker> walker_;
   std::unique_ptr<ItemKindPlayer> passOver_;
   std::array<ItemKindPlayer*, kItemKindCount> itemKinds_{};

@@ -14,7 +14,7 @@ constexpr double kFailureReAddSeconds = 1;
 }  // namespace
 
 void Engine::playProximo_or_repeat(int s) {
-  if (!slotAt(s)) return;
+  if (!slotAt(s) || timelineRestarting_) return;
   if (Global_TimelinePausada) {
     app_.platform.timers.delayedCall(kPausedRetrySeconds, [this, s] { playProximo_or_repeat(s); });
     return;

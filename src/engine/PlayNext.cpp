@@ -43,7 +43,7 @@ bool Engine::restartAtItemChange(const std::string& fadingLayer, bool normalRate
 
 void Engine::playProximoItem(int n) {
   ItemSlot* next = slotAt(n);
-  if (app_.shell.Global_appIraFechar || !next) return;
+  if (app_.shell.Global_appIraFechar || !next || timelineRestarting_) return;
   // A replacement played the moment it loaded is asked for again by the end of the item it cut
   // short; a second start would arm a second set of timers and report the showing twice.
   if (next->playing == 1) {

@@ -46,10 +46,6 @@ void Engine::_limpar_Global_cacheResources_Status() {
   }
 }
 
-// Asked for by the remote command "restarttimeline". The playback loop has no timeline object of
-// its own to rebuild, so it goes on as it is.
-void Engine::restartTimeline() { app_.shell.myTrace(kTraceInfo, "restartTimeline: playback goes on"); }
-
 void Engine::scheduleLoaderSweep() {
   app_.platform.timers.delayedCall(kLoaderSweepSeconds, [this] {
     _limpar_Global_cacheResources_Status();

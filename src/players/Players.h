@@ -108,13 +108,14 @@ class Players {
   void _mediaPlayer_GENERAL(MediaPlayerEventType type);
   void _mediaplayer_ERROR_INTERNAL();
 
+  // A fade of the layer, or at once with transitions off; then the completion.
+  void fadeLayer(const std::string& key, double alpha, std::function<void()> onComplete = {});
+
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
                     const std::string& resource_path);
 
  private:
-  // A fade of the layer, or at once with transitions off; then the completion.
-  void fadeLayer(const std::string& key, double alpha, std::function<void()> onComplete = {});
   void setFrameRate(double fps);
 
   void mediaPlayerEvent(const MediaPlayerEvent& event);

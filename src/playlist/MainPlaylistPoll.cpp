@@ -32,6 +32,10 @@ void Playlist::clearIntervalcarregarXMLPrincipalInterval() {
   killAndClear(Global_interval_carregarXMLPrincipalInterval);
 }
 
+void Playlist::pollMainPlaylistNow() {
+  if (isLive(Global_interval_carregarXMLPrincipalInterval)) Global_interval_carregarXMLPrincipalInterval->endPeriodNow();
+}
+
 void Playlist::carregarXMLPrincipalInterval() {
   auto& shell = app_.shell;
   Global_ultima_vez_chamado_carregarXMLPrincipalInterval = app_.platform.clock.wallMs();

@@ -131,6 +131,8 @@ class Playlist {
   // Arms the poll (a negative period: the default one) unless it runs with that period already.
   void setIntervalcarregarXMLPrincipalInterval(int period = -1);
   void clearIntervalcarregarXMLPrincipalInterval();
+  // The running main-playlist poll comes now; its period goes on from here.
+  void pollMainPlaylistNow();
   int get_default_updateXMLFrequencyTime() const { return Global_updateXMLFrequencyMode == "auto" ? 120 : 60; }
   void carregarXMLPrincipalInterval();
 

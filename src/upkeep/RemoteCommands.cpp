@@ -86,8 +86,7 @@ void reloadPlaylist(PlayerApp& app) {
   auto& playlist = app.playlist;
   const int64_t sinceLastPoll = app.platform.clock.wallMs() - playlist.Global_ultima_vez_chamado_carregarXMLPrincipalInterval;
   if (!app.engine.Global_TimelineIniciada || sinceLastPoll <= kPollJustRanMs) return;
-  if (isLive(playlist.Global_interval_carregarXMLPrincipalInterval))
-    playlist.Global_interval_carregarXMLPrincipalInterval->endPeriodNow();
+  playlist.pollMainPlaylistNow();
 }
 
 struct RemoteCommandEntry {

@@ -15,6 +15,7 @@
 #include "platform/codec/Hex.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
+#include "upkeep/MultipartRequest.h"
 
 namespace krw {
 namespace {
@@ -201,6 +202,22 @@ TEST_F(HttpCurl, RequestsGiveTheSameResultsOverLoopbackAndInProcess) {
          EXPECT_EQ(echo["contentType"], "multipart/form-data");
          EXPECT_EQ(echo["fields"]["deviceid"], "abc");
          EXPECT_EQ(echo["file"]["field"], "Filedata");
+         EXPECT_EQ(echo["file"]["name"], "screenshot.jpg");
+         EXPECT_EQ(echo["file"]["type"], "image/jpeg");
+         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(ScratchDir::read(file("shot.jpg"))));
+       }},
+      {"the screenshot form as the player builds it, ending right after its close delimiter",
+       [] {
+         MultipartFile shot{ScratchDir::read(file("shot.jpg")), "screenshot", "screenshot.jpg", "image/jpeg", {}};
+         HttpRequest r = createMultiPartRequest("/test/echo", shot, "krwBoundary0123");
+         const std::string end = "\r\n--krwBoundary0123--";
+         EXPECT_EQ(r.body.substr(r.body.size() - end.size()), end);
+         return r;
+       },
+       [](const HttpResponse& r) {
+         auto echo = echoOf(r);
+         EXPECT_EQ(echo["fields"]["Upload"], "Submit Query");
+         EXPECT_EQ(echo["file"]["field"], "screenshot");
          EXPECT_EQ(echo["file"]["name"], "screenshot.jpg");
          EXPECT_EQ(echo["file"]["type"], "image/jpeg");
          EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(ScratchDir::read(file("shot.jpg"))));

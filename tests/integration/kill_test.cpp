@@ -160,6 +160,11 @@ TEST_P(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
   PlayerProcess last(args(server.port()), folder / "player-last.log");
   const std::string played = server.waitForLine("kill test: small-2.png", 120000);
   EXPECT_FALSE(played.empty()) << "the run after the kills did not reach playback\n" << last.logTail();
+  // Stopped once every download is done: a transfer cut by the stop keeps its partial file for the
+  // next run, which is not what is counted here.
+  for (int waited = 0; cachedFiles() < served_.size() && waited < 1200; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(cachedFiles(), served_.size()) << "the last run never finished its downloads";
   last.stop();
   EXPECT_TRUE(damage().empty());
   EXPECT_EQ(temporaries(), 0u);

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
@@ -65,20 +68,29 @@ std::string deviceOf(const std::string& line) {
   return line.substr(from + 8, to - from - 8);
 }
 
-// Main-playlist requests the server received so far, with their free-space field.
-std::vector<std::string> mainPlaylistFreeSpace(int port) {
+// The form fields of the requests to one endpoint that the server received so far, in order.
+std::vector<nlohmann::json> receivedAt(int port, const std::string& endpoint) {
   httplib::Client http("127.0.0.1", port);
   const auto res = http.Get("/test/received");
-  std::vector<std::string> out;
+  std::vector<nlohmann::json> out;
   if (!res || res->status != 200) return out;
   for (const auto& r : nlohmann::json::parse(res->body, nullptr, false)) {
-    if (r.value("endpoint", "") == "xml") out.push_back(r["fields"].value("os_espaco_livre", ""));
+    if (r.value("endpoint", "") == endpoint) out.push_back(r["fields"]);
   }
   return out;
 }
 
-// Off until the screenshot reaches the server on a real screen: it does not arrive within 60 s yet.
-TEST(ScreenCommands, DISABLED_AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
+// Waits until the endpoint has received more than `count` requests; gives the time that took.
+std::optional<Clock::duration> waitForMore(int port, const std::string& endpoint, size_t count, std::chrono::seconds limit) {
+  const auto start = Clock::now();
+  while (Clock::now() - start < limit) {
+    if (receivedAt(port, endpoint).size() > count) return Clock::now() - start;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+TEST(ScreenCommands, AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
   std::string why;
   if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
   TempFolder folder;
@@ -105,19 +117,17 @@ TEST(ScreenCommands, DISABLED_AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(centre[c], kMagenta[c], kTolerance) << "channel " << c;
   g_object_unref(jpeg);
 
-  const size_t pollsBefore = mainPlaylistFreeSpace(server.port()).size();
+  const size_t pollsBefore = receivedAt(server.port(), "xml").size();
+  const size_t commandPollsBefore = receivedAt(server.port(), "getonlinecommand2").size();
   ASSERT_TRUE(server.send("cmd " + device + " updatexml"));
   ASSERT_NE(server.waitForLine("queued updatexml", 5000), "");
   // The command goes with the next command poll (within 15 s); the main-playlist poll follows at once.
-  const auto start = Clock::now();
-  std::vector<std::string> free;
-  while (Clock::now() - start < std::chrono::seconds(25)) {
-    free = mainPlaylistFreeSpace(server.port());
-    if (free.size() > pollsBefore) break;
-    server.waitForLine("", 200);
-  }
-  ASSERT_GT(free.size(), pollsBefore) << "no main-playlist poll came after the reload";
-  const long long reported = std::atoll(free.back().c_str());
+  ASSERT_TRUE(waitForMore(server.port(), "getonlinecommand2", commandPollsBefore, std::chrono::seconds(20)));
+  const auto reload = waitForMore(server.port(), "xml", pollsBefore, std::chrono::seconds(10));
+  ASSERT_TRUE(reload) << "no main-playlist poll came after the reload";
+  EXPECT_LT(*reload, std::chrono::seconds(5));
+  const auto polls = receivedAt(server.port(), "xml");
+  const long long reported = std::atoll(polls.back().value("os_espaco_livre", "").c_str());
   const auto space = std::filesystem::space(folder.path);
   EXPECT_GT(reported, 0);
   EXPECT_LT(std::llabs(reported - static_cast<long long>(space.available)), 512LL * 1024 * 1024)

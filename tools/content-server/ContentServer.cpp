@@ -147,11 +147,7 @@ HttpResponse ContentServer::handle(const HttpRequest& request) {
       case HttpRequest::BodyKind::Prepared:
         r.body = request.body;
         r.contentType = request.contentType.empty() ? "application/octet-stream" : request.contentType;
-        // A form built byte by byte reads as the HTTP server would read it.
-        if (auto form = parseMultipart(r.body, r.contentType)) {
-          r.fields = std::move(form->fields);
-          r.file = std::move(form->file);
-        }
+        readFormBody(r);
         break;
       case HttpRequest::BodyKind::MultipartFile: {
         r.fields = request.form;

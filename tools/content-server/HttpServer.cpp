@@ -1,9 +1,12 @@
 #include "content-server/HttpServer.h"
 
+#include "content-server/Multipart.h"
+
 #include <httplib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace krw::server {
 
@@ -14,7 +17,25 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-ReceivedRequest fromWire(const httplib::Request& req) {
+// The body exactly as it came. httplib's own form reader refuses a multipart body that ends right
+// after its close delimiter, which multipart allows and the player sends, so the content type is
+// hidden from it while the bytes are read, and forms are read by the server's one reader.
+std::optional<std::string> rawBody(const httplib::Request& req, const httplib::ContentReader& read) {
+  // The request object is the server's own, not a const one; only the header lookup is steered.
+  auto& headers = const_cast<httplib::Headers&>(req.headers);
+  const std::string type = req.get_header_value("Content-Type");
+  headers.erase("Content-Type");
+  std::string body;
+  const bool complete = read([&body](const char* data, size_t size) {
+    body.append(data, size);
+    return true;
+  });
+  if (!type.empty()) headers.emplace("Content-Type", type);
+  if (!complete) return std::nullopt;
+  return body;
+}
+
+ReceivedRequest fromWire(const httplib::Request& req, std::string body) {
   ReceivedRequest r;
   r.method = req.method;
   r.path = req.path;
@@ -22,18 +43,8 @@ ReceivedRequest fromWire(const httplib::Request& req) {
   if (question != std::string::npos) r.query = parseForm(std::string_view(req.target).substr(question + 1));
   for (const auto& [name, value] : req.headers) r.headers[lowerCase(name)] = value;
   r.contentType = req.get_header_value("Content-Type");
-  r.body = req.body;
-  if (req.is_multipart_form_data()) {
-    for (const auto& [name, part] : req.files) {
-      if (part.filename.empty()) {
-        r.fields.emplace_back(name, part.content);
-      } else {
-        r.file = UploadedFile{name, part.filename, part.content_type, part.content};
-      }
-    }
-  } else if (r.contentType.rfind("application/x-www-form-urlencoded", 0) == 0) {
-    r.fields = parseForm(req.body);
-  }
+  r.body = std::move(body);
+  readFormBody(r);
   return r;
 }
 
@@ -62,9 +73,16 @@ void toWire(const HttpResponse& from, httplib::Response& res) {
 }  // namespace
 
 HttpServer::HttpServer(ContentServer& content) : content_(content), server_(std::make_unique<httplib::Server>()) {
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { toWire(content_.handle(fromWire(req)), res); };
-  server_->Get(".*", handler);
-  server_->Post(".*", handler);
+  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { toWire(content_.handle(fromWire(req, req.body)), res); });
+  server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    auto body = rawBody(req, read);
+    if (!body) {
+      res.status = 400;
+      res.set_content("incomplete body", "text/plain");
+      return;
+    }
+    toWire(content_.handle(fromWire(req, std::move(*body))), res);
+  });
 }
 
 HttpServer::~HttpServer() { stop(); }

@@ -40,12 +40,21 @@ void addPart(MultipartForm& form, const std::string& part) {
     form.fields.emplace_back(*name, std::move(content));
   }
 }
+
+// The boundary parameter of a multipart content type, unquoted; "" when absent.
+std::string boundaryOf(const std::string& contentType) {
+  const size_t at = contentType.find("boundary=");
+  if (at == std::string::npos) return "";
+  std::string boundary = contentType.substr(at + 9, contentType.find(';', at) - at - 9);
+  if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"') boundary = boundary.substr(1, boundary.size() - 2);
+  return boundary;
+}
 }  // namespace
 
 std::optional<MultipartForm> parseMultipart(const std::string& body, const std::string& contentType) {
-  const size_t at = contentType.find("boundary=");
-  if (contentType.rfind("multipart/form-data", 0) != 0 || at == std::string::npos) return std::nullopt;
-  const std::string dashes = "--" + contentType.substr(at + 9);
+  const std::string boundary = boundaryOf(contentType);
+  if (contentType.rfind("multipart/form-data", 0) != 0 || boundary.empty()) return std::nullopt;
+  const std::string dashes = "--" + boundary;
   const std::string separator = std::string(kCrLf) + dashes;
   size_t pos = body.find(dashes);
   if (pos == std::string::npos) return std::nullopt;
@@ -58,6 +67,15 @@ std::optional<MultipartForm> parseMultipart(const std::string& body, const std::
     if (next == std::string::npos) return std::nullopt;
     addPart(form, body.substr(after + 2, next - after - 2));
     pos = next + 2;
+  }
+}
+
+void readFormBody(ReceivedRequest& request) {
+  if (request.contentType.rfind("application/x-www-form-urlencoded", 0) == 0) {
+    request.fields = parseForm(request.body);
+  } else if (auto form = parseMultipart(request.body, request.contentType)) {
+    request.fields = std::move(form->fields);
+    request.file = std::move(form->file);
   }
 }
 

@@ -15,4 +15,8 @@ struct MultipartForm {
 // no boundary or the body is not framed by it.
 std::optional<MultipartForm> parseMultipart(const std::string& body, const std::string& contentType);
 
+// The fields and file of a request's body as its content type frames them (url-encoded or
+// multipart), the same way whether it came over HTTP or in-process.
+void readFormBody(ReceivedRequest& request);
+
 }  // namespace krw::server
