@@ -32,12 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An executable of the build next to the player's.
-std::string binaryBeside(const char* name) {
-  const char* player = std::getenv("KRW_PLAYER_BIN");
-  return (std::filesystem::path(player ? player : "kerrowan").parent_path() / name).string();
-}
-
 // The player's window: a viewable child of the root named as the player names it.
 Window playerWindow(Display* d) {
   Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
@@ -145,10 +139,7 @@ TEST_F(ScreenInputTest, APointerMovementInTheScreensaverModeEndsTheRunUntilTheSc
   writeContent("screensaver", {{"appworkingmode", "2"}, {"screensaver", "6"}});
   ContentServerProcess server(base + "/content", {"--auto-pair"});
   ASSERT_GT(server.port(), 0);
-  const char* player = std::getenv("KRW_PLAYER_BIN");
-  std::vector<std::string> args = {"--player", player ? player : "kerrowan", "--"};
-  for (const auto& a : playerArgs(server.port())) args.push_back(a);
-  PlayerProcess launcher(args, base + "/launcher.log", binaryBeside("kerrowan-launcher"));
+  PlayerProcess launcher(PlayerProcess::UnderLauncher{}, playerArgs(server.port()), base + "/launcher.log");
   ASSERT_TRUE(playing(server)) << launcher.logTail();
   std::this_thread::sleep_for(7s);  // past the screensaver time: nobody is there
   ASSERT_NE(playerWindow(x), 0u) << "the player stepped aside with nobody there\n" << launcher.logTail();
