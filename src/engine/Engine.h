@@ -18,6 +18,7 @@ namespace krw {
 
 class PlayerApp;
 class PlaylistWalker;
+struct SubPlaylistState;
 
 // Subsystem 4, the playback engine: the two rings, the walker's position and lock, the timeline
 // flags, the play counters and the anti-freeze watchdog.
@@ -48,7 +49,6 @@ class Engine {
   std::map<std::string, int> Global_PlayListTotalItems{{"main", 0}};
   std::map<std::string, int> Global_items_TotalExibicoes;
   std::map<std::string, int> Global_items_LimiteExibicoes;
-  std::map<std::string, bool> Global_SubXMLMultiElementsCarregados;
   LastAddedItem Global_UltimoItemExibido;
   LastSubItem Global_UltimoSubItemExibido;
 
@@ -158,6 +158,7 @@ class Engine {
   void _item_repetir(int slot, bool clear = true);
   // A record that leads to no add: the walker may go on.
   void passOverRecord();
+  void templateRecord(const PlayRecord& record, const SubPlaylistState& state);
 
   // ---- play next and the slot poll
   void playProximoItem(int slot);
