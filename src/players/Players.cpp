@@ -1,5 +1,6 @@
 #include "players/Players.h"
 
+#include "players/ComposedScreen.h"
 #include "players/GifItem.h"
 #include "players/NativeVideoItem.h"
 #include "players/PhotoItem.h"
@@ -13,11 +14,13 @@ Players::Players(PlayerApp& app)
       photo_(std::make_unique<PhotoItem>(app)),
       gif_(std::make_unique<GifItem>(app)),
       runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)),
-      nativeVideo_(std::make_unique<NativeVideoItem>(app)) {
+      nativeVideo_(std::make_unique<NativeVideoItem>(app)),
+      composedScreen_(std::make_unique<ComposedScreenItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
+  app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
 }
 
 Players::~Players() {

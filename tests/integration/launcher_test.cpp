@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "TempFolder.h"
+#include "WaitUntil.h"
 #include "platform/fs/VersionsFolder.h"
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/LauncherProtocol.h"
@@ -38,15 +39,6 @@ std::string launcherBinary() {
 int64_t wallNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // Each run of the fake player appends "<reason> <KRW_LAUNCHER> <wall ms>" to "launches" and
