@@ -1,3 +1,6 @@
+#include <cmath>
+#include <cstdlib>
+
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -50,12 +53,11 @@ void Engine::addDinamicItemToTimeline(int position) {
     return;
   }
   const PlayRecord& record = Global_XMLToPlay[static_cast<size_t>(position)];
-  const auto& states = app_.playlist.Global_SubXMLConfigs;
-  const auto state = states.find(record.hash);
-  // Records meant for a sub-playlist's movie template have no player in this system.
-  const bool templateRecord = state != states.end() && !state->second.loader.empty();
-  const auto kind = templateRecord ? std::nullopt : addKindOf(record);
-  if (!kind) {
+  const SubPlaylistState* state = app_.playlist.subPlaylistState(record.hash);
+  const auto kind = addKindOf(record);
+  if (state && !state->loader.empty()) {
+    templateRecord(record, *state);
+  } else if (!kind) {
     passOverRecord();
   } else if (Global_imInIDLE || !Global_TimelineIniciada || Global_addDinamicItem_Rapidamente) {
     itemKindPlayer(kind).add(position);
@@ -64,6 +66,34 @@ void Engine::addDinamicItemToTimeline(int position) {
   }
   Global_addDinamicItem_Rapidamente = false;
   if (!Global_TimelineIniciada) createTimeline();
+}
+
+// A record of a sub-playlist that names a movie template waits for the template, then goes to
+// the template items.
+void Engine::templateRecord(const PlayRecord& record, const SubPlaylistState& state) {
+  if (!state.loadercarregado) {
+    app_.shell.myTrace(kTraceDebug, "addDinamicItemToTimeline: template not ready", record.hash, record.name);
+    passOverRecord();
+    return;
+  }
+  const std::string path = state.loaderpath.value_or("");
+  if (path.empty() && record.resource.value_or("").empty()) {
+    passOverRecord();
+    return;
+  }
+  const int numitems = std::atoi(state.numitems.c_str());
+  const TemplateItem item{record.index,       record.hash,
+                          path,               record.width,
+                          record.height,      record.length,
+                          record.name,        record.title,
+                          record.description, record.resource.value_or(""),
+                          record.cachename,   state.numitems,
+                          record.length ? std::optional<double>(std::round(numitems * *record.length)) : std::nullopt};
+  if (Global_UltimoItemExibido.nome == record.hash) {
+    app_.players.loader_changeTimeline(item);
+  } else {
+    app_.players.loader_addToTimeline(item);
+  }
 }
 
 void Engine::_item_play_proximo(int slot) { itemKindPlayerOfSlot(slot).playNext(slot, true); }

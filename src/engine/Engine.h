@@ -18,6 +18,7 @@ namespace krw {
 
 class PlayerApp;
 class PlaylistWalker;
+struct SubPlaylistState;
 
 // Subsystem 4, the playback engine: the two rings, the walker's position and lock, the timeline
 // flags, the play counters and the anti-freeze watchdog.
@@ -48,7 +49,6 @@ class Engine {
   std::map<std::string, int> Global_PlayListTotalItems{{"main", 0}};
   std::map<std::string, int> Global_items_TotalExibicoes;
   std::map<std::string, int> Global_items_LimiteExibicoes;
-  std::map<std::string, bool> Global_SubXMLMultiElementsCarregados;
   LastAddedItem Global_UltimoItemExibido;
   LastSubItem Global_UltimoSubItemExibido;
 
@@ -96,6 +96,7 @@ class Engine {
   // ---- screensaver working modes
   std::optional<double> ScreenSaverTime;  // seconds; none until the playlist sets it
   std::string Global_appWorkingMode_SCREENSAVER_INTERACTIVE_url;
+  bool Global_userPresent = false;
 
   // ---- timer handles
   Delay Global_playProximoItem_Interval;
@@ -157,6 +158,7 @@ class Engine {
   void _item_repetir(int slot, bool clear = true);
   // A record that leads to no add: the walker may go on.
   void passOverRecord();
+  void templateRecord(const PlayRecord& record, const SubPlaylistState& state);
 
   // ---- play next and the slot poll
   void playProximoItem(int slot);
@@ -217,6 +219,14 @@ class Engine {
   void anti_item_freeze_handler_start();
   void anti_item_freeze_handler_loop();
 
+  // ---- screensaver working modes: the presence switch of every engine tick
+  void screensaverPresenceSwitch();
+  // Seconds since the user's last input to the window; infinite before the first.
+  double userIdleSeconds() const;
+
+  // The container of the slot on screen shown (alpha 1) or hidden (alpha 0).
+  void showContainerOnScreen(bool shown);
+
  private:
   ItemSlot* slotAt(int slot);
   // A restart asked for at the next item change: true when it is carried out now, after the
@@ -224,6 +234,8 @@ class Engine {
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
   void firstStart();
   void holdSlot(bool hide);
+  void screensaverArrival(int mode);
+  void screensaverDeparture(int mode);
   void releaseSlot();
   static bool usesWebViewWhileHeld(std::optional<ItemKind> kind);
   // The item on screen, cut short by the start of another: its end poll and end timers stop.

@@ -18,6 +18,7 @@ std::optional<ItemKind> itemKindOf(std::string_view tipo, bool video_mediaplayer
   if (tipo == "gif") return gifinwebview ? ItemKind::GifInWebview : ItemKind::Gif;
   if (tipo == "webview") return ItemKind::Webview;
   if (tipo == "entretenimentowebview") return ItemKind::Entertainment;
+  if (tipo == "entretenimento") return ItemKind::ComposedScreen;
   return std::nullopt;
 }
 

@@ -21,8 +21,9 @@ enum class ItemKind {
   RuntimeVideo,      // "video" otherwise
   Webview,           // "webview": web page, web video, live stream
   Entertainment,     // "entretenimentowebview"
+  ComposedScreen,    // "entretenimento": a movie template filled with sub-items
 };
-inline constexpr size_t kItemKindCount = 8;
+inline constexpr size_t kItemKindCount = 9;
 
 // Playlist item types: pictures, GIFs and videos shown from the cache, and the two web types.
 bool isMediaType(std::string_view type);

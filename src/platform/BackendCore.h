@@ -48,15 +48,16 @@ class BackendCore {
 
  protected:
   // The service set over these parts and the backend's own clock, network and device, and the
-  // backend's own web view, video decoder and native media player where it has them.
+  // backend's own web view, video decoder, native media player and template host where it has them.
   template <class Device>
   Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
-                        WebView* web = nullptr, RuntimeVideo* video = nullptr, MediaPlayer* nativePlayer = nullptr) {
+                        WebView* web = nullptr, RuntimeVideo* video = nullptr, MediaPlayer* nativePlayer = nullptr,
+                        TemplateHost* templateHost = nullptr) {
     return Platform{clock,         loop,       frames, timers, stage,
                     tweens,        fs,         http,   keys,   random,
                     device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
                     device.packageInfo(), nativePlayer ? *nativePlayer : mediaPlayer, video ? *video : runtimeVideo,
-                    web ? *web : webView, templates,
+                    web ? *web : webView, templateHost ? *templateHost : templates,
                     std::move(storageBase)};
   }
 };

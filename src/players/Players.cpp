@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "players/ComposedScreen.h"
 #include "players/GifItem.h"
 #include "players/NativeVideoItem.h"
 #include "players/PhotoItem.h"
@@ -15,11 +16,13 @@ Players::Players(PlayerApp& app)
       photo_(std::make_unique<PhotoItem>(app)),
       gif_(std::make_unique<GifItem>(app)),
       runtimeVideo_(std::make_unique<RuntimeVideoItem>(app)),
-      nativeVideo_(std::make_unique<NativeVideoItem>(app)) {
+      nativeVideo_(std::make_unique<NativeVideoItem>(app)),
+      composedScreen_(std::make_unique<ComposedScreenItem>(app)) {
   app.engine.registerItemKind(ItemKind::Photo, *photo_);
   app.engine.registerItemKind(ItemKind::Gif, *gif_);
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
+  app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
   pictures.keepCopiesIn((std::filesystem::path(app.store.applicationDirectoryNativePath()) / "screen-copies").string(),
                         kScreenCopyBytes);
 }

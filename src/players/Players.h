@@ -16,9 +16,27 @@ class PlayerApp;
 class PhotoItem;
 class GifItem;
 class RuntimeVideoItem;
+class ComposedScreenItem;
 class NativeVideoItem;
 struct ItemSlot;
 struct PlayRecord;
+
+// What the dispatcher hands the template items: the play record's values and its sub-playlist's.
+struct TemplateItem {
+  int indexItemAtual = 0;           // the record's place in the ring of play records
+  std::string subxmlname;           // the sub-playlist key
+  std::string path;                 // the template file's location
+  std::string width;
+  std::string height;
+  std::optional<double> length;     // seconds
+  std::string name;
+  std::string title;
+  std::string description;
+  std::string resourcepath;         // the item's cached file
+  std::string resourcepath_cachename;
+  std::string numitems;
+  std::optional<double> lengthtotal;  // numitems x length, rounded
+};
 
 // What stands in the native media-player field: no view, the placeholder mark of the
 // recreate-on-play mode (the view is made at each play), or a view.
@@ -70,6 +88,8 @@ class Players {
 
   // The runtime-video item kind, for its hooks and the decoder stream.
   RuntimeVideoItem& runtimeVideo() { return *runtimeVideo_; }
+  // The composed-screen kind: its play lists, add and change, and its template slots.
+  ComposedScreenItem& composedScreen() { return *composedScreen_; }
 
   // ---- still pictures decoded for the screen, kept for their next load: room for two at
   // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
@@ -117,6 +137,9 @@ class Players {
   // ---- the movie template of a sub-playlist: one copy in the cache, downloaded when missing
   void loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
                     const std::string& resource_path);
+  // ---- template items: shown in no template in this system, so passed over
+  void loader_addToTimeline(const TemplateItem& item);
+  void loader_changeTimeline(const TemplateItem& item);
 
  private:
   void setFrameRate(double fps);
@@ -147,6 +170,7 @@ class Players {
   std::unique_ptr<GifItem> gif_;
   std::unique_ptr<RuntimeVideoItem> runtimeVideo_;
   std::unique_ptr<NativeVideoItem> nativeVideo_;
+  std::unique_ptr<ComposedScreenItem> composedScreen_;
   std::unique_ptr<MediaPlayerView> mediaPlayerView_;
   int mediaPlayerLoads_ = 0;  // the delayed steps of an older load do nothing
   std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address

@@ -2,6 +2,7 @@
 #include "platform/net/Loader.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
+#include "store/SafePath.h"
 
 namespace krw {
 
@@ -17,10 +18,15 @@ constexpr int kRetriesPerSeries = 2;
 void Players::loader_cache(const std::string& subxml_name, const std::string& cat, const std::string& cachename,
                            const std::string& resource_path) {
   app_.shell.myTrace(kTraceInfo, "loader_cache", subxml_name, cat, cachename, resource_path);
-  auto& cache = app_.store.cacheFiles;
-  auto& record = cache.Global_cacheResources_Status[resource_path];
   const TemplateFile file{subxml_name, cat.empty() ? kDefaultCategory : cat,
                           cachename.empty() ? md5Hex(resource_path) : cachename, resource_path};
+  // The playlist's names make the file's path: refused before anything is fetched for them.
+  if (!isSafeRelativePath(file.cat) || !isSafeSegment(file.cachename)) {
+    app_.shell.myTrace(kTraceError, "loader_cache: unsafe cat or cachename", file.cat, file.cachename);
+    return;
+  }
+  auto& cache = app_.store.cacheFiles;
+  auto& record = cache.Global_cacheResources_Status[resource_path];
   const std::string location = cache.resourceExistsInCache(file.cat, file.cachename);
   // A file removed since it was saved is fetched again rather than served as an empty path.
   if (record.cached && location.empty()) record = CacheStatusRecord{};

@@ -132,7 +132,8 @@ class KillTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
-  ContentServerProcess server(content(), {"--auto-pair"});
+  // Files go out at 4 MB/s: the large picture takes seconds, and kills fall in its download.
+  ContentServerProcess server(content(), {"--auto-pair", "--rate", "4000000"});
   ASSERT_GT(server.port(), 0) << "the content server did not start";
   const int kills = (killCount() + kShards - 1) / kShards;
   std::mt19937 random(20261226 + GetParam());
@@ -142,6 +143,9 @@ TEST_P(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
   int beforeList = 0, midDownload = 0, afterDownloads = 0;  // where the kills fell
   for (int i = 0; i < kills; ++i) {
     const int ms = i % 10 == 9 ? 30000 + when(random) : when(random);
+    // Every third run finds the large picture gone from its cache (as after a cleared cache) and
+    // downloads it again.
+    if (i % 3 == 1) fs::remove(root() + "/cache/kill-test/large.png");
     PlayerProcess player(args(server.port()), folder / ("player-" + std::to_string(i) + ".log"));
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     ASSERT_TRUE(player.running()) << "run " << i << " ended by itself, status " << player.status() << "\n"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "WalkRig.h"
 
@@ -76,6 +77,44 @@ TEST(WalkTemplate, RemovedFileIsFetchedAgain) {
   EXPECT_EQ(rig.fetchesOf("t1.swf").size(), 2u);
   EXPECT_TRUE(rig.cached("tpl/t1.swf"));
   EXPECT_EQ(stateOf(rig).loaderpath, "file:///" + rig.root() + "/cache/tpl/t1.swf");
+}
+
+// One download per address at a time: a call while a series is under way sends nothing more.
+TEST(WalkTemplate, SecondCallWhileDownloadingDoesNothing) {
+  TemplateRig rig;
+  rig.serve("t1.swf", "movie bytes");
+  ASSERT_TRUE(rig.pairAndLoad());
+  std::filesystem::remove(rig.root() + "/cache/tpl/t1.swf");
+  const std::string address = std::string(kFilesUrl) + "t1.swf";
+  rig.app->players.loader_cache("s1", "tpl", "t1.swf", address);
+  rig.app->players.loader_cache("s1", "tpl", "t1.swf", address);
+  rig.runFor(1);
+  EXPECT_EQ(rig.fetchesOf("t1.swf").size(), 2u) << "the first load and one more";
+  EXPECT_TRUE(rig.cached("tpl/t1.swf"));
+}
+
+// The category and cache name come from the playlist and make the file's path: a name that is
+// not one safe segment, or a category that is not a safe relative path, is refused before any
+// request, and nothing is written outside the cache.
+TEST(WalkTemplate, UnsafeNamesAreRefusedWithoutARequest) {
+  struct Case {
+    const char* cat;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{{"tpl", "../t1.swf"}, {"tpl", "a/t1.swf"}, {"../..", "t1.swf"},
+                                         {"/tmp", "t1.swf"}, {"tpl/./x", "t1.swf"}}) {
+    SCOPED_TRACE(std::string(c.cat) + " " + c.name);
+    WalkRig rig(playlistXml("", {subItem("s1", "sub1.xml",
+                                         std::string("<loader>") + kFilesUrl + "t1.swf</loader><loadercachename>" +
+                                             c.name + "</loadercachename><cat>" + c.cat + "</cat>")}));
+    rig.serve("sub1.xml", subPlaylistXml("sh1", "15", {}));
+    rig.serve("t1.swf", "movie bytes");
+    ASSERT_TRUE(rig.pairAndLoad());
+    rig.runFor(20);
+    EXPECT_TRUE(rig.fetchesOf("t1.swf").empty());
+    EXPECT_FALSE(stateOf(rig).loadercarregado);
+    EXPECT_FALSE(std::filesystem::exists(rig.root() + "/t1.swf"));
+  }
 }
 
 }  // namespace

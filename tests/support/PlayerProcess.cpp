@@ -8,16 +8,43 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "ChildProcess.h"
 
 namespace krw {
 
-PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile) : logFile_(std::move(logFile)) {
+namespace {
+
+std::string playerBinary() {
   const char* env = std::getenv("KRW_PLAYER_BIN");
-  std::vector<std::string> all = {env ? env : "kerrowan"};
+  return env ? env : "kerrowan";
+}
+
+std::string launcherBinary() {
+  if (const char* env = std::getenv("KRW_LAUNCHER_BIN")) return env;
+  const std::filesystem::path player = playerBinary();
+  return player.has_parent_path() ? (player.parent_path() / "kerrowan-launcher").string() : "kerrowan-launcher";
+}
+
+}  // namespace
+
+PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile, const std::string& program)
+    : logFile_(std::move(logFile)) {
+  std::vector<std::string> all = {program.empty() ? playerBinary() : program};
   all.insert(all.end(), args.begin(), args.end());
+  start(std::move(all));
+}
+
+PlayerProcess::PlayerProcess(UnderLauncher, const std::vector<std::string>& args, std::string logFile)
+    : logFile_(std::move(logFile)) {
+  std::vector<std::string> all = {launcherBinary(), "--player", playerBinary(), "--"};
+  all.insert(all.end(), args.begin(), args.end());
+  start(std::move(all));
+}
+
+void PlayerProcess::start(std::vector<std::string> all) {
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -65,6 +92,14 @@ void PlayerProcess::kill() {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, &status_, 0);
   pid_ = -1;
+}
+
+std::optional<pid_t> PlayerProcess::childPid() const {
+  if (pid_ <= 0) return std::nullopt;
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  long child = 0;
+  if (!(children >> child)) return std::nullopt;
+  return static_cast<pid_t>(child);
 }
 
 std::string PlayerProcess::logTail(size_t lines) const {

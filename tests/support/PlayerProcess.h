@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,12 @@ namespace krw {
 // goes to logFile, so that a failing test can show it. It dies with the test.
 class PlayerProcess {
  public:
-  PlayerProcess(const std::vector<std::string>& args, std::string logFile);
+  // program: another executable in its place (a launcher of an installed player, say).
+  PlayerProcess(const std::vector<std::string>& args, std::string logFile, const std::string& program = "");
+  // The player under the launcher (KRW_LAUNCHER_BIN, else kerrowan-launcher beside the player):
+  // this process is the launcher, which writes its own lines to the same log.
+  struct UnderLauncher {};
+  PlayerProcess(UnderLauncher, const std::vector<std::string>& args, std::string logFile);
   ~PlayerProcess();
   PlayerProcess(const PlayerProcess&) = delete;
   PlayerProcess& operator=(const PlayerProcess&) = delete;
@@ -26,8 +32,12 @@ class PlayerProcess {
   int status() const { return status_; }
   // The last lines of its log.
   std::string logTail(size_t lines = 40) const;
+  // Its one child process now, such as the player a launcher runs.
+  std::optional<pid_t> childPid() const;
 
  private:
+  void start(std::vector<std::string> argv);
+
   std::string logFile_;
   pid_t pid_ = -1;
   int status_ = -1;

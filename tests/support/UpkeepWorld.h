@@ -23,6 +23,7 @@ class UpkeepWorld {
     // false keeps the start hand-off _init_ from running, so that no playlist load starts and
     // only the test's own messages reach the play log.
     bool startHandOff = true;
+    PlayerSettings settings;
   };
 
   UpkeepWorld() : UpkeepWorld(Options{}) {}

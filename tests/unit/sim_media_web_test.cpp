@@ -439,7 +439,7 @@ TEST(SimTemplateHost, LoadsAScriptedTemplateAndRecordsWhatIsDoneToIt) {
   t->unload();
   t->setText(news, "after");
   EXPECT_EQ(host.calls(), (std::vector<std::string>{"load /c/t.tpl 2", "load /c/broken.tpl 2", "setText news_1 hello",
-                                                    "call get_staticos", "loadPicture logo /c/pic.png",
+                                                    "call get_staticos", "loadPicture logo /c/pic.png at 0,0 300x200",
                                                     "call dispose", "unload"}));
 }
 

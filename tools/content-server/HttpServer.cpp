@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace krw::server {
 
@@ -70,10 +73,30 @@ void toWire(const HttpResponse& from, httplib::Response& res) {
   });
 }
 
+// A whole reply sent in pieces, each after the time its size takes at the rate (one worker thread
+// of the server waits; the others go on).
+void throttle(httplib::Response& res, double bytesPerSecond) {
+  if (res.status != 200 || res.body.empty()) return;
+  const std::string type = res.get_header_value("Content-Type");
+  const size_t size = res.body.size();
+  const size_t piece = 64 * 1024;
+  const auto pause = std::chrono::duration<double>(static_cast<double>(piece) / bytesPerSecond);
+  auto body = std::make_shared<std::string>(std::move(res.body));
+  res.body.clear();
+  res.set_content_provider(size, type, [body, pause, piece](size_t offset, size_t, httplib::DataSink& sink) {
+    std::this_thread::sleep_for(pause);
+    sink.write(body->data() + offset, std::min(piece, body->size() - offset));
+    return true;
+  });
+}
+
 }  // namespace
 
 HttpServer::HttpServer(ContentServer& content) : content_(content), server_(std::make_unique<httplib::Server>()) {
-  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { toWire(content_.handle(fromWire(req, req.body)), res); });
+  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    toWire(content_.handle(fromWire(req, req.body)), res);
+    if (fileRate_ > 0 && req.path.starts_with("/files/")) throttle(res, fileRate_);
+  });
   server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     auto body = rawBody(req, read);
     if (!body) {

@@ -20,12 +20,16 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   int bind(const std::string& host, int port);  // port 0: any free port; gives the port, or -1
+  // Files below "/files/" go out at most this fast (0: as fast as they can), so that a test sees
+  // downloads that take seconds. Set before run().
+  void setFileRate(double bytesPerSecond) { fileRate_ = bytesPerSecond; }
   bool run();                                   // serves until stop()
   void stop();
 
  private:
   ContentServer& content_;
   std::unique_ptr<httplib::Server> server_;
+  double fileRate_ = 0;
 };
 
 }  // namespace krw::server

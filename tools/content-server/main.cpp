@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kUsage =
-    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR] [--help]\n"
+    "usage: kerrowan-content-server --content DIR [--port N] [--auto-pair] [--keep DIR] [--rate BYTES] [--help]\n"
     "  Serves the content folder DIR on 127.0.0.1:N (N 0 or absent: any free port, printed first):\n"
     "  DIR/playlist.xml is the main playlist every paired player gets, the other files are served\n"
     "  below \"/files/\". Each new pairing code is printed; type \"pair CODE\" to pair it, or give\n"
@@ -38,7 +38,8 @@ const char* const kUsage =
     "  screenshots, error reports) is kept below the --keep folder (default DIR/received), one\n"
     "  folder per device, and each play-log message and screenshot is printed as it arrives.\n"
     "  Type \"cmd DEVICE COMMAND\" (or call /admin/command?device=DEVICE&command=COMMAND) to\n"
-    "  send a screen a remote command with its next poll, such as \"cmd DEVICE screenshot\".\n";
+    "  send a screen a remote command with its next poll, such as \"cmd DEVICE screenshot\".\n"
+    "  --rate BYTES serves the files at most BYTES a second (for tests of slow downloads).\n";
 
 struct Options {
   fs::path content;
@@ -46,6 +47,7 @@ struct Options {
   int port = 0;
   bool autoPair = false;
   bool help = false;
+  double rate = 0;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -61,6 +63,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.content = argv[++i];
     } else if (arg == "--keep" && hasValue) {
       o.keep = argv[++i];
+    } else if (arg == "--rate" && hasValue) {
+      char* end = nullptr;
+      o.rate = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(o.rate > 0)) return false;
     } else if (arg == "--auto-pair") {
       o.autoPair = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -187,6 +193,7 @@ int main(int argc, char** argv) {
   inbox.attachTo(server);
   server.hideFromFiles(options.keep);
   HttpServer http(server);
+  http.setFileRate(options.rate);
   const int bound = http.bind("127.0.0.1", options.port);
   if (bound < 0) {
     std::cerr << "cannot listen on 127.0.0.1:" << options.port << "\n";

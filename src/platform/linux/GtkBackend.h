@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/template/DeclarativeTemplateHost.h"
 
 namespace Gtk {
 class Overlay;
@@ -51,6 +52,7 @@ class GtkBackend : public ClockHolder<SystemClock>, public BackendCore {
   GtkWebView pageView;
   GstRuntimeVideo videoDecoder;
   GstMediaPlayer nativeMediaPlayer;
+  DeclarativeTemplateHost templateHost{loop, tweens};
 
  private:
   struct Ui;

@@ -5,13 +5,17 @@
 namespace krw {
 namespace {
 
-// Objects are numbered from 1: the root's children first, then every picture added.
+// Objects are numbered from 1: the root's children first, then the root itself, then every
+// picture added.
 class SimTemplateInstance : public TemplateInstance {
  public:
-  SimTemplateInstance(EventLoop& loop, SimTemplate content, std::shared_ptr<std::vector<std::string>> calls)
-      : tasks_(loop), content_(std::move(content)), calls_(std::move(calls)) {
+  SimTemplateInstance(EventLoop& loop, SimTemplate content, std::shared_ptr<SimTemplateHost::Script> script)
+      : tasks_(loop), content_(std::move(content)), script_(std::move(script)) {
     for (const auto& name : content_.children) add(name);
+    root_ = add("root");
   }
+
+  TemplateObject root() const override { return unloaded_ ? 0 : root_; }
 
   TemplateObject child(const std::string& name) const override {
     if (unloaded_) return 0;
@@ -38,13 +42,30 @@ class SimTemplateInstance : public TemplateInstance {
   void setVisible(TemplateObject object, bool visible) override {
     if (known(object)) log("setVisible " + names_[object] + (visible ? " on" : " off"));
   }
-  void loadPicture(TemplateObject clip, const std::string& path, const PictureBox&, bool startOpaque,
+  void fade(const std::vector<TemplateObject>& objects, double opacity, double seconds,
+            std::function<void()> done) override {
+    std::string line = "fade";
+    for (TemplateObject o : objects)
+      if (known(o)) line += " " + names_[o];
+    log(line + " to " + simNumber(opacity));
+    tasks_.after(seconds, [this, objects, opacity, done = std::move(done)] {
+      for (TemplateObject o : objects)
+        if (known(o)) opacity_[o] = opacity;
+      if (done) done();
+    });
+  }
+  void loadPicture(TemplateObject clip, const std::string& path, const PictureBox& box, bool startOpaque,
                    std::function<void(TemplateObject)> done) override {
     if (!known(clip)) return;
-    log("loadPicture " + names_[clip] + " " + path);
-    const TemplateObject picture = add(names_[clip] + "/" + path);
-    clipChildren_[clip].push_back(picture);
-    opacity_[picture] = startOpaque ? 1 : 0;
+    log("loadPicture " + names_[clip] + " " + path + " at " + simNumber(box.x) + "," + simNumber(box.y) + " " +
+        simNumber(box.width) + "x" + simNumber(box.height));
+    // A picture that fails never joins its clip.
+    TemplateObject picture = 0;
+    if (!script_->failingPictures.count(path)) {
+      picture = add(names_[clip] + "/" + path);
+      clipChildren_[clip].push_back(picture);
+      opacity_[picture] = startOpaque ? 1 : 0;
+    }
     tasks_.after(0, [picture, done = std::move(done)] {
       if (done) done(picture);
     });
@@ -67,11 +88,12 @@ class SimTemplateInstance : public TemplateInstance {
     return static_cast<TemplateObject>(names_.size() - 1);
   }
   bool known(TemplateObject o) const { return !unloaded_ && o > 0 && static_cast<size_t>(o) < names_.size(); }
-  void log(const std::string& call) { calls_->push_back(call); }
+  void log(const std::string& call) { script_->calls.push_back(call); }
 
   SimTasks tasks_;
   SimTemplate content_;
-  std::shared_ptr<std::vector<std::string>> calls_;
+  std::shared_ptr<SimTemplateHost::Script> script_;
+  TemplateObject root_ = 0;
   std::vector<std::string> names_{""};  // index 0: none
   std::map<TemplateObject, std::vector<TemplateObject>> clipChildren_;
   std::map<TemplateObject, double> opacity_;
@@ -82,12 +104,12 @@ class SimTemplateInstance : public TemplateInstance {
 
 void SimTemplateHost::load(const std::string& path, const TemplateLoadOptions& options,
                            std::function<void(std::unique_ptr<TemplateInstance>)> done) {
-  calls_->push_back("load " + path + " " + options.layer);
+  script_->calls.push_back("load " + path + " " + options.layer);
   std::unique_ptr<TemplateInstance> instance;
-  if (!failing_.count(path)) {
-    auto it = templates_.find(path);
-    instance = std::make_unique<SimTemplateInstance>(tasks_.loop(), it == templates_.end() ? SimTemplate{} : it->second,
-                                                     calls_);
+  if (!script_->failing.count(path)) {
+    auto it = script_->templates.find(path);
+    instance = std::make_unique<SimTemplateInstance>(
+        tasks_.loop(), it == script_->templates.end() ? SimTemplate{} : it->second, script_);
   }
   // Tasks are copyable: the instance travels in a shared holder.
   auto holder = std::make_shared<std::unique_ptr<TemplateInstance>>(std::move(instance));

@@ -17,9 +17,10 @@ struct SimTemplate {
   std::map<std::string, std::vector<std::string>> functions;
 };
 
-// The movie-template host of the sim backend: templates are scripted by path, and every call on them
-// is recorded in calls(): "load <path> <layer>", "setText <object> <text>", "setOpacity <object> <v>",
-// "setVisible <object> on|off", "loadPicture <clip> <path>", "call <name>", "unload".
+// The movie-template host of the sim backend: templates and failing files are scripted by path,
+// and every call on them is recorded in calls(): "load <path> <layer>", "setText <object> <text>",
+// "setOpacity <object> <v>", "setVisible <object> on|off", "fade <objects...> to <v>",
+// "loadPicture <clip> <path> at <x>,<y> <w>x<h>", "call <name>", "unload". The root is "root".
 class SimTemplateHost : public TemplateHost {
  public:
   explicit SimTemplateHost(EventLoop& loop) : tasks_(loop) {}
@@ -27,15 +28,23 @@ class SimTemplateHost : public TemplateHost {
   void load(const std::string& path, const TemplateLoadOptions& options,
             std::function<void(std::unique_ptr<TemplateInstance>)> done) override;
 
-  void scriptTemplate(const std::string& path, SimTemplate content) { templates_[path] = std::move(content); }
-  void failLoading(const std::string& path) { failing_.insert(path); }
-  const std::vector<std::string>& calls() const { return *calls_; }
+  void scriptTemplate(const std::string& path, SimTemplate content) { script_->templates[path] = std::move(content); }
+  void failLoading(const std::string& path) { script_->failing.insert(path); }
+  void failPicture(const std::string& path) { script_->failingPictures.insert(path); }
+  const std::vector<std::string>& calls() const { return script_->calls; }
+  void clearCalls() { script_->calls.clear(); }
+
+  // What the host and its loaded templates share.
+  struct Script {
+    std::map<std::string, SimTemplate> templates;
+    std::set<std::string> failing;
+    std::set<std::string> failingPictures;
+    std::vector<std::string> calls;
+  };
 
  private:
   SimTasks tasks_;
-  std::map<std::string, SimTemplate> templates_;
-  std::set<std::string> failing_;
-  std::shared_ptr<std::vector<std::string>> calls_ = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<Script> script_ = std::make_shared<Script>();
 };
 
 }  // namespace krw

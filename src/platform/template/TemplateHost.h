@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Node.h"
+
 namespace krw {
 
 // An object of a loaded template: a direct child of its root or a picture added to a clip. 0 is none.
@@ -20,13 +22,14 @@ struct PictureBox {
 };
 
 struct TemplateLoadOptions {
-  std::string layer;  // key of the display layer that receives the template
+  std::string layer;                          // key of the display layer that receives the template
+  std::shared_ptr<ContainerNode> container{};  // that layer
   int width = 0;
   int height = 0;
   std::string scaleMode = "proportionalInside";
   double opacity = 1;
   bool visible = true;
-  uint32_t backgroundArgb = 0;
+  uint32_t background = 0x000000;  // 0xRRGGBB, under the template
 };
 
 // A template loaded in isolation: the player reaches it only through these operations.
@@ -34,12 +37,16 @@ class TemplateInstance {
  public:
   virtual ~TemplateInstance() = default;
 
+  virtual TemplateObject root() const = 0;                            // the template's whole display content
   virtual TemplateObject child(const std::string& name) const = 0;  // 0 when the root has none of that name
   virtual TemplateObject topChild(TemplateObject clip) const = 0;   // 0 for an empty clip
   virtual void setText(TemplateObject field, const std::string& text) = 0;
   virtual void setOpacity(TemplateObject object, double opacity) = 0;
   virtual double opacity(TemplateObject object) const = 0;
   virtual void setVisible(TemplateObject object, bool visible) = 0;
+  // Fades every object to the opacity over the seconds; done runs once when all have arrived.
+  virtual void fade(const std::vector<TemplateObject>& objects, double opacity, double seconds,
+                    std::function<void()> done) = 0;
   // The picture becomes the clip's new top child; done gets it, or 0 on failure, later.
   virtual void loadPicture(TemplateObject clip, const std::string& path, const PictureBox& box, bool startOpaque,
                            std::function<void(TemplateObject picture)> done) = 0;
