@@ -26,6 +26,13 @@ class UpkeepWorld {
     PlayerSettings settings;
   };
 
+  // A world whose start hand-off never runs: no playlist load, only the test's own traffic.
+  static Options quiet() {
+    Options o;
+    o.startHandOff = false;
+    return o;
+  }
+
   UpkeepWorld() : UpkeepWorld(Options{}) {}
   explicit UpkeepWorld(Options options);
 
