@@ -4,9 +4,11 @@
 //
 //   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R]
 //
-// Prints, for each half, the best of R runs of the player checking every MD5, of the player
-// checking none and of curl, the three interleaved in each run, and the ratios (curl / player:
-// 1 is a tie, above 1 the player is faster). Needs curl and md5sum on PATH and the
+// Prints, for each half, every run and the best of R runs of the player checking every MD5, of
+// the player checking none and of curl, the three interleaved in each run, and the ratios
+// (curl / player: 1 is a tie, above 1 the player is faster), of wall time and of CPU time (user
+// and system of every thread; the content server's own is left out on both sides). On a busy
+// machine the CPU figures are the steadier ones. Needs curl and md5sum on PATH and the
 // content-server executable of the same build (or KRW_SERVER_BIN).
 #include <poll.h>
 #include <signal.h>
@@ -136,7 +138,40 @@ void drive(krw::HeadlessBackend& backend, const std::function<bool()>& done) {
   }
 }
 
-double playerRun(const std::vector<File>& files, int port, const std::string& storage, bool verify) {
+// A side's run: its wall time and the CPU time (user and system, every thread) it took.
+struct Run {
+  double wall = 1e9;
+  double cpu = 1e9;
+  void keepBest(const Run& other) {
+    wall = std::min(wall, other.wall);
+    cpu = std::min(cpu, other.cpu);
+  }
+};
+
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+template <class F>
+Run measured(int who, F&& f) {
+  const double before = cpuSeconds(who);
+  Run run;
+  run.wall = timed(f);
+  run.cpu = cpuSeconds(who) - before;
+  return run;
+}
+
+void report(const char* side, const Run& run, double mb) {
+  std::printf("    %-18s %.3f s wall, %.3f s CPU (%.2f ms a MiB)\n", side, run.wall, run.cpu, run.cpu * 1000 / mb);
+}
+
+// The player's whole process (its loop and its writer), from the request to the last file kept.
+Run playerRun(const std::vector<File>& files, int port, const std::string& storage, bool verify) {
   fs::remove_all(storage);
   fs::create_directories(storage);
   krw::HeadlessBackend backend(storage, {});
@@ -147,9 +182,7 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
 
   auto& records = app.store.cacheFiles.Global_cacheResources_Status;
   const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/files/media/";
-  rusage before{};
-  getrusage(RUSAGE_THREAD, &before);
-  const double wall = timed([&] {
+  return measured(RUSAGE_SELF, [&] {
     for (const auto& f : files) {
       app.store.mediaCache.photo_video_cache(f.kind, f.name, base + f.name, "", "", "", f.kind, false, f.size,
                                              verify ? f.md5 : "");
@@ -158,18 +191,11 @@ double playerRun(const std::vector<File>& files, int port, const std::string& st
       return std::all_of(files.begin(), files.end(), [&](const File& f) { return records[base + f.name].cached; });
     });
   });
-  rusage after{};
-  getrusage(RUSAGE_THREAD, &after);
-  const auto cpu = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  std::printf("    player%s: %.3f s wall; its thread %.3f s user, %.3f s system\n", verify ? "" : " (no check)", wall,
-              cpu(after.ru_utime) - cpu(before.ru_utime), cpu(after.ru_stime) - cpu(before.ru_stime));
-  return wall;
 }
 
-// curl with the same parallelism: two pictures at a time beside one video at a time.
-double curlRun(const std::vector<File>& files, int port, const std::string& dir) {
+// curl with the same parallelism: two pictures at a time beside one video at a time; its CPU
+// time is that of the processes the shell waited for.
+Run curlRun(const std::vector<File>& files, int port, const std::string& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::ofstream pictures(dir + "/pictures.cfg"), videos(dir + "/videos.cfg");
@@ -183,7 +209,7 @@ double curlRun(const std::vector<File>& files, int port, const std::string& dir)
   const std::string quiet = " -s -f --no-progress-meter 2>/dev/null";
   const std::string command = "curl --parallel --parallel-max 2 -K " + dir + "/pictures.cfg" + quiet + " & curl -K " +
                               dir + "/videos.cfg" + quiet + " & wait";
-  return timed([&] {
+  return measured(RUSAGE_CHILDREN, [&] {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "curl failed\n");
   });
 }
@@ -256,19 +282,26 @@ int main(int argc, char** argv) {
     double mb = 0;
     for (const auto& f : half) mb += static_cast<double>(f.size) / (1 << 20);
     std::printf("%zu files of %.0f MiB:\n", half.size(), mb / static_cast<double>(half.size()));
-    double player = 1e9, unchecked = 1e9, curl = 1e9;
+    Run player, unchecked, curl;
     for (int run = 0; run < o.runs; ++run) {
-      settle();
-      player = std::min(player, playerRun(half, port, root + "/player", true));
-      settle();
-      curl = std::min(curl, curlRun(half, port, root + "/curl"));
-      settle();
-      unchecked = std::min(unchecked, playerRun(half, port, root + "/player", false));
+      std::printf("  run %d:\n", run + 1);
+      const auto side = [&](const char* name, Run& best, const std::function<Run()>& f) {
+        settle();
+        const Run r = f();
+        report(name, r, mb);
+        best.keepBest(r);
+      };
+      side("player:", player, [&] { return playerRun(half, port, root + "/player", true); });
+      side("curl:", curl, [&] { return curlRun(half, port, root + "/curl"); });
+      side("player (no check):", unchecked, [&] { return playerRun(half, port, root + "/player", false); });
     }
     std::printf("download and verify, %zu x %.0f MiB: player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   ratio %.2f"
                 "   (unchecked: ratio %.2f)\n",
-                half.size(), mb / static_cast<double>(half.size()), player, mb / player, curl, mb / curl, curl / player,
-                curl / unchecked);
+                half.size(), mb / static_cast<double>(half.size()), player.wall, mb / player.wall, curl.wall,
+                mb / curl.wall, curl.wall / player.wall, curl.wall / unchecked.wall);
+    std::printf("  CPU a MiB, best of %d: player %.2f ms   curl %.2f ms   ratio %.2f   (unchecked: %.2f ms, ratio %.2f)\n",
+                o.runs, player.cpu * 1000 / mb, curl.cpu * 1000 / mb, curl.cpu / player.cpu,
+                unchecked.cpu * 1000 / mb, curl.cpu / unchecked.cpu);
   }
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -6,7 +6,9 @@
 //
 // Each round loads every picture of both sets once, the two sets interleaved, through the
 // player's picture loader on a real event loop; a second load of the same file in a round is a
-// picture that comes back soon, found among the pictures kept from their last load. Peak memory is the resident high-water mark of a child that
+// picture that comes back soon, found among the pictures kept from their last load. The first
+// round decodes from the files; later rounds start with nothing in memory and read the large
+// pictures' screen-sized copies on disk. Peak memory is the resident high-water mark of a child that
 // decodes one set, so that each set is measured from the same start.
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -116,29 +118,37 @@ int main(int argc, char** argv) {
 
   SystemClock clock;
   EventLoop loop(clock);
-  std::vector<double> largeFirst, screenFirst, largeKept, screenKept;
+  // The first round decodes every picture from its file; the later ones start with nothing in
+  // memory (a player started again, or pictures pushed out by others) and find the large
+  // pictures' screen-sized copies that the first round left.
+  std::vector<double> largeFirst, screenFirst, largeAgain, screenAgain, largeKept, screenKept;
   for (int r = 0; r < rounds; ++r) {
     PictureCache kept(size_t{64} << 20);
+    kept.keepCopiesIn((root / "copies").string(), uint64_t{64} << 20);
     for (size_t i = 0; i < large.size(); ++i) {
-      largeFirst.push_back(loadToReady(loop, large[i], &kept));
-      screenFirst.push_back(loadToReady(loop, screen[i], &kept));
+      (r == 0 ? largeFirst : largeAgain).push_back(loadToReady(loop, large[i], &kept));
+      (r == 0 ? screenFirst : screenAgain).push_back(loadToReady(loop, screen[i], &kept));
       largeKept.push_back(loadToReady(loop, large[i], &kept));
       screenKept.push_back(loadToReady(loop, screen[i], &kept));
     }
   }
-  const double largeMs = mean(largeFirst) * 1000, screenMs = mean(screenFirst) * 1000;
-  const double largeKeptMs = mean(largeKept) * 1000, screenKeptMs = mean(screenKept) * 1000;
   const double largePeak = peakMb(large), screenPeak = peakMb(screen);
   std::printf("pictures, %d rounds, a 1920x1080 screen:\n", rounds);
   for (size_t i = 0; i < large.size(); ++i) {
-    std::printf("  %s: %.1f MB, %.0f ms    at 1920x1080: %.1f MB, %.0f ms\n", fs::path(large[i].path).filename().c_str(),
-                static_cast<double>(fs::file_size(large[i].path)) / 1e6, largeFirst[i] * 1000,
-                static_cast<double>(fs::file_size(screen[i].path)) / 1e6, screenFirst[i] * 1000);
+    std::printf("  %s: %.1f MB, first %.0f ms    at 1920x1080: %.1f MB, first %.0f ms\n",
+                fs::path(large[i].path).filename().c_str(), static_cast<double>(fs::file_size(large[i].path)) / 1e6,
+                largeFirst[i] * 1000, static_cast<double>(fs::file_size(screen[i].path)) / 1e6, screenFirst[i] * 1000);
   }
-  std::printf("  coming back, kept from its last load: large %.2f ms, screen-sized %.2f ms\n", largeKeptMs, screenKeptMs);
+  std::printf("  coming back, kept in memory from its last load: large %.2f ms, screen-sized %.2f ms\n",
+              mean(largeKept) * 1000, mean(screenKept) * 1000);
   std::printf("  peak resident memory decoding each set: large %.0f MB, screen-sized %.0f MB\n", largePeak, screenPeak);
-  std::printf("load to ready: large %.1f ms   screen-sized %.1f ms   ratio %.2f (goal at most 2)\n", largeMs, screenMs,
-              largeMs / screenMs);
+  const auto ratio = [](const char* what, const std::vector<double>& l, const std::vector<double>& s) {
+    if (l.empty()) return;
+    std::printf("load to ready, %s: large %.1f ms   screen-sized %.1f ms   ratio %.2f (goal at most 2)\n", what,
+                mean(l) * 1000, mean(s) * 1000, mean(l) / mean(s));
+  };
+  ratio("first showing, from the file", largeFirst, screenFirst);
+  ratio("shown again, nothing in memory (from the screen-sized copy)", largeAgain, screenAgain);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

@@ -1,5 +1,7 @@
 #include "app/Backend.h"
 
+#include "app/PackageFolder.h"
+
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/GtkBackend.h"
 #include "platform/linux/LinuxDeviceSetup.h"
@@ -47,7 +49,8 @@ class SimRun : public Backend {
   bool quit_ = false;
 };
 
-std::optional<DeviceProfile> profileFor(const LaunchOptions& options, const DeviceProfile& base, std::string* error) {
+std::optional<DeviceProfile> profileFor(const LaunchOptions& options, const std::string& packageFolder,
+                                        const DeviceProfile& base, std::string* error) {
   std::optional<DeviceProfile> profile = base;
   if (options.deviceProfile) {
     std::string why;
@@ -58,21 +61,22 @@ std::optional<DeviceProfile> profileFor(const LaunchOptions& options, const Devi
     }
   }
   if (options.language) profile->language = *options.language;
+  if (auto version = applicationDescriptorVersion(packageFolder)) profile->applicationVersion = *version;
   return profile;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, std::string* error) {
+std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder, std::string* error) {
   if (options.backend == BackendKind::Gtk) {
     const LinuxDeviceSetup setup = linuxDeviceSetup(options.storage, options.args);
-    auto profile = profileFor(options, machineDeviceProfile(setup), error);
+    auto profile = profileFor(options, packageFolder, machineDeviceProfile(setup), error);
     if (!profile) return nullptr;
     auto backend = GtkBackend::create(setup, *profile, error);
     if (!backend) return nullptr;
     return std::make_unique<GtkRun>(std::move(backend));
   }
-  auto profile = profileFor(options, DeviceProfile{}, error);
+  auto profile = profileFor(options, packageFolder, DeviceProfile{}, error);
   if (!profile) return nullptr;
   if (options.backend == BackendKind::Headless) return std::make_unique<HeadlessRun>(options.storage, std::move(*profile));
   SimOptions sim;

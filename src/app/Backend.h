@@ -16,8 +16,9 @@ class Backend {
   virtual void quit() = 0;
 };
 
-// The backend the options ask for, with their storage folder, language and device profile;
-// nothing when that backend is not part of this build. A message goes to *error then.
-std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, std::string* error);
+// The backend the options ask for, with their storage folder, language and device profile, and
+// the version of the application descriptor in the package folder when there is one; nothing
+// when that backend is not part of this build. A message goes to *error then.
+std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder, std::string* error);
 
 }  // namespace krw

@@ -1,5 +1,7 @@
 #include "app/PackageFolder.h"
 
+#include <pugixml.hpp>
+
 namespace krw {
 
 namespace {
@@ -18,6 +20,15 @@ std::string packageFolderFor(const std::filesystem::path& executable, const std:
   if (!executable.empty() && holdsPackage(installed)) return installed.string();
   if (holdsPackage(configured)) return configured.string();
   return "";
+}
+
+std::optional<std::string> applicationDescriptorVersion(const std::string& packageFolder) {
+  if (packageFolder.empty()) return std::nullopt;
+  pugi::xml_document doc;
+  if (!doc.load_file((std::filesystem::path(packageFolder) / kApplicationDescriptorFile).c_str())) return std::nullopt;
+  const std::string version = doc.child("application").child("versionNumber").text().as_string();
+  if (version.empty()) return std::nullopt;
+  return version;
 }
 
 }  // namespace krw

@@ -10,6 +10,7 @@
 #include "app/LaunchOptions.h"
 #include "app/PackageFolder.h"
 #include "app/StorageCheck.h"
+#include "platform/fs/VersionsFolder.h"
 #include "shell/PlayerApp.h"
 
 extern char** environ;
@@ -48,15 +49,21 @@ int main(int argc, char** argv) {
     std::cerr << "kerrowan: the storage folder cannot be used: " << problem << "\n";
     return 1;
   }
-  auto backend = makeBackend(*options, &error);
+  std::error_code noExecutable;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", noExecutable);
+  const std::string packageBase = packageFolderFor(executable);
+  auto backend = makeBackend(*options, packageBase, &error);
   if (!backend) {
     std::cerr << "kerrowan: " << error << "\n";
     return 1;
   }
   PlayerSettings settings;
   settings.server = options->server;
-  std::error_code noExecutable;
-  settings.packageBase = packageFolderFor(std::filesystem::read_symlink("/proc/self/exe", noExecutable));
+  settings.packageBase = packageBase;
+  settings.applicationFolder = applicationFolderOf(executable.string());
+#ifdef KRW_DESKTOP_EDITION
+  settings.desktopEdition = true;
+#endif
   if (options->telemetryCode) settings.telemetrySwitchCode = *options->telemetryCode;
   settings.consoleTraceLevel = options->traceLevel;
   PlayerApp app(backend->platform(), settings);

@@ -96,6 +96,7 @@ class Engine {
   // ---- screensaver working modes
   std::optional<double> ScreenSaverTime;  // seconds; none until the playlist sets it
   std::string Global_appWorkingMode_SCREENSAVER_INTERACTIVE_url;
+  bool Global_userPresent = false;
 
   // ---- timer handles
   Delay Global_playProximoItem_Interval;
@@ -217,6 +218,14 @@ class Engine {
   void anti_item_freeze_handler_start();
   void anti_item_freeze_handler_loop();
 
+  // ---- screensaver working modes: the presence switch of every engine tick
+  void screensaverPresenceSwitch();
+  // Seconds since the user's last input to the window; infinite before the first.
+  double userIdleSeconds() const;
+
+  // The container of the slot on screen shown (alpha 1) or hidden (alpha 0).
+  void showContainerOnScreen(bool shown);
+
  private:
   ItemSlot* slotAt(int slot);
   // A restart asked for at the next item change: true when it is carried out now, after the
@@ -224,6 +233,8 @@ class Engine {
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);
   void firstStart();
   void holdSlot(bool hide);
+  void screensaverArrival(int mode);
+  void screensaverDeparture(int mode);
   void releaseSlot();
   static bool usesWebViewWhileHeld(std::optional<ItemKind> kind);
   // The item on screen, cut short by the start of another: its end poll and end timers stop.

@@ -35,6 +35,9 @@ void Engine::traceTimeline() {
   Global_TimePlayingTimeline += 1;
   const ItemSlot& first = Global_arrayChildrens.front();
   if (!Global_Timeline_Iniciou && first.carregado) firstStart();
+  const int mode = app_.shell.Global_appWorkingMode_status;
+  if (mode == Global_appWorkingMode_status_SCREENSAVER || mode == Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE)
+    screensaverPresenceSwitch();
 }
 
 void Engine::firstStart() {

@@ -88,12 +88,7 @@ void PlaylistWalker::switchWorkingHours(bool inside) {
     e.pauseTimeline();
     app_.shell.descarregarTodosTextos();
   }
-  if (!e.Global_TimelineIniciada) return;
-  const std::string& id = e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())].id_container;
-  const auto container = app_.shell.Global_Containers.find(id);
-  if (container == app_.shell.Global_Containers.end() || !container->second) return;
-  container->second->setAlpha(inside ? 1 : 0);
-  container->second->setVisible(inside);
+  if (e.Global_TimelineIniciada) e.showContainerOnScreen(inside);
 }
 
 void PlaylistWalker::restartWalkIfNeeded(const pugi::xml_node& root, int itemCount) {

@@ -6,7 +6,7 @@
 
 namespace krw {
 
-std::string PictureCache::keyOf(const std::string& path, int boxWidth, int boxHeight) {
+std::string pictureFileKey(const std::string& path, int boxWidth, int boxHeight) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return "";
   return path + '\n' + std::to_string(info.st_ino) + ' ' + std::to_string(info.st_size) + ' ' +
@@ -14,17 +14,35 @@ std::string PictureCache::keyOf(const std::string& path, int boxWidth, int boxHe
          std::to_string(boxWidth) + 'x' + std::to_string(boxHeight);
 }
 
+void PictureCache::keepCopiesIn(std::string folder, uint64_t budgetBytes) { copies_.emplace(std::move(folder), budgetBytes); }
+
 BitmapPtr PictureCache::find(const std::string& path, int boxWidth, int boxHeight) {
-  const std::string key = keyOf(path, boxWidth, boxHeight);
+  const std::string key = pictureFileKey(path, boxWidth, boxHeight);
+  if (key.empty()) return nullptr;
   const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
-  if (key.empty() || it == entries_.end()) return nullptr;
-  entries_.splice(entries_.begin(), entries_, it);
-  return it->bitmap;
+  if (it != entries_.end()) {
+    entries_.splice(entries_.begin(), entries_, it);
+    return it->bitmap;
+  }
+  BitmapPtr copy = copies_ ? copies_->find(path, boxWidth, boxHeight) : nullptr;
+  if (copy) remember(key, path, copy);
+  return copy;
 }
 
 void PictureCache::keep(const std::string& path, int boxWidth, int boxHeight, BitmapPtr bitmap) {
-  const std::string key = keyOf(path, boxWidth, boxHeight);
+  const std::string key = pictureFileKey(path, boxWidth, boxHeight);
   if (!bitmap || key.empty()) return;
+  if (copies_) copies_->keep(path, boxWidth, boxHeight, *bitmap);
+  remember(key, path, std::move(bitmap));
+}
+
+void PictureCache::forgetAll() {
+  entries_.clear();
+  bytes_ = 0;
+  if (copies_) copies_->clear();
+}
+
+void PictureCache::remember(const std::string& key, const std::string& path, BitmapPtr bitmap) {
   const size_t size = static_cast<size_t>(bitmap->width()) * static_cast<size_t>(bitmap->height()) * 4;
   if (size > budget_) return;
   // Older forms of the same file go: it stands on disk only as it is now.

@@ -1,9 +1,12 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 #include "platform/display/Bitmap.h"
+#include "players/ScreenCopies.h"
 
 namespace krw {
 
@@ -11,14 +14,20 @@ namespace krw {
 // first, up to a budget of pixel bytes: a playlist that comes back to a picture soon finds it
 // ready instead of decoding it again. A picture is known by its file as it stands on disk (path,
 // inode, size and modification time), so a file replaced under the same name is decoded anew,
-// and by the box it was fitted into.
+// and by the box it was fitted into. Beyond its memory it can keep screen-sized copies of large
+// pictures on disk (ScreenCopies), for pictures that come back after others pushed them out.
 class PictureCache {
  public:
   explicit PictureCache(size_t budgetBytes) : budget_(budgetBytes) {}
 
+  // Screen-sized copies of large pictures go into the folder, up to the budget.
+  void keepCopiesIn(std::string folder, uint64_t budgetBytes);
+
   // Null when the file is not kept (or no longer stands as it was).
   BitmapPtr find(const std::string& path, int boxWidth, int boxHeight);
   void keep(const std::string& path, int boxWidth, int boxHeight, BitmapPtr bitmap);
+  // Every picture kept goes, in memory and on disk: the files they were decoded from are gone.
+  void forgetAll();
   size_t bytes() const { return bytes_; }
 
  private:
@@ -27,11 +36,16 @@ class PictureCache {
     BitmapPtr bitmap;
     size_t bytes;
   };
-  static std::string keyOf(const std::string& path, int boxWidth, int boxHeight);  // "" for a missing file
+  void remember(const std::string& key, const std::string& path, BitmapPtr bitmap);
 
   size_t budget_;
   size_t bytes_ = 0;
   std::list<Entry> entries_;
+  std::optional<ScreenCopies> copies_;
 };
+
+// What a picture decoded from the file into the box is known by: the file as it stands (path,
+// inode, size, modification time) and the box; "" for a missing file.
+std::string pictureFileKey(const std::string& path, int boxWidth, int boxHeight);
 
 }  // namespace krw

@@ -1,5 +1,7 @@
 #include "players/Players.h"
 
+#include <filesystem>
+
 #include "players/ComposedScreen.h"
 #include "players/GifItem.h"
 #include "players/NativeVideoItem.h"
@@ -21,6 +23,8 @@ Players::Players(PlayerApp& app)
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
   app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
+  pictures.keepCopiesIn((std::filesystem::path(app.store.applicationDirectoryNativePath()) / "screen-copies").string(),
+                        kScreenCopyBytes);
 }
 
 Players::~Players() {

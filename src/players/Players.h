@@ -96,6 +96,9 @@ class Players {
   // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
   static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
   PictureCache pictures{kKeptPictureBytes};
+  // Screen-sized copies of large pictures on disk (a few hundred kilobytes each), so that a
+  // large photo is decoded in full only the first time it is shown.
+  static constexpr uint64_t kScreenCopyBytes = uint64_t{64} << 20;
 
   // ---- containers
   // Hides layers "0" to "3" at once.

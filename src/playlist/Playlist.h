@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "framework/os/Update.h"
 #include "platform/loop/Timers.h"
 #include "playlist/ControlRequest.h"
 #include "playlist/MainPlaylist.h"
@@ -165,8 +166,12 @@ class Playlist {
   void Global_XMLPrincipal_EmProgressoDeCarregamento_aumentarProgressoDeCarregamentoProgressivamente(int step, int cap = 0,
                                                                                                  int interval = 5);
 
-  // ---- the update decision; in this edition it never installs anything
+  // ---- the update decision: the Android edition never installs anything, the desktop edition
+  // installs a newer version through the updater
+  std::unique_ptr<Update> Global_Update;  // the updater of the last update started
   void _update(bool chamadoComTimelineEmAndamento = false);
+  void _updated(bool chamadoComTimelineEmAndamento);
+  void _updated_error(bool chamadoComTimelineEmAndamento);
 
   // ---- the pairing code and the pairing screen
   void _requestCodigoCurtaParaEssaTV();
@@ -208,6 +213,12 @@ class Playlist {
   void applyCachedSettings(const MainPlaylist& list);
   void applySettings(const pugi::xml_node& values, const pugi::xml_node& listConfig);
 
+  // ---- update decision
+  bool desktopUpdateWanted() const;
+  void startDesktopUpdate(bool chamadoComTimelineEmAndamento);
+  void updateFinished(bool chamadoComTimelineEmAndamento);
+  void restoreStatusAfterUpdateCheck();
+
   // ---- pairing code
   void codeReplied(ControlReply reply);
   void placePairingTexts();
@@ -229,7 +240,8 @@ class Playlist {
   void handOverSubItems(const std::string& name, bool onlyMissing);
 
   PlayerApp& app_;
-  bool commandPollArmed_ = false;  // the first init of the run armed the first command poll
+  bool commandPollArmed_ = false;
+  bool updateUnderWay_ = false;  // from the start of a desktop update until its updater reports  // the first init of the run armed the first command poll
   ControlRequest mainPlaylistRequest_;
   ControlRequest codeRequest_;
   ControlRequest pollRequest_;

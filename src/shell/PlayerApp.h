@@ -25,6 +25,10 @@ struct PlayerSettings {
   bool debugBuild = false;
   // The folder of the application package's own files ("assets/app/logo-mini.png").
   std::string packageBase;
+  // The running version's folder (versions/NAME of an installed player, else the executable's).
+  std::string applicationFolder;
+  // The desktop edition: the update decision installs newer versions (fixed when built).
+  bool desktopEdition = false;
   // Debug (2) or info (3): lines up to that level reach the console even while tracing is off.
   int consoleTraceLevel = kTraceError;
 };

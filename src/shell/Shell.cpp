@@ -11,7 +11,8 @@
 namespace krw {
 
 Shell::Shell(PlayerApp& app)
-    : hostGroups(context()),
+    : Global_isAndroid(!app.settings.desktopEdition),
+      hostGroups(context()),
       resourceUrls(hostGroups, context()),
       Global_Locale(context()),
       exceptionLog(app),

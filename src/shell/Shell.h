@@ -65,7 +65,7 @@ class Shell {
   // ---- build switches
   bool FORCE_DEBUG = false;
   bool IS_CORPORATIVO = true;
-  bool Global_isAndroid = true;
+  bool Global_isAndroid;  // false in the desktop edition
   bool isWatchdog = false;
   bool isDebug = false;
 

@@ -16,7 +16,6 @@ constexpr double kIgnoreActivationSeconds = 2;
 constexpr double kAmazonPlayedSeconds = 3600;
 constexpr double kAmazonBackgroundSeconds = 10;
 constexpr double kRelaunchAfterExitSeconds = 10;
-constexpr int kScreensaverAlarm = 5;
 
 struct Staggered {
   double at;

@@ -26,6 +26,7 @@ void Upkeep::desvincularTV() {
   releaseSlotsAroundNewest();
   disposeANEs();
   app_.store.files._apagarRecursivo(kCacheRoot, false);
+  app_.players.pictures.forgetAll();
   _apagarConfig(false);
   app_.platform.timers.delayedCall(kRestartAfterDeletionSeconds, [this] { restartApp(true); });
 }
@@ -35,6 +36,7 @@ void Upkeep::apagarCache() {
   releaseSlotsAroundNewest();
   disposeANEs();
   app_.store.files._apagarRecursivo(kCacheRoot, false);
+  app_.players.pictures.forgetAll();
   app_.platform.timers.delayedCall(kRestartAfterDeletionSeconds, [this] { restartApp(true); });
 }
 

@@ -47,6 +47,8 @@ struct AlarmRecord {
 
 // "kq.androidapp.alarm" and the alarm's number.
 std::string alarmUid(int id);
+// The alarm that launches the player again once the user of a screensaver device has gone.
+inline constexpr int kScreensaverAlarm = 5;
 
 // Subsystem 7, remote management and device upkeep: the status word, connectivity and clock,
 // restart and exit, alarms, the idle queue, device facts and screen geometry.
@@ -118,7 +120,6 @@ class Upkeep {
   bool Global_TVVerticalForcible = false;
   bool Global_TVVertical = false;
   bool Global_resizeHandler_inQueue = false;
-  bool Global_userPresent = false;
   double Global_resizeHandler_timeToOverlayDispatcher = 0;
   bool Global_resizeHandler_canRun = true;
 

@@ -28,6 +28,19 @@ bool Web::useVideoInWebview() const {
 
 bool Web::useGifInWebview() const { return Global_webview_ativado && Global_useGifInWebview && Global_canUse_GifInWebview; }
 
+void Web::reloadSlotPage(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s) return;
+  s->carregar_no_play = true;
+  s->jsobj_init_called = false;
+  if (itemKindOf(*s) == ItemKind::Entertainment) {
+    const auto address = entertainment_->pageAddress(slot);
+    if (!address) return;
+    s->pageAddress = *address;
+  }
+  carregar_local_webview(s->pageAddress, true);
+}
+
 void Web::_webviewentretenimento_init_wait_js_binding(int slot, int seconds, bool force) {
   auto count = std::make_shared<int>(2 * (seconds < 0 ? 2 : seconds));
   clear_webviewentretenimento_init_wait_js_binding();

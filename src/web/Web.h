@@ -100,6 +100,9 @@ class Web {
   void webview_url_failed_to_load(const LoadFailure& failure);
   void playWebviewVideo(int slot = 0, bool repeat = false);
   void stopWebviewVideo();
+  // The page of a slot of a local web kind loaded and shown again, its data object to be sent
+  // anew: an entertainment page by its address as it stands now, another by the one it loaded.
+  void reloadSlotPage(int slot);
   // The slot's data object reaches its page once: now when the view shows (or evenHidden), else
   // when it next shows.
   void _entretenimento_evaluate_init_js(int slot, int idleAfterSeconds = 1, bool evenHidden = false);

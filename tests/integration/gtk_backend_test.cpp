@@ -249,6 +249,58 @@ TEST_F(GtkBackendTest, FocusAndIconifyBecomeApplicationStateEvents) {
                                              AppStateType::Foreground}));
 }
 
+// As the window system delivers them: the pointer moved by the X server itself, the other events
+// through GDK's own queue.
+TEST_F(GtkBackendTest, PointerKeysButtonsAndTouchesMarkTheUsersLastInput) {
+  ASSERT_TRUE(runUntil([&] { return shown(); }));
+  GdkWindow* window = backend->window().get_window()->gobj();
+  GdkDisplay* display = gdk_window_get_display(window);
+  const auto queue = [display](GdkEvent* e) {
+    return [display, e] {
+      gdk_display_put_event(display, e);
+      gdk_event_free(e);
+    };
+  };
+  const auto touch = [](GdkWindow* w) {
+    GdkEvent* e = windowEvent(w, GDK_TOUCH_BEGIN, true);
+    e->touch.sequence = reinterpret_cast<GdkEventSequence*>(1);
+    return e;
+  };
+  const auto pointerTo = [display](int x, int y) {
+    return [display, x, y] {
+      gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), gdk_display_get_default_screen(display),
+                      x, y);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> send;
+    bool input;
+  };
+  const Case cases[] = {
+      {"focus change", queue(focusChange(window, true)), false},
+      {"pointer motion", pointerTo(100, 100), true},
+      {"pointer motion again", pointerTo(300, 200), true},
+      {"key", queue(keyPress(window, GDK_KEY_a)), true},
+      {"button", queue(buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY)), true},
+      {"touch", queue(touch(window)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runUntil([] { return false; }, 0.1);
+    const auto before = backend->stage.lastUserInputUs();
+    const int64_t sent = backend->clock.monoUs();
+    c.send();
+    const auto noted = [&] { return backend->stage.lastUserInputUs() >= sent; };
+    if (c.input) {
+      EXPECT_TRUE(runUntil(noted));
+    } else {
+      runUntil([] { return false; }, 0.2);
+      EXPECT_EQ(backend->stage.lastUserInputUs(), before);
+    }
+  }
+}
+
 TEST_F(GtkBackendTest, PointerIsBlankWhileTheStageHidesIt) {
   ASSERT_TRUE(runUntil([&] { return shown(); }));
   auto window = backend->window().get_window();

@@ -13,6 +13,7 @@
 #include "ContentServerProcess.h"
 #include "SimNetRig.h"
 #include "platform/codec/Hex.h"
+#include "platform/codec/Md5.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
 #include "upkeep/MultipartRequest.h"
@@ -87,6 +88,9 @@ class HttpCurl : public ::testing::Test {
     content_->write("a.txt", "hello, player\n");
     content_->write("big.bin", std::string(2 * 1024 * 1024, 'B'));
     content_->write("hundred.bin", std::string(100, 'h'));
+    std::string odd((3 << 20) + 17, '\0');
+    for (size_t i = 0; i < odd.size(); ++i) odd[i] = static_cast<char>(i * 13 + i / 4093);
+    content_->write("odd.bin", odd);
     std::string upload(300, '\0');
     for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>(i * 7);
     content_->write("shot.jpg", upload);
@@ -340,6 +344,39 @@ TEST_F(HttpCurl, LargeDownloadReportsProgressAndCanGoToAFile) {
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 2 * 1024 * 1024);
+}
+
+// Downloads into files at the same time, one of them cancelled at its first bytes: each file that
+// completes holds its own bytes and its own digest, the cancelled one is removed.
+TEST_F(HttpCurl, ParallelDownloadsIntoFilesEachGetTheirOwnBytesAndDigest) {
+  ScratchDir out;
+  const std::vector<std::string> names = {"big.bin", "odd.bin", "a.txt", "odd.bin", "big.bin"};
+  std::vector<std::optional<HttpResponse>> got(names.size());
+  HttpClient::RequestId cancelled = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    HttpRequest r;
+    r.url = url("/files/" + names[i]);
+    r.saveToPath = (out.path / std::to_string(i)).string();
+    r.digestBody = true;
+    HttpProgress cancelAtFirstBytes;
+    if (i == 3) cancelAtFirstBytes = [&](int64_t, std::optional<int64_t>) { curl.http.cancel(cancelled); };
+    const auto id = curl.http.send(r, [&got, i](HttpResponse res) { got[i] = std::move(res); }, cancelAtFirstBytes);
+    if (i == 3) cancelled = id;
+  }
+  EXPECT_TRUE(curl.runUntil([&] { return curl.http.activeTransfers() == 0; }));
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = (out.path / std::to_string(i)).string();
+    if (i == 3) {
+      EXPECT_FALSE(got[i]) << "a cancelled download never completes";
+      EXPECT_FALSE(std::filesystem::exists(path));
+      continue;
+    }
+    ASSERT_TRUE(got[i] && got[i]->ok()) << (got[i] ? got[i]->errorText : "no reply");
+    const std::string expected = ScratchDir::read(file(names[i]));
+    EXPECT_EQ(got[i]->bodyMd5, md5Hex(expected));
+    EXPECT_EQ(ScratchDir::read(path), expected);
+  }
 }
 
 TEST_F(HttpCurl, ParallelRequestsAllComplete) {

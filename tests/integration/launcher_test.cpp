@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "TempFolder.h"
+#include "WaitUntil.h"
+#include "platform/fs/VersionsFolder.h"
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxCrashReports.h"
@@ -37,15 +39,6 @@ std::string launcherBinary() {
 int64_t wallNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 // Each run of the fake player appends "<reason> <KRW_LAUNCHER> <wall ms>" to "launches" and
@@ -96,10 +89,12 @@ struct LauncherRig {
 
   std::string storage() const { return dir / "store"; }
 
-  void start(const std::string& plan, bool boot = false) {
+  void start(const std::string& plan, bool boot = false, const std::string& player = "",
+             const std::vector<std::string>& launcherArgs = {}) {
     dir.write("plan", plan);
-    std::vector<std::string> args{launcherBinary(), "--player", dir / "player.sh"};
+    std::vector<std::string> args{launcherBinary(), "--player", player.empty() ? dir / "player.sh" : player};
     if (boot) args.push_back("--boot");
+    args.insert(args.end(), launcherArgs.begin(), launcherArgs.end());
     for (const char* a : {"--", "--storage"}) args.emplace_back(a);
     args.push_back(storage());
     std::vector<char*> argv;
@@ -206,6 +201,110 @@ TEST(Launcher, SigtermStopsThePlayerAndTheLauncher) {
   EXPECT_EQ(rig.status, 0);
   EXPECT_NE(kill(player, 0), 0) << "the player is gone too";
   EXPECT_EQ(rig.launches().size(), 1u);
+}
+
+// An installed player: versions/NAME/bin/kerrowan of each version is a fake player that appends
+// the version that ran to "launches" and follows its line of "plan": "sleep", "exit N", or
+// "install", which after two seconds of playing installs 1.0.1 as the updater does (trial
+// record, then current switched) and asks for a restart.
+const char* const kVersionedPlayer = R"sh(#!/bin/sh
+root=$(dirname "$(dirname "$(dirname "$0")")")
+version=$(basename "$(dirname "$(dirname "$(readlink -f "$0")")")")
+echo "$version" >> "$root/launches"
+n=$(wc -l < "$root/launches")
+set -- $(sed -n "${n}p" "$root/plan")
+case "$1" in
+  sleep) echo $$ > "$root/pid"; exec sleep 30 ;;
+  exit) exit "$2" ;;
+  install)
+    sleep 2
+    printf 'previous 1.0.0\nnext 1.0.1\nfailures 0\n' > "$root/trial"
+    ln -sfn versions/1.0.1 "$root/.next" && mv -T "$root/.next" "$root/current"
+    exit 75 ;;
+esac
+exit 99
+)sh";
+
+struct VersionsRig : LauncherRig {
+  VersionsRig() {
+    for (const char* version : {"1.0.0", "1.0.1"}) {
+      const std::string player = std::string("versions/") + version + "/bin/kerrowan";
+      dir.write(player, kVersionedPlayer);
+      fs::permissions(dir / player, fs::perms::owner_all);
+    }
+  }
+  VersionsFolder versions() const { return *VersionsFolder::ofStartPath(dir / "current/bin/kerrowan"); }
+  // 1.0.1 was just installed over 1.0.0.
+  void startTrial(const std::string& plan, const std::vector<std::string>& launcherArgs = {}) {
+    ASSERT_TRUE(versions().switchCurrent("1.0.1"));
+    ASSERT_TRUE(versions().saveTrial({"1.0.0", "1.0.1", 0}));
+    start(plan, false, dir / "current/bin/kerrowan", launcherArgs);
+  }
+  std::vector<std::string> ran() const {
+    std::vector<std::string> out;
+    std::istringstream in(readTextFile(dir / "launches").value_or(""));
+    for (std::string v; in >> v;) out.push_back(v);
+    return out;
+  }
+  bool waitRuns(size_t n) {
+    return waitUntil([&] { return ran().size() >= n; }, 10s);
+  }
+};
+
+TEST(LauncherVersions, ANewVersionThatEndsTwiceAtOnceIsRolledBackAndReported) {
+  const struct {
+    const char* plan;
+    bool installedByTheRun;  // else installed before the launcher started
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"install\nexit 3\nexit 0\nsleep\n", true, {"1.0.0", "1.0.1", "1.0.1", "1.0.0"}},
+      // A crash counts as much as an exit.
+      {"exit 139\nexit 1\nsleep\n", false, {"1.0.1", "1.0.1", "1.0.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plan);
+    VersionsRig rig;
+    if (c.installedByTheRun) {
+      ASSERT_TRUE(rig.versions().switchCurrent("1.0.0"));
+      rig.start(c.plan, false, rig.dir / "current/bin/kerrowan", {"--trial-seconds", "1"});
+    } else {
+      rig.startTrial(c.plan);
+    }
+    ASSERT_TRUE(rig.waitRuns(c.ran.size())) << rig.log();
+    ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
+    EXPECT_EQ(rig.ran(), c.ran);
+    EXPECT_EQ(rig.versions().currentName(), "1.0.0");
+    EXPECT_FALSE(rig.versions().trial());
+    const auto report = LinuxCrashReports(crashRecordPath(rig.storage()), true, "1.0").pendingReport();
+    ASSERT_TRUE(report) << "the next start reports the roll-back";
+    EXPECT_EQ(report->name, "UpdateRolledBack");
+    EXPECT_NE(report->reason.find("version 1.0.1 failed to start twice; back to version 1.0.0"), std::string::npos)
+        << report->reason;
+  }
+}
+
+TEST(LauncherVersions, ANewVersionIsKeptAfterOneEarlyEndOrARestartItAsksFor) {
+  const struct {
+    const char* plan;
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"exit 3\nsleep\n", {"1.0.1", "1.0.1"}},
+      {"exit 75\nexit 75\nsleep\n", {"1.0.1", "1.0.1", "1.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plan);
+    VersionsRig rig;
+    rig.startTrial(c.plan, {"--trial-seconds", "1"});
+    ASSERT_TRUE(rig.waitRuns(c.ran.size())) << rig.log();
+    ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
+    std::this_thread::sleep_for(1200ms);  // past its first second: the next end keeps it
+    kill(*rig.playerPid(), SIGKILL);
+    ASSERT_TRUE(rig.waitExit()) << rig.log();
+    EXPECT_EQ(rig.ran(), c.ran);
+    EXPECT_EQ(rig.versions().currentName(), "1.0.1");
+    EXPECT_FALSE(rig.versions().trial()) << "it stood its first second";
+    EXPECT_FALSE(LinuxCrashReports(crashRecordPath(rig.storage()), true, "1.0").pendingReport());
+  }
 }
 
 // Crashes a child that installed the handler, then reads the record as the next start does.

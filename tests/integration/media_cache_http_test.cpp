@@ -120,11 +120,13 @@ TEST(MediaCacheOverHttp, TenFilesOfThreeKindsDownloadThroughTheirQueuesWithinThe
     rig.cache().photo_video_cache(f.kind, f.name, f.resource, "", "", "", f.kind, false, f.size, md5Hex(f.bytes));
   }
 
+  // The limits are on transfers: an entry whose body has all arrived, while it is still being
+  // written and checked, leaves its connection to the next.
   std::map<std::string, size_t> mostAtOnce;
   const auto allCached = [&] {
     for (const auto& [key, queue] : rig.app->shell.Download_Queue) {
       size_t running = 0;
-      for (const auto& l : queue->entries()) running += l->status() == Loader::Status::Loading;
+      for (const auto& l : queue->entries()) running += l->status() == Loader::Status::Loading && !l->arrived();
       mostAtOnce[key] = std::max(mostAtOnce[key], running);
     }
     return std::all_of(files.begin(), files.end(), [&](const File& f) { return rig.record(f.resource).cached; });

@@ -17,12 +17,6 @@ using Fault = SimHttpTransport::Fault;
 
 constexpr const char* kLog = "logs/error.log";
 
-UpkeepWorld::Options quiet() {
-  UpkeepWorld::Options options;
-  options.startHandOff = false;
-  return options;
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -57,7 +51,7 @@ std::vector<ReadRecord> readRecords(const std::string& text) {
 }
 
 TEST(ExceptionLog, RecordsRoundTripWithTheirSections) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   auto& log = w.app->shell.exceptionLog;
   const int64_t crashMs = 1767225000000;
   log.salvarLogException({"SIGSEGV", "segmentation fault", "frame 0: player", crashMs});
@@ -75,7 +69,7 @@ TEST(ExceptionLog, RecordsRoundTripWithTheirSections) {
 
 // A payload of 200 characters is 268 Base64 characters in lines of 76, 76, 76 and 40.
 TEST(ExceptionLog, LongPayloadsBreakTheirBase64Every76Characters) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   const std::string date = "Thu Jan 1 00:00:00 GMT+0000 2026";
   const std::string fixed = "DATE::" + date + "||NAME::n||REASON::r||REPORT::";
   w.app->shell.exceptionLog.salvarLogException({"n", "r", std::string(200 - fixed.size(), 'x'), date});
@@ -90,7 +84,7 @@ TEST(ExceptionLog, LongPayloadsBreakTheirBase64Every76Characters) {
 }
 
 TEST(ExceptionLog, NoSecretReachesTheLog) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   const std::string key = w.code();
   ASSERT_FALSE(key.empty());
   w.app->shell.exceptionLog.salvarLogException("request to /xml/" + key + " failed");
@@ -101,7 +95,7 @@ TEST(ExceptionLog, NoSecretReachesTheLog) {
 }
 
 TEST(ExceptionLog, ClosingDropsTheRecordAndUnsettledPermissionsDelayIt) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   auto& shell = w.app->shell;
   shell.Global_appIraFechar = true;
   shell.exceptionLog.salvarLogException("while closing");
@@ -124,7 +118,7 @@ TEST(ExceptionLog, ClosingDropsTheRecordAndUnsettledPermissionsDelayIt) {
 // The crash of the previous run reaches the log once the start-up permissions are settled, and
 // leaves the crash-report service only then.
 TEST(ExceptionLog, TheCrashOfThePreviousRunIsSavedAndThenPurged) {
-  UpkeepWorld::Options options = quiet();
+  UpkeepWorld::Options options = UpkeepWorld::quiet();
   options.profile.pendingCrash = CrashReport{1767225000000, "SIGABRT", "abort", "stack"};
   options.boot = false;
   UpkeepWorld w(options);
@@ -144,7 +138,7 @@ TEST(ExceptionLog, TheCrashOfThePreviousRunIsSavedAndThenPurged) {
 TEST(ExceptionLog, AnUncaughtErrorIsRecordedWithoutTheCrashReportService) {
   for (const bool service : {false, true}) {
     SCOPED_TRACE(service ? "with the service" : "without the service");
-    UpkeepWorld::Options options = quiet();
+    UpkeepWorld::Options options = UpkeepWorld::quiet();
     options.profile.crashReportsSupported = service;
     UpkeepWorld w(options);
     w.runFor(1);
@@ -162,7 +156,7 @@ TEST(ExceptionLog, AnUncaughtErrorIsRecordedWithoutTheCrashReportService) {
 }
 
 struct UploadRig {
-  UpkeepWorld w{quiet()};
+  UpkeepWorld w{UpkeepWorld::quiet()};
   ExceptionLog& log = w.app->shell.exceptionLog;
 
   UploadRig() {
@@ -219,7 +213,7 @@ TEST(ExceptionLog, ARefusedUploadKeepsEveryRecord) {
 }
 
 TEST(ExceptionLog, TheUploadRunsEvery350SecondsOnlyWithSomethingToSend) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(345);
   EXPECT_TRUE(w.world.server.receivedAt("error").empty());
   w.runFor(10);
@@ -234,7 +228,7 @@ TEST(ExceptionLog, TheUploadRunsEvery350SecondsOnlyWithSomethingToSend) {
 // ---- the immediate error report
 
 struct ReportRig {
-  UpkeepWorld w{quiet()};
+  UpkeepWorld w{UpkeepWorld::quiet()};
   ErrorReport& report = w.app->shell.errorReport;
   ReportRig() { w.runFor(1); }
   std::vector<SimHttpTransport::Sent> sent() const { return w.sentTo("/error/"); }

@@ -7,14 +7,8 @@
 namespace krw::test {
 namespace {
 
-UpkeepWorld::Options quiet() {
-  UpkeepWorld::Options o;
-  o.startHandOff = false;
-  return o;
-}
-
 TEST(Appliers, TheAutoMonitorActsOnAChangeOnly) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(60);  // alarm 1 registered
   auto& device = w.world.backend->device.app();
   const auto calls = [&] { return device.alarmLog().size(); };
@@ -34,7 +28,7 @@ TEST(Appliers, TheAutoMonitorActsOnAChangeOnly) {
 }
 
 TEST(Appliers, TheSameSettingsTwiceChangeNothingTheSecondTime) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   auto& u = w.upkeep();
   const auto apply = [&] {
     u.updateAudioStatus(2);
@@ -65,7 +59,7 @@ TEST(Appliers, ScreensaverTime) {
   const Case cases[] = {{2, 3, 30}, {2, 5, 30}, {2, 6, 6}, {2, 60, 60}, {3, 86399, 86399}, {2, 86400, 30},
                         {0, 60, 0}, {1, 60, 0}};
   for (const auto& c : cases) {
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     w.upkeep().updateAppWorkingMode(c.mode);
     w.upkeep().updateScreensaverSetter(c.seconds);
     EXPECT_EQ(w.app->engine.ScreenSaverTime, c.want) << c.mode << " " << c.seconds;
@@ -83,7 +77,7 @@ TEST(Appliers, HasAutoStart) {
   const Case cases[] = {{1, false, true, false, true}, {1, true, false, true, false}, {3, false, false, true, false},
                         {2, false, false, false, true},  {0, true, true, false, false}};
   for (const auto& c : cases) {
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     w.upkeep().Global_autoStartHabilitado_status = c.status;
     w.app->shell.Global_supportStartOnWakeUp = c.wakeUpSupported;
     w.app->shell.Global_temPermissoesEspeciais = c.overlay;

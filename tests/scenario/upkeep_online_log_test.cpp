@@ -30,16 +30,10 @@ std::string fieldOf(const FormFields& fields, const std::string& name) {
 }
 
 // A world whose play log carries only what the test sends.
-UpkeepWorld::Options quiet() {
-  UpkeepWorld::Options options;
-  options.startHandOff = false;
-  return options;
-}
-
 int hostIndexOfLog(UpkeepWorld& w) { return w.app->shell.hostGroups.Global_URLPaths["putplayeronlinelog"].index; }
 
 TEST(OnlineLog, AMessageIsOneUncachedFormPostWithItsFields) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   w.app->shell.Global_autoRestarted = true;
   const std::string status = fromObject_toJSON_B64({{"MSG", "#loadingapp"}, {"TL", "0"}});
@@ -117,7 +111,7 @@ TEST(OnlineLog, DeliveryAndFailureTable) {
       {"no device code, retry off", false, noCode, "item-1", 0, 0, false, 0},
   };
   for (const auto& c : cases) {
-    UpkeepWorld::Options options = quiet();
+    UpkeepWorld::Options options = UpkeepWorld::quiet();
     options.boot = false;
     UpkeepWorld w(options);
     if (c.beforeBoot) c.arrange(w);
@@ -138,7 +132,7 @@ TEST(OnlineLog, DeliveryAndFailureTable) {
 }
 
 TEST(OnlineLog, WithoutADeviceCodeTheMessageWaitsForIt) {
-  UpkeepWorld::Options options = quiet();
+  UpkeepWorld::Options options = UpkeepWorld::quiet();
   options.deviceCode = false;
   UpkeepWorld w(options);
   w.upkeep().SetMsgPutPlayerOnlineLog("item-1");
@@ -150,7 +144,7 @@ TEST(OnlineLog, WithoutADeviceCodeTheMessageWaitsForIt) {
 }
 
 TEST(OnlineLog, ARetryKeepsItsFirstTimestampButTakesTheStatusOfItsMoment) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   w.world.backend->http.addFault("putonlinelog", Fault::refused(), 1);
   const std::string madeAt = localDateText(w.world.platform().clock.wallMs());
@@ -167,7 +161,7 @@ TEST(OnlineLog, ARetryKeepsItsFirstTimestampButTakesTheStatusOfItsMoment) {
 }
 
 TEST(OnlineLog, AMessageWhoseRetryFallsWhileClosingIsLost) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   w.world.backend->http.addFault("putonlinelog", Fault::refused());
   w.upkeep().SetMsgPutPlayerOnlineLog("item-1");
@@ -179,7 +173,7 @@ TEST(OnlineLog, AMessageWhoseRetryFallsWhileClosingIsLost) {
 }
 
 TEST(ProofOfPlay, CountsSendsTwoFramesLaterAndWritesTheResumePoint) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   w.app->playlist.Global_XMLPrincipal_UIDList = "L1";
   w.app->engine.Global_XMLPrincipal_addDinamicItem_savedIndex = 3;
@@ -200,7 +194,7 @@ TEST(ProofOfPlay, CountsSendsTwoFramesLaterAndWritesTheResumePoint) {
 }
 
 TEST(ProofOfPlay, AnItemWithoutTextIsCountedButNotReported) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   w.putSlot(0, "h-silent", "");
   w.upkeep().SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(0);
@@ -213,7 +207,7 @@ TEST(ProofOfPlay, AnItemWithoutTextIsCountedButNotReported) {
 }
 
 TEST(ProofOfPlay, OfflineItBecomesOneLineWithTheDateOfThePlay) {
-  UpkeepWorld::Options options = quiet();
+  UpkeepWorld::Options options = UpkeepWorld::quiet();
   options.boot = false;
   UpkeepWorld w(options);
   w.world.backend->http.addFault("", Fault::refused());
@@ -229,7 +223,7 @@ TEST(ProofOfPlay, OfflineItBecomesOneLineWithTheDateOfThePlay) {
 
 TEST(PingLog, OneSendWithPingNeverRetriedNeverInTheFile) {
   for (const bool offline : {false, true}) {
-    UpkeepWorld::Options options = quiet();
+    UpkeepWorld::Options options = UpkeepWorld::quiet();
     options.boot = false;
     UpkeepWorld w(options);
     if (offline) w.world.backend->http.addFault("/ping.html", Fault::refused());
@@ -253,7 +247,7 @@ TEST(PingLog, OneSendWithPingNeverRetriedNeverInTheFile) {
 }
 
 TEST(LogFile, ATextWithLineBreaksAndSeparatorsStaysOneMessage) {
-  UpkeepWorld::Options options = quiet();
+  UpkeepWorld::Options options = UpkeepWorld::quiet();
   options.boot = false;
   UpkeepWorld w(options);
   const auto offline = w.world.backend->http.addFault("", Fault::refused());
@@ -286,7 +280,7 @@ TEST(LogFile, NoUploadForAMissingOrEmptyFileOrWithoutCodeOrOffline) {
       {"offline", "t#m;\n", true, false},
   };
   for (const auto& c : cases) {
-    UpkeepWorld::Options options = quiet();
+    UpkeepWorld::Options options = UpkeepWorld::quiet();
     options.boot = false;
     options.deviceCode = c.code;
     UpkeepWorld w(options);
@@ -301,7 +295,7 @@ TEST(LogFile, NoUploadForAMissingOrEmptyFileOrWithoutCodeOrOffline) {
 }
 
 TEST(LogFile, TheUploadIsAMultipartFileOfTheWholeLog) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.writeFile(kLogFile, "t1#one;\nt2#two;\n");
   w.runFor(61);
   const auto sent = w.sentTo("putonlinelog");
@@ -316,7 +310,7 @@ TEST(LogFile, TheUploadIsAMultipartFileOfTheWholeLog) {
 }
 
 TEST(LogFile, AFailedUploadKeepsEveryLineAndMovesToTheNextHost) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.writeFile(kLogFile, "t1#one;\n");
   w.world.server.reply("putonlinelog", ContentServer::text(503, "busy"));
   w.runFor(61);
@@ -337,7 +331,7 @@ TEST(LogFile, AFailedUploadKeepsEveryLineAndMovesToTheNextHost) {
 }
 
 TEST(LogFile, OneUploadAtATimeAndLinesAddedDuringItStay) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.writeFile(kLogFile, "t1#one;\n");
   w.world.backend->http.addFault("putonlinelog", Fault::slow(30), 1);
   w.runFor(61);
@@ -356,7 +350,7 @@ TEST(LogFile, OneUploadAtATimeAndLinesAddedDuringItStay) {
 }
 
 TEST(LogFile, LinesAreLostWhileClosingOrBeforeThePermissions) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.app->shell.Global_temPermissoes = false;
   w.upkeep().salvarLogPlayerOnlineCommand("t#before;");
   w.app->shell.Global_temPermissoes = true;
@@ -384,7 +378,7 @@ void playFor(UpkeepWorld& w, double seconds, std::vector<std::string>& played) {
 }
 
 TEST(ProofOfPlay, AnHourOfPlaysReachesTheServerOncePerPlayInOrder) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   std::vector<std::string> played;
   playFor(w, 3600, played);
@@ -397,7 +391,7 @@ TEST(ProofOfPlay, AnHourOfPlaysReachesTheServerOncePerPlayInOrder) {
 }
 
 TEST(ProofOfPlay, TwentyMinutesOfflineEveryMessageArrivesExactlyOnce) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   std::vector<std::string> played;
   playFor(w, 300, played);

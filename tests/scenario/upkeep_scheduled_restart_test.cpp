@@ -9,12 +9,6 @@
 namespace krw::test {
 namespace {
 
-UpkeepWorld::Options quiet() {
-  UpkeepWorld::Options o;
-  o.startHandOff = false;
-  return o;
-}
-
 TEST(PeriodicRestart, PeriodConversion) {
   const std::pair<double, double> cases[] = {
       {0.5, 1800}, {2, 7200}, {14, 50400}, {15, 900}, {90, 5400}, {0, 0}, {-3, 0}, {std::nan(""), 0}};
@@ -34,7 +28,7 @@ TEST(PeriodicRestart, ArmsForThePeriodAndIsCancelledByZeroOrText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     for (double v : c.settings) {
       w.upkeep()._recriar_timer_AutoReiniciar(v);
       w.runFor(1);
@@ -47,7 +41,7 @@ TEST(PeriodicRestart, ArmsForThePeriodAndIsCancelledByZeroOrText) {
 
 // Seconds from the setting until the restart is requested, under the given playback time.
 TEST(PeriodicRestart, BeforeFifteenMinutesOfPlaybackItWaitsOneMorePeriod) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.app->engine.Global_TimePlayingTimeline = 100;
   w.upkeep()._recriar_timer_AutoReiniciar(15);  // 900 s
   w.runFor(901);
@@ -63,7 +57,7 @@ TEST(PeriodicRestart, BeforeFifteenMinutesOfPlaybackItWaitsOneMorePeriod) {
 
 TEST(PeriodicRestart, TheFallbackRestartsAfterTheNewestItemsLengthWhenNoItemChangeComes) {
   for (const std::optional<double> length : {std::optional<double>(30), std::optional<double>()}) {
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     w.putSlot(1, "h", "I");
     w.app->engine.Global_arrayChildrens[1].length = length;
     w.app->engine.Global_arrayChildrens_indexAtualEmExecucao = 1;
@@ -80,7 +74,7 @@ TEST(PeriodicRestart, TheFallbackRestartsAfterTheNewestItemsLengthWhenNoItemChan
 }
 
 TEST(PeriodicRestart, KillingTheFallbackCancelsIt) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.app->engine.Global_TimePlayingTimeline = 1000;
   int restarts = 0;
   w.world.backend->device.restart().setRestartHook([&] { ++restarts; });
@@ -108,7 +102,7 @@ TEST(AtAfter, TheSettingsForms) {
       {"abc", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     w.upkeep().updateAutoRestart_At_After(c.text);
     EXPECT_EQ(w.upkeep().Global_AutoRestart_At_After_AT, c.at) << c.text;
     EXPECT_EQ(w.upkeep().Global_AutoRestart_At_After_AFTER, c.after) << c.text;
@@ -117,7 +111,7 @@ TEST(AtAfter, TheSettingsForms) {
 }
 
 TEST(AtAfter, AnEmptyOrRepeatedTextChangesNothing) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   auto& upkeep = w.upkeep();
   upkeep.updateAutoRestart_At_After("07:05,120");
   upkeep.Global_AutoRestart_At_After_AT = "changed";
@@ -129,7 +123,7 @@ TEST(AtAfter, AnEmptyOrRepeatedTextChangesNothing) {
 }
 
 TEST(RestartInTransition, AWithdrawnRequestLeavesNoAutomaticRestartMarker) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.upkeep()._set_auto_reiniciar_in_transition(true);
   EXPECT_EQ(w.readFile("autorestart"), "1");
   EXPECT_TRUE(w.fileExists("breakpoint"));
@@ -142,7 +136,7 @@ TEST(RestartInTransition, AWithdrawnRequestLeavesNoAutomaticRestartMarker) {
 TEST(RestartInTransition, TheEngineCancelsTheFallbackWhenItRestartsOrDropsTheRequest) {
   for (const bool service : {true, false}) {
     SCOPED_TRACE(service);
-    UpkeepWorld::Options o = quiet();
+    UpkeepWorld::Options o = UpkeepWorld::quiet();
     o.profile.restartServiceAvailable = service;
     UpkeepWorld w(o);
     w.putSlot(0, "a", "A");

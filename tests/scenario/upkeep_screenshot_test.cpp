@@ -20,12 +20,6 @@ using Fault = SimHttpTransport::Fault;
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kGreenArgb = 0xFF00C000;
 
-UpkeepWorld::Options quiet() {
-  UpkeepWorld::Options o;
-  o.startHandOff = false;
-  return o;
-}
-
 // Each colour channel within a JPEG's tolerance.
 bool near(uint32_t pixel, uint32_t rgb) {
   for (int shift : {0, 8, 16}) {
@@ -60,7 +54,7 @@ void showWebView(UpkeepWorld& w, uint32_t argb) {
 TEST(Screenshot, TheSourceIsWhatTheViewerSees) {
   for (const bool webViewShowing : {false, true}) {
     SCOPED_TRACE(webViewShowing ? "web view showing" : "the display");
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     w.world.server.reply("putscreenshot", ContentServer::text(200, "ok"));
     w.runFor(1);
     const int width = w.upkeep().get_screen_width();
@@ -81,7 +75,7 @@ TEST(Screenshot, TheSourceIsWhatTheViewerSees) {
 }
 
 TEST(Screenshot, AWebViewThatGivesNoPictureGivesNoScreenshot) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   showWebView(w, kGreenArgb);
   w.world.backend->webView.setCaptureFails(true);
@@ -118,7 +112,7 @@ TEST(Screenshot, UploadAttemptsTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UpkeepWorld w(quiet());
+    UpkeepWorld w(UpkeepWorld::quiet());
     w.runFor(1);
     c.arrange(w);
     w.upkeep().sendScreenshotToServer("\xFF\xD8jpeg\xFF\xD9");
@@ -131,7 +125,7 @@ TEST(Screenshot, UploadAttemptsTable) {
 }
 
 TEST(Screenshot, WithoutADeviceCodeEachWaitCountsAsAnAttempt) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
   w.app->shell.Global_EncryptionKey.reset();
   w.app->shell.Global_alreadyCalled["_init_"] = true;
@@ -143,7 +137,7 @@ TEST(Screenshot, WithoutADeviceCodeEachWaitCountsAsAnAttempt) {
 }
 
 TEST(Screenshot, TheUploadIsOneMultipartFormWithTheJpegLabelledAsOne) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   w.world.server.reply("putscreenshot", ContentServer::text(200, "ok"));
   w.runFor(1);
   const std::string jpeg = std::string("\xFF\xD8\r\n--boundary\r\n\0", 17) + "\xFF\xD9";
@@ -175,7 +169,7 @@ TEST(DeviceFacts, ProcessorTextTable) {
   } cases[] = {{"x86", true, "x64"}, {"x86", false, "x86"}, {"ARM", true, "ARM"}, {"arm64-v8a", false, "arm64-v8a"}, {"", true, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.runtime);
-    UpkeepWorld::Options o = quiet();
+    UpkeepWorld::Options o = UpkeepWorld::quiet();
     o.profile.system.cpuArchitecture = c.runtime;
     o.profile.system.supports64Bit = c.supports64;
     UpkeepWorld w(o);
@@ -184,7 +178,7 @@ TEST(DeviceFacts, ProcessorTextTable) {
 }
 
 TEST(DeviceFacts, TheLastActiveInterfaceWithAnAddressWins) {
-  UpkeepWorld::Options o = quiet();
+  UpkeepWorld::Options o = UpkeepWorld::quiet();
   o.profile.network = {{"eth0", "aa:aa", true}, {"wlan0", "bb:bb", true}, {"lo", "", true}, {"usb0", "cc:cc", false}};
   UpkeepWorld w(o);
   const auto& network = w.upkeep().Global_SystemInfo.network;
@@ -198,7 +192,7 @@ TEST(DeviceFacts, TheLastActiveInterfaceWithAnAddressWins) {
 }
 
 TEST(DeviceFacts, SpaceIsMeasuredAtTheStartAndEvery900sAlsoAfterASkip) {
-  UpkeepWorld w(quiet());
+  UpkeepWorld w(UpkeepWorld::quiet());
   auto& space = w.upkeep().Global_SystemInfo.espaco;
   w.app->shell.Global_temPermissoes = false;
   w.upkeep().SystemInfo_SpaceInfo_CalcularEspacoLivreUsado();

@@ -30,8 +30,9 @@ std::string launcherBinary() {
 
 }  // namespace
 
-PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile) : logFile_(std::move(logFile)) {
-  std::vector<std::string> all = {playerBinary()};
+PlayerProcess::PlayerProcess(const std::vector<std::string>& args, std::string logFile, const std::string& program)
+    : logFile_(std::move(logFile)) {
+  std::vector<std::string> all = {program.empty() ? playerBinary() : program};
   all.insert(all.end(), args.begin(), args.end());
   start(std::move(all));
 }

@@ -12,7 +12,8 @@ namespace krw {
 // goes to logFile, so that a failing test can show it. It dies with the test.
 class PlayerProcess {
  public:
-  PlayerProcess(const std::vector<std::string>& args, std::string logFile);
+  // program: another executable in its place (a launcher of an installed player, say).
+  PlayerProcess(const std::vector<std::string>& args, std::string logFile, const std::string& program = "");
   // The player under the launcher (KRW_LAUNCHER_BIN, else kerrowan-launcher beside the player):
   // this process is the launcher, which writes its own lines to the same log.
   struct UnderLauncher {};

@@ -24,7 +24,7 @@ UpkeepWorld::UpkeepWorld(Options options) : world(options.profile), options_(std
 }
 
 void UpkeepWorld::boot() {
-  app = std::make_unique<PlayerApp>(world.platform());
+  app = std::make_unique<PlayerApp>(world.platform(), options_.settings);
   app->shell.traceConsole = [this](const std::string& line) { traces.push_back(line); };
   world.runFor(0.1);
   if (!options_.startHandOff) app->shell.Global_alreadyCalled["_init_"] = true;

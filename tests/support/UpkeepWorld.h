@@ -23,7 +23,15 @@ class UpkeepWorld {
     // false keeps the start hand-off _init_ from running, so that no playlist load starts and
     // only the test's own messages reach the play log.
     bool startHandOff = true;
+    PlayerSettings settings;
   };
+
+  // A world whose start hand-off never runs: no playlist load, only the test's own traffic.
+  static Options quiet() {
+    Options o;
+    o.startHandOff = false;
+    return o;
+  }
 
   UpkeepWorld() : UpkeepWorld(Options{}) {}
   explicit UpkeepWorld(Options options);

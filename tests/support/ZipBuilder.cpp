@@ -9,7 +9,8 @@
 
 namespace krw::test {
 
-std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries,
+                     const std::set<std::string>& executables) {
   TempDir dir;
   const std::string path = dir / "built.zip";
   int code = 0;
@@ -21,7 +22,12 @@ std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& ent
       continue;
     }
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) zip_source_free(source);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+      zip_source_free(source);
+    } else if (executables.count(name)) {
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0100755u << 16);
+    }
   }
   if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
   return FileSystem::readBytes(path).value.value_or("");

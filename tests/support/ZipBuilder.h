@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -6,7 +7,9 @@
 namespace krw::test {
 
 // A zip archive built with libzip, entries in the given order (a name ending in "/" is a
-// folder). Names are stored as given, so an archive can carry names that lead elsewhere.
-std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries);
+// folder). Names are stored as given, so an archive can carry names that lead elsewhere. The
+// entries named in `executables` are marked as Unix files of mode 0755.
+std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries,
+                     const std::set<std::string>& executables = {});
 
 }  // namespace krw::test

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/codec/Md5.h"
@@ -12,59 +15,99 @@
 namespace krw {
 namespace {
 
-std::string pattern(size_t n) {
+std::string pattern(size_t n, unsigned seed = 0) {
   std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251 + seed);
   return s;
 }
 
-// Many chunks, more than the writer queues at once: every byte lands in order and the digest
-// is that of the whole body.
-TEST(BodyWriter, WritesAndHashesEverythingHandedOver) {
-  TempDir dir;
-  const std::string path = dir / "body";
-  const std::string body = pattern(40 << 20);
-  BodyWriter writer(std::fopen(path.c_str(), "wb"), true);
-  size_t at = 0;
-  int fullSeen = 0;
-  while (at < body.size()) {
-    const size_t n = std::min<size_t>(256 << 10, body.size() - at);
+int create(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
+
+// Hands the body over in pieces of the given size, as curl would, waiting out a Full.
+void handOver(BodyWriter& writer, const std::string& body, size_t step) {
+  for (size_t at = 0; at < body.size();) {
+    const size_t n = std::min(step, body.size() - at);
     const auto handed = writer.write(body.data() + at, n);
     ASSERT_NE(handed, BodyWriter::Handed::Failed);
     if (handed == BodyWriter::Handed::Full) {
-      ++fullSeen;
       while (!writer.hasRoom()) std::this_thread::yield();
       continue;  // the same bytes again
     }
     at += n;
   }
-  writer.close();
-  EXPECT_TRUE(writer.finish());
-  EXPECT_TRUE(writer.done());
-  EXPECT_EQ(writer.digestHex(), md5Hex(body));
-  EXPECT_EQ(FileSystem::readBytes(path).value.value_or(""), body);
+}
+
+// Bodies of different sizes (none, less than a piece, pieces and a remainder, more than the
+// writer queues at once) written at the same time through the one thread, their hand-overs
+// interleaved: every file holds its own bytes in order, every digest is its own body's.
+TEST(BodyWriter, BodiesWrittenTogetherEachGetTheirOwnBytesAndDigest) {
+  TempDir dir;
+  const std::vector<std::string> bodies = {"", pattern(1000, 1), pattern(3 * BodyWriters::kPieceBytes + 17, 2),
+                                           pattern(40 << 20, 3)};
+  BodyWriters writers;
+  std::vector<std::unique_ptr<BodyWriter>> open;
+  for (size_t i = 0; i < bodies.size(); ++i) open.push_back(writers.open(create(dir / std::to_string(i)), true));
+  constexpr size_t kStep = 100 * 1024 + 3;  // not a divisor of a piece
+  for (size_t at = 0; at < bodies.back().size(); at += kStep) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      if (at >= bodies[i].size()) continue;
+      handOver(*open[i], bodies[i].substr(at, kStep), kStep);
+    }
+  }
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(i);
+    open[i]->close();
+    EXPECT_TRUE(open[i]->finish());
+    EXPECT_TRUE(open[i]->done());
+    EXPECT_EQ(open[i]->digestHex(), md5Hex(bodies[i]));
+    EXPECT_EQ(FileSystem::readBytes(dir / std::to_string(i)).value.value_or("?"), bodies[i]);
+  }
+}
+
+// The loop learns from the wake-up alone when a body is done: it never has to poll.
+TEST(BodyWriter, TheWakeUpSaysWhenABodyIsDone) {
+  TempDir dir;
+  std::atomic<int> wakes{0};
+  BodyWriters writers([&] { ++wakes; });
+  auto writer = writers.open(create(dir / "body"), false);
+  const std::string body = pattern(BodyWriters::kPieceBytes + 5);
+  handOver(*writer, body, body.size());
+  writer->close();
+  while (wakes == 0) std::this_thread::yield();
+  EXPECT_TRUE(writer->done());
+  EXPECT_EQ(FileSystem::readBytes(dir / "body").value.value_or(""), body);
 }
 
 TEST(BodyWriter, AFailedWriteIsReported) {
-  FILE* full = std::fopen("/dev/full", "wb");
-  if (!full) GTEST_SKIP() << "no /dev/full";
-  BodyWriter writer(full, true);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  BodyWriters writers;
+  auto writer = writers.open(full, true);
   const std::string chunk = pattern(1 << 20);
-  for (int i = 0; i < 64 && writer.write(chunk.data(), chunk.size()) != BodyWriter::Handed::Failed; ++i) {
+  for (int i = 0; i < 64 && writer->write(chunk.data(), chunk.size()) != BodyWriter::Handed::Failed; ++i) {
+    while (!writer->hasRoom()) std::this_thread::yield();
   }
-  EXPECT_FALSE(writer.finish());
-  EXPECT_EQ(writer.digestHex(), "") << "no digest of a body that was not stored";
+  EXPECT_FALSE(writer->finish());
+  EXPECT_EQ(writer->digestHex(), "") << "no digest of a body that was not stored";
 }
 
-TEST(BodyWriter, DroppingAWriterStopsIt) {
+// A transfer cancelled midway drops its body; the thread goes on with the others.
+TEST(BodyWriter, DroppingABodyLeavesTheOthersWhole) {
   TempDir dir;
-  const std::string path = dir / "body";
   const std::string chunk = pattern(1 << 20);
+  const std::string kept = pattern(5 << 20, 9);
+  BodyWriters writers;
+  auto other = writers.open(create(dir / "kept"), true);
   {
-    BodyWriter writer(std::fopen(path.c_str(), "wb"), false);
-    for (int i = 0; i < 8; ++i) writer.write(chunk.data(), chunk.size());
+    auto dropped = writers.open(create(dir / "dropped"), false);
+    for (int i = 0; i < 8; ++i) handOver(*dropped, chunk, chunk.size());
+    handOver(*other, kept, 64 * 1024);
   }
-  EXPECT_LE(FileSystem::readBytes(path).value.value_or("").size(), 8u << 20) << "the file is closed and nothing hangs";
+  EXPECT_LE(FileSystem::readBytes(dir / "dropped").value.value_or("").size(), 8u << 20);
+  other->close();
+  EXPECT_TRUE(other->finish());
+  EXPECT_EQ(other->digestHex(), md5Hex(kept));
+  EXPECT_EQ(FileSystem::readBytes(dir / "kept").value.value_or(""), kept);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "TempDir.h"
+#include "ZipBuilder.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/Json.h"
 #include "platform/codec/KeyGenerator.h"
@@ -379,6 +381,39 @@ TEST_F(ZipFixture, AFileWhereAFolderMustGoIsAnError) {
   EXPECT_FALSE(done.ok);
   EXPECT_FALSE(done.error.empty());
   EXPECT_EQ(done.filesWritten, 1u);
+}
+
+// A link already in the folder makes a harmless-looking name lead out of it; the final path is
+// what counts.
+TEST_F(ZipFixture, ANameThatLeadsOutThroughALinkIsSkipped) {
+  ASSERT_TRUE(FileSystem::makeDirs(target));
+  ASSERT_TRUE(FileSystem::makeDirs(dir / "outside"));
+  std::filesystem::create_directory_symlink(dir / "outside", target + "/link");
+  const ZipArchive zip = ZipArchive::fromBytes(test::zipBytes({{"link/evil.txt", "evil"}, {"kept.txt", "k"}}));
+  const ZipExtraction done = zip.extractAll(target);
+  ASSERT_TRUE(done.ok) << done.error;
+  EXPECT_EQ(done.unsafeNames, std::vector<std::string>{"link/evil.txt"});
+  EXPECT_FALSE(FileSystem::exists(dir / "outside/evil.txt"));
+  EXPECT_EQ(FileSystem::readBytes(target + "/kept.txt").value, "k");
+}
+
+// A program in a package must stay runnable: a new file takes the archive's executable mark, a
+// replaced one keeps the mode it had.
+TEST_F(ZipFixture, NewFilesTakeTheExecutableMarkReplacedOnesKeepTheirMode) {
+  ASSERT_TRUE(FileSystem::writeBytes(target + "/bin/old", "old"));
+  ::chmod((target + "/bin/old").c_str(), 0755);
+  const ZipArchive zip = ZipArchive::fromBytes(
+      test::zipBytes({{"bin/new", "#!/bin/sh"}, {"bin/old", "new"}, {"data.txt", "d"}}, {"bin/new"}));
+  ASSERT_TRUE(zip.extractAll(target).ok);
+  const auto mode = [&](const std::string& name) {
+    struct stat st {};
+    ::stat((target + "/" + name).c_str(), &st);
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode("bin/new"), 0755u);
+  EXPECT_EQ(mode("bin/old"), 0755u);
+  EXPECT_EQ(mode("data.txt") & 0111, 0u);
+  EXPECT_EQ(FileSystem::readBytes(target + "/bin/old").value, "new");
 }
 
 // ---- Key generator ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/LauncherProtocol.h"
+#include "platform/linux/LinuxCrashReports.h"
 
 extern char** environ;
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kStopGraceSeconds = 5;
 constexpr int64_t kAlarmRecheckMs = 1000;
+constexpr int kTrialFailures = 2;  // early ends of a new version before it is given up
 
 const char* reasonName(LaunchReason reason) {
   switch (reason) {
@@ -37,6 +39,11 @@ const char* reasonName(LaunchReason reason) {
 int64_t wallNowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t steadyNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 timespec span(int64_t ms) { return {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L}; }
@@ -75,15 +82,22 @@ int exitStatusOf(int waitStatus) {
 Supervisor::Supervisor(SupervisorOptions options, const sigset_t& original, const sigset_t& watched)
     : options_(std::move(options)),
       alarms_(alarmsFilePath(options_.storageBase)),
+      versions_(VersionsFolder::ofStartPath(options_.player)),
       original_(original),
       watched_(watched) {}
 
 int Supervisor::run() {
   LaunchReason reason = options_.boot ? LaunchReason::Boot : LaunchReason::User;
   for (;;) {
+    const int64_t started = steadyNowMs();
+    const std::string version = versions_ ? versions_->currentName() : "";
     const pid_t pid = spawn(reason);
     const int status = pid > 0 ? waitPlayer(pid) : W_EXITCODE(127, 0);
     if (stopping_) return 0;
+    if (judgeTrial(version, status, steadyNowMs() - started)) {
+      reason = LaunchReason::Restart;
+      continue;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartExitCode) {
       std::fprintf(stderr, "kerrowan-launcher: the player asked for a restart\n");
       reason = LaunchReason::Restart;
@@ -153,6 +167,41 @@ void Supervisor::stopPlayer(pid_t pid, int& status) {
     const timespec wait = span(std::min<int64_t>(left, 100));
     sigtimedwait(&child, nullptr, &wait);
   }
+}
+
+bool Supervisor::judgeTrial(const std::string& version, int status, int64_t ranMs) {
+  auto trial = versions_ ? versions_->trial() : std::nullopt;
+  if (!trial) return false;
+  // The run that installed the new version ends too: the trial starts with the next one.
+  if (version != trial->next && versions_->currentName() == trial->next) return false;
+  if (versions_->currentName() != trial->next || ranMs >= options_.trialMs) {
+    std::fprintf(stderr, "kerrowan-launcher: version %s is kept\n", versions_->currentName().c_str());
+    versions_->endTrial();
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartExitCode) return false;  // asked for, no failure
+  ++trial->failures;
+  std::fprintf(stderr, "kerrowan-launcher: the new version %s ended early (status %d), %d of %d\n",
+               trial->next.c_str(), exitStatusOf(status), trial->failures, kTrialFailures);
+  if (trial->failures < kTrialFailures) {
+    versions_->saveTrial(*trial);
+  } else {
+    rollBack(*trial);
+  }
+  return true;
+}
+
+void Supervisor::rollBack(const VersionsFolder::Trial& trial) {
+  const FsStatus back = versions_->switchCurrent(trial.previous);
+  if (!back) {
+    std::fprintf(stderr, "kerrowan-launcher: cannot go back to version %s: %s\n", trial.previous.c_str(),
+                 back.error.c_str());
+    return;
+  }
+  versions_->endTrial();
+  const std::string what = "version " + trial.next + " failed to start twice; back to version " + trial.previous;
+  std::fprintf(stderr, "kerrowan-launcher: %s\n", what.c_str());
+  recordPendingReport(crashRecordPath(options_.storageBase), {wallNowMs(), "UpdateRolledBack", what, what + "\n"});
 }
 
 bool Supervisor::takeDueAlarms() {

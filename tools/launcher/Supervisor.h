@@ -2,10 +2,12 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/device/AppExtension.h"
+#include "platform/fs/VersionsFolder.h"
 #include "platform/linux/AlarmFile.h"
 
 namespace krw {
@@ -16,12 +18,18 @@ struct SupervisorOptions {
   std::string storageBase;          // where its alarms file is
   std::string self;                 // the launcher's own executable, for the start-on-boot entry
   bool boot = false;                // started by the session at log-in
+  int64_t trialMs = 180000;         // how long a new version must run before it is kept
 };
 
 // Runs the player, starts it again at once when it asks for a restart, and when it is not
 // running starts it again as soon as one of its relaunch alarms falls due. Ends when the player
 // is not running and no alarm is left, or on SIGTERM, SIGINT or SIGHUP (stopping the player).
 // The caller blocks the signals in `watched` before any thread or child exists.
+//
+// A player started as ROOT/current/bin/NAME belongs to a versions folder: while a newly installed
+// version is on trial, an end within its first minutes (an exit or a crash, not a restart it
+// asked for) starts it again at once, and a second one switches current back to the version
+// before it, starts that, and leaves a report for its next start.
 class Supervisor {
  public:
   Supervisor(SupervisorOptions options, const sigset_t& original, const sigset_t& watched);
@@ -33,9 +41,14 @@ class Supervisor {
   void stopPlayer(pid_t pid, int& status);
   bool waitForDueAlarm();     // false: no alarm left, or a stop signal
   bool takeDueAlarms();       // true when some were due (and are now out of the file)
+  // After a run of `version` for ranMs: true when the trial of a new version wants the player
+  // started again now.
+  bool judgeTrial(const std::string& version, int status, int64_t ranMs);
+  void rollBack(const VersionsFolder::Trial& trial);
 
   SupervisorOptions options_;
   AlarmFile alarms_;
+  std::optional<VersionsFolder> versions_;
   sigset_t original_;
   sigset_t watched_;
   bool stopping_ = false;

@@ -6,7 +6,11 @@
 #error "<zip.h> is not libzip's header"
 #endif
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 #include "platform/fs/FileSystem.h"
 
@@ -17,6 +21,19 @@ namespace {
 // Consistency checks compare the central directory with the local headers, so damage is
 // found when the archive is opened rather than halfway through an extraction.
 constexpr int kOpenFlags = ZIP_RDONLY | ZIP_CHECKCONS;
+
+// Absolute, with ".", ".." and links resolved as far as the path exists.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::weakly_canonical(path, ec);
+  return ec ? std::filesystem::path() : canonical;
+}
+
+bool liesBelow(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  if (folder.empty() || path.empty()) return false;
+  const auto [end, ignored] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end() && path != folder;
+}
 
 std::string errorText(zip_error_t& error) {
   std::string text = zip_error_strerror(&error);
@@ -117,6 +134,7 @@ bool ZipArchive::writeEntry(size_t index, const std::string& target, std::string
     error = target + ": " + zip_strerror(impl_->archive);
     return false;
   }
+  const bool existed = FileSystem::exists(target);
   FsStatus status = FileSystem::writeBytes(target, "");
   char buffer[64 * 1024];
   zip_int64_t n = 0;
@@ -125,11 +143,20 @@ bool ZipArchive::writeEntry(size_t index, const std::string& target, std::string
   }
   if (status && n < 0) status = {false, target + ": " + zip_file_strerror(file)};
   zip_fclose(file);
+  // A file it replaces keeps its mode; a new one is executable when the archive says so.
+  if (status && !existed && isExecutable(index)) ::chmod(target.c_str(), 0755);
   if (!status) {
     FileSystem::remove(target);
     error = status.error;
   }
   return status.ok;
+}
+
+bool ZipArchive::isExecutable(size_t index) const {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(impl_->archive, index, 0, &system, &attributes) != 0) return false;
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IXUSR) != 0;
 }
 
 std::string ZipArchive::checkRoom(const std::string& folder, uint64_t reserveBytes) const {
@@ -155,13 +182,15 @@ ZipExtraction ZipArchive::extractAll(const std::string& folder, uint64_t reserve
   }
   if (result.error = checkRoom(folder, reserveBytes); !result.error.empty()) return result;
   const std::string base = folder.back() == '/' ? folder : folder + "/";
+  const std::filesystem::path resolvedBase = resolved(folder);
   for (size_t i = 0; i < impl_->entries.size(); ++i) {
     const ZipEntry& entry = impl_->entries[i];
-    if (!FileSystem::isSafeRelativePath(entry.name)) {
+    const std::string target = base + entry.name;
+    // The name alone can look harmless and still lead out through a link already in the folder.
+    if (!FileSystem::isSafeRelativePath(entry.name) || !liesBelow(resolvedBase, resolved(target))) {
       result.unsafeNames.push_back(entry.name);
       continue;
     }
-    const std::string target = base + entry.name;
     if (entry.isDir || FileSystem::isDir(target)) {
       if (FsStatus made = FileSystem::makeDirs(target); !made) {
         result.error = made.error;

@@ -36,7 +36,9 @@ class ZipArchive {
 
   // Writes every entry below folder (an absolute path), creating folders as needed and replacing
   // files of the same name. An entry whose name would lead out of the folder
-  // (FileSystem::isSafeRelativePath) is skipped and reported. Before anything is written, the
+  // (FileSystem::isSafeRelativePath), or whose final path, links resolved, lies outside it, is
+  // skipped and reported. A file replaced keeps its mode; a new one is executable when the
+  // archive marks it so. Before anything is written, the
   // unpacked size must fit in the free space with reserveBytes to spare, so a small archive that
   // unpacks to a huge one cannot fill the disk. A read or write error stops the extraction:
   // entries already written stay, the one being written is removed.
@@ -46,6 +48,7 @@ class ZipArchive {
   struct Impl;
   explicit ZipArchive(std::unique_ptr<Impl> impl);
   bool writeEntry(size_t index, const std::string& target, std::string& error) const;
+  bool isExecutable(size_t index) const;
   std::string checkRoom(const std::string& folder, uint64_t reserveBytes) const;
 
   std::unique_ptr<Impl> impl_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/display/Node.h"
 #include "platform/display/Signal.h"
@@ -53,6 +54,11 @@ class Stage {
   // Moves on every change of the tree, the size or the orientation.
   uint64_t revision() const { return revision_; }
 
+  // The user's last input to the window (pointer motion, buttons, keys, touch), in the clock's
+  // monotonic microseconds; none before the first. The backend notes each one.
+  std::optional<int64_t> lastUserInputUs() const { return lastUserInputUs_; }
+  void noteUserInput(int64_t monoUs) { lastUserInputUs_ = monoUs; }
+
   void injectKey(int keyCode) { keyDown.emit(keyCode); }
   void injectRightClick() { rightClick.emit(); }
 
@@ -75,6 +81,7 @@ class Stage {
   IdleMode idleMode_ = IdleMode::Normal;
   std::shared_ptr<ContainerNode> root_;
   uint64_t revision_ = 0;
+  std::optional<int64_t> lastUserInputUs_;
 };
 
 }  // namespace krw

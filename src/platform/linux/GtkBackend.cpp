@@ -9,6 +9,7 @@
 
 #include "platform/display/ScreenPainter.h"
 #include "platform/linux/GlibLoopDriver.h"
+#include "platform/linux/SessionLock.h"
 #include "platform/linux/StageWindow.h"
 
 namespace krw {
@@ -42,12 +43,15 @@ struct GtkBackend::Ui {
   void updateInhibit();
   bool reportFocus(bool focused);
   bool reportWindowState(const GdkEventWindowState* event);
+  static void handleEvent(GdkEvent* event, gpointer ui);
+  void reportLock(bool locked);
 
   GtkBackend& b;
   Glib::RefPtr<Gtk::Application> app;
   StageWindow window;
   GlibLoopDriver driver;
   GMainLoop* mainLoop;
+  SessionLock sessionLock;
   guint stopSignals[2];
   Signal<>::Id modesListener;
   sigc::connection monitorsChanged;
@@ -61,7 +65,8 @@ GtkBackend::Ui::Ui(GtkBackend& backend, const std::string& appId)
       app(makeApplication(appId)),
       window(b.stage),
       driver(b.loop, b.http),
-      mainLoop(g_main_loop_new(nullptr, FALSE)) {
+      mainLoop(g_main_loop_new(nullptr, FALSE)),
+      sessionLock([this](bool locked) { reportLock(locked); }) {
   auto stop = [](gpointer self) {
     static_cast<GtkBackend*>(self)->quit(0);
     return gboolean(G_SOURCE_CONTINUE);
@@ -74,12 +79,14 @@ GtkBackend::Ui::Ui(GtkBackend& backend, const std::string& appId)
   window.signal_focus_in_event().connect([this](GdkEventFocus*) { return reportFocus(true); });
   window.signal_focus_out_event().connect([this](GdkEventFocus*) { return reportFocus(false); });
   window.signal_window_state_event().connect([this](GdkEventWindowState* e) { return reportWindowState(e); });
+  gdk_event_handler_set(&Ui::handleEvent, this, nullptr);
   app->add_window(window);
   applyMonitor();
   window.show_all();
 }
 
 GtkBackend::Ui::~Ui() {
+  gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
   if (inhibitCookie) app->uninhibit(inhibitCookie);
   app->remove_window(window);
   monitorsChanged.disconnect();
@@ -132,6 +139,33 @@ bool GtkBackend::Ui::reportWindowState(const GdkEventWindowState* event) {
     b.device.app().postState({iconified ? AppStateType::Background : AppStateType::Foreground, AppStateCode::None});
   }
   return false;
+}
+
+// Every input event of the process passes here before GTK hands it to a widget: the user's last
+// input counts whatever it went to, the stage, the web view or the video above it.
+void GtkBackend::Ui::handleEvent(GdkEvent* event, gpointer self) {
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE: {
+      GtkBackend& b = static_cast<Ui*>(self)->b;
+      b.stage.noteUserInput(b.clock.monoUs());
+      break;
+    }
+    default:
+      break;
+  }
+  gtk_main_do_event(event);
+}
+
+// As on a device: a lock sends the player to the background with the lock code; an unlock brings
+// it to the foreground.
+void GtkBackend::Ui::reportLock(bool locked) {
+  b.device.app().postState(
+      {locked ? AppStateType::Background : AppStateType::Foreground, locked ? AppStateCode::Lock : AppStateCode::None});
 }
 
 std::unique_ptr<GtkBackend> GtkBackend::create(const LinuxDeviceSetup& setup, const DeviceProfile& profile,

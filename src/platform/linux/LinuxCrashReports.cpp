@@ -163,7 +163,6 @@ LinuxCrashReports::LinuxCrashReports(std::string recordPath, bool supported, std
       continue;
     }
     exceptions.push_back(it->path().string());
-    nextException_ = std::max(nextException_, std::atoi(name.c_str() + prefix.size()) + 1);
   }
   std::sort(exceptions.begin(), exceptions.end());
   paths.insert(paths.end(), exceptions.begin(), exceptions.end());
@@ -193,14 +192,25 @@ void LinuxCrashReports::purgePending() {
 
 void LinuxCrashReports::recordUncaught(const std::string& text) {
   if (!supported_) return;
-  char number[16];
-  std::snprintf(number, sizeof number, "%06d", nextException_++);
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string reason = text.substr(0, text.find('\n'));
-  const std::string record = "timestampMs " + std::to_string(now) + "\nname UncaughtException\nreason " + reason +
-                             "\n\n" + text + "\n";
-  writeFileAtomic(path_ + kExceptionSuffix + number, record);
+  recordPendingReport(path_, {now, "UncaughtException", text.substr(0, text.find('\n')), text + "\n"});
+}
+
+bool recordPendingReport(const std::string& recordPath, const CrashReport& report) {
+  const std::filesystem::path folder = std::filesystem::path(recordPath).parent_path();
+  const std::string prefix = std::filesystem::path(recordPath).filename().string() + kExceptionSuffix;
+  int next = 1;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0) next = std::max(next, std::atoi(name.c_str() + prefix.size()) + 1);
+  }
+  char number[16];
+  std::snprintf(number, sizeof number, "%06d", next);
+  const std::string record = "timestampMs " + std::to_string(report.timestampMs) + "\nname " + report.name +
+                             "\nreason " + report.reason + "\n\n" + report.report;
+  return writeFileAtomic(recordPath + kExceptionSuffix + number, record);
 }
 
 void LinuxCrashReports::installHandler() {

@@ -38,8 +38,11 @@ class LinuxCrashReports : public CrashReports {
   bool supported_;
   std::string version_;
   std::deque<Pending> pending_;
-  int nextException_ = 1;
 };
+
+// Adds a report for the next start beside the record path, after those already pending, as a
+// process other than the player can (the launcher, reporting a version it gave up on).
+bool recordPendingReport(const std::string& recordPath, const CrashReport& report);
 
 // The record file's text as a report; nothing when it is not one.
 std::optional<CrashReport> parseCrashRecord(const std::string& text);

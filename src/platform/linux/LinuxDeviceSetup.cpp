@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/fs/VersionsFolder.h"
 #include "platform/linux/Autostart.h"
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxSystemInfo.h"
@@ -45,10 +46,15 @@ LinuxDeviceSetup linuxDeviceSetup(const std::string& storageBase, const std::vec
   setup.underLauncher = env(kEnvUnderLauncher) == "1";
   setup.launchReason = launchReasonNamed(std::getenv(kEnvLaunchReason));
   setup.audioSink = env("KRW_AUDIO_SINK");
-  const std::string self = ownExecutable();
+  std::string self = ownExecutable();
   std::string launcher = env(kEnvLauncherPath);
   if (launcher.empty() && !self.empty())
     launcher = (std::filesystem::path(self).parent_path() / "kerrowan-launcher").string();
+  // An installed player starts at boot as whatever version is current then, not as this one.
+  if (const auto versions = VersionsFolder::of(applicationFolderOf(self))) {
+    self = versions->startPath("kerrowan");
+    launcher = versions->startPath("kerrowan-launcher");
+  }
   if (!launcher.empty() && !self.empty()) {
     setup.startCommand = {launcher, "--boot", "--player", self, "--"};
     setup.startCommand.insert(setup.startCommand.end(), playerArgs.begin(), playerArgs.end());

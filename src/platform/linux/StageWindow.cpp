@@ -24,7 +24,9 @@ int stageKey(guint keyval) {
 StageWindow::StageWindow(Stage& stage) : stage_(stage) {
   set_title("Kerrowan");
   set_decorated(false);
-  add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK);
+  // Pointer motion, scrolls and touches only mark the user's input (the backend notes it).
+  add_events(Gdk::KEY_PRESS_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK |
+             Gdk::TOUCH_MASK);
   canvas_.signal_draw().connect(sigc::mem_fun(*this, &StageWindow::draw));
   layers_.add(canvas_);
   add(layers_);

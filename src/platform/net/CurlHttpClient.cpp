@@ -1,13 +1,13 @@
 #include "platform/net/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -21,7 +21,7 @@ namespace krw {
 namespace {
 
 // Fewer, larger reads: a media download of hundreds of megabytes costs the loop's thread less.
-constexpr long kReceiveBufferBytes = 256L * 1024;
+constexpr long kReceiveBufferBytes = 1L << 20;
 // Without a wake-up descriptor (none could be made) writers are looked at this often.
 constexpr int64_t kWriterCheckMs = 1;
 
@@ -97,6 +97,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   // Written by the file writers' threads when a paused or finished transfer can go on; watched
   // with curl's sockets, so the loop's thread looks at once instead of polling.
   int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // The one thread that writes every body going into a file; it outlives the transfers.
+  std::optional<BodyWriters> writers;
 
   explicit Impl(EventLoop& l) : loop(l) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -106,12 +108,14 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::timerCallback);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    writers.emplace(wakeUp());
   }
 
   ~Impl() {
     for (auto& [id, t] : transfers) detach(*t);
     transfers.clear();
     curl_multi_cleanup(multi);
+    writers.reset();  // its thread may still wake the loop until then
     if (wakeFd >= 0) ::close(wakeFd);
   }
 
@@ -290,9 +294,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
     if (!r.saveToPath.empty()) {
-      FILE* file = std::fopen(r.saveToPath.c_str(), "wb");
-      if (!file) return false;
-      t.writer = std::make_unique<BodyWriter>(file, r.digestBody, wakeUp());
+      const int fd = ::open(r.saveToPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd < 0) return false;
+      t.writer = writers->open(fd, r.digestBody);
       changed();  // the wake-up descriptor is watched while a writer runs
     } else if (r.digestBody) {
       t.digest = std::make_unique<Md5>();
@@ -419,8 +423,8 @@ HttpClient::RequestId CurlHttpClient::send(HttpRequest request, HttpDone done, H
   t->onBytes = [impl = impl_.get()](Transfer& tr) { impl->noteProgress(tr); };
   t->onPaused = [impl = impl_.get()] { impl->changed(); };
   t->easy = curl_easy_init();
-  Transfer& ref = *t;
-  impl_->transfers.emplace(ref.id, std::move(t));
+  const RequestId id = t->id;
+  Transfer& ref = *impl_->transfers.emplace(id, std::move(t)).first->second;
   if (!ref.easy || !impl_->configure(ref)) {
     impl_->failNow(ref, "request could not be prepared (unreadable upload file or unwritable target)");
   } else if (curl_multi_add_handle(impl_->multi, ref.easy) != CURLM_OK) {

@@ -71,6 +71,10 @@ void Loader::attempt(const std::string& url) {
       });
 }
 
+bool Loader::arrived() const {
+  return status_ == Status::Loading && response_.announcedSize && bytesLoaded_ >= *response_.announcedSize;
+}
+
 void Loader::finished(HttpResponse response) {
   auto keep = shared_from_this();  // handlers may drop the last reference
   request_ = 0;

@@ -53,6 +53,9 @@ class Loader : public std::enable_shared_from_this<Loader> {
   const std::string& currentUrl() const { return currentUrl_; }  // of the latest attempt
   bool noCache() const { return options_.noCache; }
   Status status() const { return status_; }
+  // Loading, and the whole announced body has arrived: what is left is local (writing it,
+  // checking it), the connection is free.
+  bool arrived() const;
 
   int httpStatus() const { return response_.status; }  // 0 until a reply came
   std::optional<int64_t> announcedSize() const { return response_.announcedSize; }

@@ -101,7 +101,9 @@ void LoaderQueue::onLoaderEvent(Loader& loader, Loader::Event event) {
     case Loader::Event::Reset:
       busy_ = true;  // an unloaded entry is to be loaded again
       break;
-    case Loader::Event::Progress: return;
+    case Loader::Event::Progress:
+      if (!loader.arrived()) return;
+      break;  // its connection is free for the next entry
   }
   kick();
 }
@@ -117,7 +119,8 @@ void LoaderQueue::kick() {
 }
 
 void LoaderQueue::schedule() {
-  auto running = std::count_if(entries_.begin(), entries_.end(), [](const auto& l) { return l->status() == Loader::Status::Loading; });
+  auto running = std::count_if(entries_.begin(), entries_.end(),
+                               [](const auto& l) { return l->status() == Loader::Status::Loading && !l->arrived(); });
   const auto snapshot = entries_;  // open handlers may change the queue
   for (const auto& loader : snapshot) {
     if (running >= maxConnections_ || loader->status() == Loader::Status::Failed) break;  // nothing behind a failure

@@ -11,7 +11,8 @@
 namespace krw {
 
 // A named download queue: starts loading as soon as something is appended, runs at most
-// maxConnections loaders at once, in order. A failed entry is not skipped: the queue starts
+// maxConnections transfers at once, in order (an entry whose body has arrived whole, while it
+// is still written or checked, leaves its connection to the next). A failed entry is not skipped: the queue starts
 // nothing behind it (transfers under way finish) until resume() retries that entry or it is
 // removed; an entry moved in front of it may start. A completed queue stays usable for later appends. The queue counts
 // its own bytes: loaded and total (announced size, else the estimate) over the entries it holds.

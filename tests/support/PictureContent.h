@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <pugixml.hpp>
+
+namespace krw::test {
+
+void addText(pugi::xml_node parent, const char* name, const std::string& text);
+
+// Draws a 320x180 picture of one colour (0xRRGGBBAA) as dir/file and appends its playlist item
+// (kind "imagem", shown `seconds` at a time, proof of play `info`) to items; false when the
+// picture cannot be written.
+bool addPictureItem(pugi::xml_node items, const std::string& dir, const std::string& file, uint32_t rgba,
+                    const std::string& folder, int seconds, const std::string& info);
+
+// The device code in a pairing line of the content server: the text between "(device " and ")".
+std::string deviceOfPairingLine(const std::string& line);
+
+}  // namespace krw::test
