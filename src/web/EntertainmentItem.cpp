@@ -50,16 +50,8 @@ void EntertainmentItem::add(int recordPosition) {
   const auto& last = engine.Global_UltimoItemExibido;
   s.mesmo_entretenimento = last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
   const ItemSlot& previous = previousOf(slot);
-  const bool first = engine.Global_itensExecutados == 0;
-  if (first || previous.tipo == "imagem" || previous.video_mediaplayer) {
-    if (const auto address = pageAddress(slot)) {
-      s.pageAddress = *address;
-      app_.web.carregar_local_webview(*address);
-    }
-  } else {
-    s.carregar_no_play = true;
-  }
-  if (!first && s.length) *s.length += 1;
+  const bool ahead = engine.Global_itensExecutados == 0 || previous.tipo == "imagem" || previous.video_mediaplayer;
+  loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot, record.ent);
 }
 

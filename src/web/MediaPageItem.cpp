@@ -28,17 +28,8 @@ void MediaPageItem::add(int recordPosition) {
   if (slot == Engine::kNoSlot) return;
   ItemSlot& s = *slotAt(slot);
   keepRecord(s, app_.engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)]);
-  const bool first = app_.engine.Global_itensExecutados == 0;
-  if (first || previousOf(slot).tipo == "imagem") {
-    // Loaded into the hidden view ahead of time, so that it is ready when its item starts.
-    if (const auto address = pageAddress(slot)) {
-      s.pageAddress = *address;
-      app_.web.carregar_local_webview(*address);
-    }
-  } else {
-    s.carregar_no_play = true;
-  }
-  if (!first && s.length) *s.length += 1;
+  const bool ahead = app_.engine.Global_itensExecutados == 0 || previousOf(slot).tipo == "imagem";
+  loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot);
 }
 

@@ -57,6 +57,18 @@ void WebItemBase::finishAdd(int slot, const std::string& ent) {
   engine.check_if_is_awaiting_to_Play(slot);
 }
 
+void WebItemBase::loadPageAheadOrAtPlay(int slot, bool ahead,
+                                        const std::function<std::optional<std::string>()>& address) {
+  ItemSlot& s = *slotAt(slot);
+  if (!ahead) {
+    s.carregar_no_play = true;
+  } else if (const auto page = address()) {
+    s.pageAddress = *page;
+    app_.web.carregar_local_webview(*page);
+  }
+  if (app_.engine.Global_itensExecutados != 0 && s.length) *s.length += 1;
+}
+
 ItemSlot* WebItemBase::startPlay(int slot) {
   ItemSlot* s = slotAt(slot);
   if (!s || app_.shell.Global_appIraFechar) return nullptr;

@@ -29,6 +29,9 @@ class WebItemBase : public ItemKindPlayer {
   int beginSlot(int recordPosition);
   // The add's last steps: loaded, recorded as the last added item (a web item), played when awaited.
   void finishAdd(int slot, const std::string& ent = "");
+  // A local page's add: the page loads into the hidden view now when `ahead`, so that it is ready
+  // when its item starts, else at the start; an item after the first is a second longer.
+  void loadPageAheadOrAtPlay(int slot, bool ahead, const std::function<std::optional<std::string>()>& address);
   // The start of play every web kind shares: the slot plays, its page step runs and, unless it
   // repeats, its transition; a repeat drops the timers of the run before. None while closing.
   ItemSlot* startPlay(int slot);
