@@ -11,7 +11,6 @@ namespace {
 constexpr double kAfterExitSeconds = 0.25;
 constexpr double kShowAfterFadeSeconds = 0.25;
 constexpr double kShowSoonSeconds = 0.1;
-constexpr double kHideAfterSeconds = 0.5;
 constexpr double kEndWaitBeforeFirstMessage = 5;
 
 // Almost over for entertainment pages: half the length from 10 s on and for the shortest items.
@@ -121,11 +120,7 @@ void EntertainmentItem::transition(int slot) {
         disposeLater(p, disposeAfter);
       });
     } else {
-      hideLayer("3");
-      idleRate();
-      showAfter(kShowSoonSeconds);
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      disposeLater(p, disposeAfter);
+      cutFromVideo(p, disposeAfter);
     }
   } else if (!app_.web._checkIfIsWebview(p)) {
     normalRate();

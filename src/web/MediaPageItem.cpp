@@ -118,11 +118,7 @@ void MediaPageItem::transition(int slot) {
         disposeLater(p, kDisposeAfterSeconds);
       });
     } else {
-      hideLayer("3");
-      idleRate();
-      showAfter(kShowSoonSeconds);
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      disposeLater(p, kDisposeAfterSeconds);
+      cutFromVideo(p, kDisposeAfterSeconds);
     }
   } else if (transitions) {
     normalRate();

@@ -57,6 +57,14 @@ void WebItemBase::finishAdd(int slot, const std::string& ent) {
   engine.check_if_is_awaiting_to_Play(slot);
 }
 
+void WebItemBase::cutFromVideo(int previousSlot, double disposeAfter) {
+  hideLayer("3");
+  idleRate();
+  showAfter(0.1);
+  later(0.5, [this, layer = slotAt(previousSlot)->id_container] { hideLayer(layer); });
+  disposeLater(previousSlot, disposeAfter);
+}
+
 void WebItemBase::loadPageAheadOrAtPlay(int slot, bool ahead,
                                         const std::function<std::optional<std::string>()>& address) {
   ItemSlot& s = *slotAt(slot);

@@ -51,6 +51,9 @@ class WebItemBase : public ItemKindPlayer {
   void firstItemTransition(double showDelay);
   // After another web item the view stays: layer "3" is hidden and the previous item goes.
   void afterWebItem(int previousSlot, double showDelay, double disposeAfter);
+  // After a video, without transitions: layer "3" goes, the view shows soon, the video's layer is
+  // hidden half a second later and the video's slot goes after disposeAfter.
+  void cutFromVideo(int previousSlot, double disposeAfter);
   // Proof of play: a second after the start for the first item of the run, else now.
   void sendProof(int slot);
   // Almost over: the quick add below 2 s, else the walker unlocked; not after a forced end when asked.
