@@ -2,7 +2,8 @@
 # CPU time and memory of the player on a virtual 1920x1080 screen: one picture standing still,
 # two pictures cross-fading every 5 s, then six photos cross-fading every 5 s, large (five
 # 6000x4000 JPEGs and a 4000x4000 PNG) and at the screen's size. Each window opens a few seconds after the first
-# picture was reported shown (so its fade is over) and lasts --seconds (default 60). The still
+# picture was reported shown (so its fade is over) and lasts --seconds (default 60); the peak at
+# start is the one reached by then (downloads, the web view's warm-up, the first picture). The still
 # picture and the large photos run again on a device whose Android is too old for the web view,
 # so that the start-up never warms the web view up: what the web view's libraries add to the
 # figures is the difference.
@@ -31,15 +32,16 @@ measure() {
   pids+=("$player")
   await "$dir/server.log" 'play-log .*: demo: Picture 1' 60 >/dev/null
   pause "$settle"
-  local cpu
+  local cpu start
+  start=$(memory_mb "$player" VmHWM)
   cpu=$(window_cpu "$player")
-  printf "%-12s %8s %12s %12s\n" "$name" "$cpu" "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)"
+  printf "%-12s %8s %12s %12s %14s\n" "$name" "$cpu" "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)" "$start"
   stop_all_but_display
 }
 
 start_xvfb "$out"
 echo "screen: the player on a virtual 1920x1080 screen, $seconds s a scenario (files in $out)"
-printf "%-12s %8s %12s %12s\n" scenario "CPU %" "steady MB" "peak MB"
+printf "%-12s %8s %12s %12s %14s\n" scenario "CPU %" "steady MB" "peak MB" "peak at start"
 measure still --still
 measure cross-fades --cross-fades
 measure large-photos --large-photos
