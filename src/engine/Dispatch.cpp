@@ -28,8 +28,6 @@ std::unique_ptr<ItemKindPlayer> passOverKind(Engine& engine) { return std::make_
 
 void Engine::registerItemKind(ItemKind kind, ItemKindPlayer& player) { itemKinds_[static_cast<size_t>(kind)] = &player; }
 
-bool Engine::hasItemKind(ItemKind kind) const { return itemKinds_[static_cast<size_t>(kind)] != passOver_.get(); }
-
 ItemKindPlayer& Engine::itemKindPlayer(std::optional<ItemKind> kind) {
   return kind ? *itemKinds_[static_cast<size_t>(*kind)] : *passOver_;
 }

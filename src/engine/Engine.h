@@ -150,7 +150,6 @@ class Engine {
 
   // ---- dispatch by item kind
   void registerItemKind(ItemKind kind, ItemKindPlayer& player);
-  bool hasItemKind(ItemKind kind) const;
   ItemKindPlayer& itemKindPlayer(std::optional<ItemKind> kind);
   ItemKindPlayer& itemKindPlayerOfSlot(int slot);
   void addDinamicItemToTimeline(int position);

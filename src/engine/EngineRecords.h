@@ -90,7 +90,7 @@ struct WebSlotKeys {
   std::string cat;
   std::string ent;
   std::string parent;
-  int volume = 1;
+  std::string width, height;  // a GIF's size in pixels as the playlist gives it
   bool forcelength = false;
   bool url_failed_to_load = false;
   bool webvideopronto = false;

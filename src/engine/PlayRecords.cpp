@@ -55,14 +55,11 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   if (type == "video") {
     r.rotation = itemText(element, "rotation");
     r.video_mediaplayer = app_.players.Global_MediaPlayerVideoDisponivel;
-    if (!r.video_mediaplayer)
-      r.videoinwebview = web.Global_webview_ativado && web.Global_usarVideoInWebview && web.Global_canUse_VideoInWebview;
+    if (!r.video_mediaplayer) r.videoinwebview = web.useVideoInWebview();
     if (r.videoinwebview.value_or(false)) r.jsobj = itemText(element, "jsobj");
   }
   if (type == "gif") {
-    // Without a player for GIFs in the web view (no web items in this build), the GIF is drawn
-    // by the player itself rather than passed over.
-    r.gifinwebview = web.Global_webview_ativado && hasItemKind(ItemKind::GifInWebview);
+    r.gifinwebview = web.useGifInWebview();
     if (r.gifinwebview) r.jsobj = itemText(element, "jsobj");
   }
   return r;

@@ -11,7 +11,6 @@ namespace {
 constexpr double kAfterExitSeconds = 0.25;
 constexpr double kShowAfterFadeSeconds = 0.25;
 constexpr double kShowSoonSeconds = 0.1;
-constexpr double kHideAfterSeconds = 0.5;
 constexpr double kEndWaitBeforeFirstMessage = 5;
 
 // Almost over for entertainment pages: half the length from 10 s on and for the shortest items.
@@ -34,20 +33,9 @@ std::optional<std::string> EntertainmentItem::pageAddress(int slot) {
                                           FormFields{{"item", s.name}});
     return std::nullopt;
   }
-  const auto& upkeep = app_.upkeep;
-  const bool vertical = upkeep.getTVVerticalStatus();
-  const bool portraitScreen = upkeep.get_screen_height() > upkeep.get_screen_width();
-  PageUrlParameters q;
-  q.add("windows", "0")
-      .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
-      .add("index", slot)
-      .add("transicoes", app_.players.Global_usarTransicao ? "1" : "0")
-      .add("length", static_cast<long long>(std::lround(s.length.value_or(0))))
-      .add("lang", app_.web.Global_TVLang)
-      .add("w", upkeep.get_screen_width())
-      .add("h", upkeep.get_screen_height())
-      .add("rotate", upkeep.Global_TVVerticalForcible && portraitScreen ? "" : upkeep.Global_orientation);
-  return localPage(slot, "cache/entretenimentos/" + s.cat + "/" + (vertical ? "v" : "h") + ".html", q.query());
+  const bool vertical = app_.upkeep.getTVVerticalStatus();
+  return localPage(slot, "cache/entretenimentos/" + s.cat + "/" + (vertical ? "v" : "h") + ".html",
+                   packagePageQuery(slot, true));
 }
 
 void EntertainmentItem::add(int recordPosition) {
@@ -61,16 +49,8 @@ void EntertainmentItem::add(int recordPosition) {
   const auto& last = engine.Global_UltimoItemExibido;
   s.mesmo_entretenimento = last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
   const ItemSlot& previous = previousOf(slot);
-  const bool first = engine.Global_itensExecutados == 0;
-  if (first || previous.tipo == "imagem" || previous.video_mediaplayer) {
-    if (const auto address = pageAddress(slot)) {
-      s.pageAddress = *address;
-      app_.web.carregar_local_webview(*address);
-    }
-  } else {
-    s.carregar_no_play = true;
-  }
-  if (!first && s.length) *s.length += 1;
+  const bool ahead = engine.Global_itensExecutados == 0 || previous.tipo == "imagem" || previous.video_mediaplayer;
+  loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot, record.ent);
 }
 
@@ -112,18 +92,9 @@ void EntertainmentItem::handOver(int slot) {
 }
 
 void EntertainmentItem::play(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || app_.shell.Global_appIraFechar) return;
+  ItemSlot* s = startPlay(slot);
+  if (!s) return;
   Engine& engine = app_.engine;
-  engine.Global_imInIDLE = false;
-  s->playing = 1;
-  const bool repeating = s->repetir;
-  if (!repeating) normalRate();
-  handOver(slot);
-  if (!repeating) transition(slot);
-  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
-  s->repetir = !s->carregado;
-  app_.upkeep.Global_Status = "reproduzindo";
   if (!s->url_failed_to_load) sendProof(slot);
   engine.Global_itensExecutados += 1;
   // A page that cannot show asks for the next item at once.
@@ -139,7 +110,6 @@ void EntertainmentItem::transition(int slot) {
   ItemSlot& previous = *slotAt(p);
   const bool transitions = app_.players.Global_usarTransicao;
   const double disposeAfter = slotAt(slot)->length.value_or(0) / 3;
-  const auto showSoon = [this] { later(kShowSoonSeconds, [this] { show(); }); };
   if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(kShowSoonSeconds);
   const std::string previousLayer = previous.id_container;
   if (previous.tipo == "video") {
@@ -150,11 +120,7 @@ void EntertainmentItem::transition(int slot) {
         disposeLater(p, disposeAfter);
       });
     } else {
-      hideLayer("3");
-      idleRate();
-      showSoon();
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      disposeLater(p, disposeAfter);
+      cutFromVideo(p, disposeAfter);
     }
   } else if (!app_.web._checkIfIsWebview(p)) {
     normalRate();
@@ -167,7 +133,7 @@ void EntertainmentItem::transition(int slot) {
         disposeLater(p, disposeAfter);
       });
     } else {
-      showSoon();
+      showAfter(kShowSoonSeconds);
       hideLayer(previousLayer);
       later(kShowAfterFadeSeconds, [this] { hideLayer("3"); });
       idleRate();
@@ -175,20 +141,14 @@ void EntertainmentItem::transition(int slot) {
       disposeLater(p, disposeAfter);
     }
   } else {
-    normalRate();
-    if (transitions) fadeLayer("3", 1);
-    hideLayer("3");
-    showSoon();
-    idleRate();
-    previous.carregado = false;
-    disposeLater(p, disposeAfter);
+    afterWebItem(p, kShowSoonSeconds, disposeAfter);
   }
   previous.playing = 0;
 }
 
 bool EntertainmentItem::repeat(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || !s->disposed || *s->disposed >= 0) return false;
+  ItemSlot* s = liveSlot(slot);
+  if (!s) return false;
   if (!s->url_failed_to_load) app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot);
   app_.engine._re_set_delayedcalls_to_nextitem_in_item(slot);
   return true;

@@ -177,11 +177,11 @@ void Web::stopWebviewVideo() {
   if (viewReady()) evaluate("stopTheVideo();", false);
 }
 
-void Web::_entretenimento_evaluate_init_js(int slot, int idleAfterSeconds) {
+void Web::_entretenimento_evaluate_init_js(int slot, int idleAfterSeconds, bool evenHidden) {
   ItemSlot* s = slotAt(slot);
   if (!s || s->tipo.empty() || s->jsobj_init_called) return;
   const std::string call = pageCallWithObject("init", s->jsobj);
-  if (webview_esta_exibindo()) {
+  if (evenHidden || webview_esta_exibindo()) {
     evaluate(call);
   } else {
     Global_webview_evaluateJavascript_onShown = call;

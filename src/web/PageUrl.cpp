@@ -47,6 +47,8 @@ std::string percentEncode(const std::string& text) {
   return out;
 }
 
+bool holdsJsonObject(const std::string& jsobj) { return nlohmann::json::parse(jsobj, nullptr, false).is_object(); }
+
 std::string pageCallWithObject(const std::string& name, const std::string& jsobj) {
   const auto parsed = nlohmann::json::parse(jsobj, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return name + "();";

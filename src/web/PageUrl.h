@@ -25,5 +25,6 @@ std::string percentEncode(const std::string& text);
 // "name(" object ");" where jsobj holds a JSON object, which reaches the page only as its own
 // serialisation; "name();" for any other text (empty, malformed, an array, a number).
 std::string pageCallWithObject(const std::string& name, const std::string& jsobj);
+bool holdsJsonObject(const std::string& jsobj);
 
 }  // namespace krw

@@ -9,12 +9,24 @@ constexpr int kWatchPollMs = 500;
 }  // namespace
 
 Web::Web(PlayerApp& app)
-    : app_(app), webPage_(std::make_unique<WebPageItem>(app)), entertainment_(std::make_unique<EntertainmentItem>(app)) {
+    : app_(app),
+      webPage_(std::make_unique<WebPageItem>(app)),
+      entertainment_(std::make_unique<EntertainmentItem>(app)),
+      videoPage_(std::make_unique<VideoPageItem>(app)),
+      gifPage_(std::make_unique<GifPageItem>(app)) {
   app.engine.registerItemKind(ItemKind::Webview, *webPage_);
   app.engine.registerItemKind(ItemKind::Entertainment, *entertainment_);
+  app.engine.registerItemKind(ItemKind::VideoInWebview, *videoPage_);
+  app.engine.registerItemKind(ItemKind::GifInWebview, *gifPage_);
 }
 
 Web::~Web() = default;
+
+bool Web::useVideoInWebview() const {
+  return Global_webview_ativado && Global_usarVideoInWebview && Global_canUse_VideoInWebview;
+}
+
+bool Web::useGifInWebview() const { return Global_webview_ativado && Global_useGifInWebview && Global_canUse_GifInWebview; }
 
 void Web::reloadSlotPage(int slot) {
   ItemSlot* s = slotAt(slot);

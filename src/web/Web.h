@@ -10,7 +10,9 @@
 namespace krw {
 
 class EntertainmentItem;
+class GifPageItem;
 class PlayerApp;
+class VideoPageItem;
 class WebPageItem;
 class WebView;
 struct HostCall;
@@ -77,6 +79,9 @@ class Web {
   void onJsEvaluated(const ScriptResult& result);
   bool webview_esta_exibindo() const;
   bool webview_esta_ativo() const { return Global_webview_ativado; }
+  // Whether a record built now plays its video or GIF in the web view.
+  bool useVideoInWebview() const;
+  bool useGifInWebview() const;
   void dispose_webview(bool unused = false);
   void limparCacheWebview();
   void criarEmptyHTMLFile();
@@ -98,8 +103,9 @@ class Web {
   // The page of a slot of a local web kind loaded and shown again, its data object to be sent
   // anew: an entertainment page by its address as it stands now, another by the one it loaded.
   void reloadSlotPage(int slot);
-  // The slot's data object reaches its page once: now when the view shows, else when it next shows.
-  void _entretenimento_evaluate_init_js(int slot, int idleAfterSeconds = 1);
+  // The slot's data object reaches its page once: now when the view shows (or evenHidden), else
+  // when it next shows.
+  void _entretenimento_evaluate_init_js(int slot, int idleAfterSeconds = 1, bool evenHidden = false);
 
   // ---- the page-ready watcher: one at a time, for the item that is starting
   void _webviewentretenimento_init_wait_js_binding(int slot, int seconds = 2, bool force = true);
@@ -119,6 +125,8 @@ class Web {
   PlayerApp& app_;
   std::unique_ptr<WebPageItem> webPage_;
   std::unique_ptr<EntertainmentItem> entertainment_;
+  std::unique_ptr<VideoPageItem> videoPage_;
+  std::unique_ptr<GifPageItem> gifPage_;
 };
 
 }  // namespace krw

@@ -3,6 +3,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/Tweens.h"
 #include "shell/PlayerApp.h"
+#include "web/PageUrl.h"
 #include "web/WebItems.h"
 
 namespace krw {
@@ -17,6 +18,11 @@ ItemSlot* WebItemBase::slotAt(int slot) const {
   auto& ring = app_.engine.Global_arrayChildrens;
   if (slot < 0 || slot >= static_cast<int>(ring.size())) return nullptr;
   return &ring[static_cast<size_t>(slot)];
+}
+
+ItemSlot* WebItemBase::liveSlot(int slot) const {
+  ItemSlot* s = slotAt(slot);
+  return s && s->disposed && *s->disposed < 0 ? s : nullptr;
 }
 
 ItemSlot& WebItemBase::previousOf(int slot) const {
@@ -51,6 +57,42 @@ void WebItemBase::finishAdd(int slot, const std::string& ent) {
   engine.check_if_is_awaiting_to_Play(slot);
 }
 
+void WebItemBase::cutFromVideo(int previousSlot, double disposeAfter) {
+  hideLayer("3");
+  idleRate();
+  showAfter(0.1);
+  later(0.5, [this, layer = slotAt(previousSlot)->id_container] { hideLayer(layer); });
+  disposeLater(previousSlot, disposeAfter);
+}
+
+void WebItemBase::loadPageAheadOrAtPlay(int slot, bool ahead,
+                                        const std::function<std::optional<std::string>()>& address) {
+  ItemSlot& s = *slotAt(slot);
+  if (!ahead) {
+    s.carregar_no_play = true;
+  } else if (const auto page = address()) {
+    s.pageAddress = *page;
+    app_.web.carregar_local_webview(*page);
+  }
+  if (app_.engine.Global_itensExecutados != 0 && s.length) *s.length += 1;
+}
+
+ItemSlot* WebItemBase::startPlay(int slot) {
+  ItemSlot* s = slotAt(slot);
+  if (!s || app_.shell.Global_appIraFechar) return nullptr;
+  Engine& engine = app_.engine;
+  engine.Global_imInIDLE = false;
+  s->playing = 1;
+  const bool repeating = s->repetir;
+  if (!repeating) normalRate();
+  pageStep(slot);
+  if (!repeating) transition(slot);
+  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
+  s->repetir = !s->carregado;
+  app_.upkeep.Global_Status = "reproduzindo";
+  return s;
+}
+
 void WebItemBase::later(double seconds, std::function<void()> task) {
   app_.platform.timers.delayedCall(seconds, std::move(task));
 }
@@ -81,6 +123,14 @@ void WebItemBase::normalRate() { app_.platform.stage.setFrameRate(app_.players.G
 void WebItemBase::idleRate() { app_.platform.stage.setFrameRate(app_.players.Global_idleFramerate); }
 void WebItemBase::show() { app_.web.mostrar_webview(); }
 
+void WebItemBase::showAfter(double seconds) {
+  if (seconds > 0) {
+    later(seconds, [this] { show(); });
+  } else {
+    show();
+  }
+}
+
 void WebItemBase::disposeLater(int slot, double seconds) {
   later(seconds, [this, slot] { app_.engine._dispose_item(slot); });
 }
@@ -95,12 +145,17 @@ void WebItemBase::firstItemTransition(double showDelay) {
     return;
   }
   hideLayer("3");
-  if (showDelay > 0) {
-    later(showDelay, [this] { show(); });
-  } else {
-    show();
-  }
+  showAfter(showDelay);
   idleRate();
+}
+
+void WebItemBase::afterWebItem(int previousSlot, double showDelay, double disposeAfter) {
+  normalRate();
+  hideLayer("3");
+  showAfter(showDelay);
+  idleRate();
+  slotAt(previousSlot)->carregado = false;
+  disposeLater(previousSlot, disposeAfter);
 }
 
 void WebItemBase::sendProof(int slot) {
@@ -129,17 +184,36 @@ void WebItemBase::armAlmostOver(int slot, double seconds, bool notWhenForced) {
   });
 }
 
-void WebItemBase::armEnd(int slot, double seconds) {
+void WebItemBase::armEnd(int slot, double seconds, std::function<void(int)> onEnd) {
   ItemSlot& s = *slotAt(slot);
   s.delayedcall_time = seconds;
   s.delayedcall_killed = false;
   s.delayedcall_called = false;
-  s.delayedcall = app_.platform.timers.delayedCall(seconds, [this, slot] {
+  if (!onEnd) onEnd = [this](int ending) { app_.engine.playProximo_or_repeat(ending); };
+  s.delayedcall = app_.platform.timers.delayedCall(seconds, [this, slot, onEnd = std::move(onEnd)] {
     ItemSlot& item = *slotAt(slot);
     if (item.delayedcall_called) return;
     item.delayedcall_called = true;
-    app_.engine.playProximo_or_repeat(slot);
+    onEnd(slot);
   });
+}
+
+std::string WebItemBase::packagePageQuery(int slot, bool portraitItem) const {
+  const ItemSlot& s = *slotAt(slot);
+  const auto& upkeep = app_.upkeep;
+  const bool portraitScreen = upkeep.get_screen_height() > upkeep.get_screen_width();
+  const bool upright = upkeep.Global_TVVerticalForcible && portraitScreen && portraitItem;
+  PageUrlParameters q;
+  q.add("windows", "0")
+      .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
+      .add("index", slot)
+      .add("transicoes", app_.players.Global_usarTransicao ? "1" : "0")
+      .add("length", static_cast<long long>(std::lround(s.length.value_or(0))))
+      .add("lang", app_.web.Global_TVLang)
+      .add("w", upkeep.get_screen_width())
+      .add("h", upkeep.get_screen_height())
+      .add("rotate", upright ? "" : upkeep.Global_orientation);
+  return q.query();
 }
 
 std::optional<std::string> WebItemBase::localPage(int slot, const std::string& relative, const std::string& query) {
@@ -159,8 +233,8 @@ void WebItemBase::playNext(int slot, bool idleCheck) {
 
 void WebItemBase::dispose(int slot, bool alsoClearPrevious) {
   Engine& engine = app_.engine;
-  ItemSlot* s = slotAt(slot);
-  if (!s || !s->disposed || *s->disposed >= 0) return;
+  ItemSlot* s = liveSlot(slot);
+  if (!s) return;
   s->disposed = 0;
   s->carregado = false;
   engine.Global_XMLToPlay[static_cast<size_t>(s->indexItemXMLToPlay)] = {};

@@ -71,18 +71,9 @@ void WebPageItem::add(int recordPosition) {
 }
 
 void WebPageItem::play(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || app_.shell.Global_appIraFechar) return;
+  ItemSlot* s = startPlay(slot);
+  if (!s) return;
   Engine& engine = app_.engine;
-  engine.Global_imInIDLE = false;
-  s->playing = 1;
-  const bool repeating = s->repetir;
-  if (!repeating) normalRate();
-  loadOrStart(slot);
-  if (!repeating) transition(slot);
-  if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
-  s->repetir = !s->carregado;
-  app_.upkeep.Global_Status = "reproduzindo";
   s->delayedCall_SetMsgPutPlayerOnlineLog_time = proofDelay(*s);
   s->delayedCall_SetMsgPutPlayerOnlineLog_called = false;
   s->delayedCall_SetMsgPutPlayerOnlineLog =
@@ -209,20 +200,14 @@ void WebPageItem::transition(int slot) {
       rest();
     }
   } else {
-    normalRate();
-    if (transitions) fadeLayer("3", 1);
-    hideLayer("3");
-    show();
-    idleRate();
-    previous.carregado = false;
-    disposeLater(p, kDisposeAfterSeconds);
+    afterWebItem(p, 0, kDisposeAfterSeconds);
   }
   previous.playing = 0;
 }
 
 bool WebPageItem::repeat(int slot) {
-  ItemSlot* s = slotAt(slot);
-  if (!s || !s->disposed || *s->disposed >= 0) return false;
+  ItemSlot* s = liveSlot(slot);
+  if (!s) return false;
   s->webvideopronto = false;
   s->repetir = true;
   s->is_repeting = true;

@@ -21,10 +21,13 @@
 
 #include "ContentServerProcess.h"
 #include "GifWriter.h"
+#include "PackagePages.h"
 #include "PlayerProcess.h"
+#include "ScreenSample.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
 #include "TestVideo.h"
+#include "ZipBuilder.h"
 #include "app/PackageFolder.h"
 #include "platform/codec/Md5.h"
 
@@ -32,15 +35,14 @@ namespace krw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::near;
+using test::onBlack;
+using test::Pixbuf;
+using test::Rgb;
 
 constexpr int kPollMs = 50;  // a change of pictures takes a second: many samples fall inside it
 constexpr auto kDeadline = std::chrono::seconds(90);  // the sanitized player is slow
 constexpr int kItemSeconds = 4;
-constexpr int kTolerance = 24;  // JPEG and scaling move a flat colour by a few steps
-
-struct Rgb {
-  int r, g, b;
-};
 
 // Two pictures of two halves each and a GIF of two frames. Where the halves of A and B differ,
 // one of the two has nothing of that channel, so their cross-fade is a mix of both on every
@@ -66,34 +68,16 @@ constexpr int kLongVideoSeconds = 150;
 constexpr int kScreenW = 1280, kScreenH = 720;
 constexpr int kPillarX = 80, kLeftX = 400, kRightX = 880, kMidY = 360;
 
-bool near(Rgb a, Rgb b) {
-  return std::abs(a.r - b.r) <= kTolerance && std::abs(a.g - b.g) <= kTolerance && std::abs(a.b - b.b) <= kTolerance;
-}
-
 // Each channel where a and b differ lies well inside them, the others stay as they are.
 bool between(Rgb c, Rgb a, Rgb b) {
   const auto inside = [](int v, int x, int y) {
-    if (std::abs(x - y) <= kTolerance) return std::abs(v - x) <= kTolerance;
-    return v > std::min(x, y) + kTolerance && v < std::max(x, y) - kTolerance;
+    if (std::abs(x - y) <= test::kColourTolerance) return std::abs(v - x) <= test::kColourTolerance;
+    return v > std::min(x, y) + test::kColourTolerance && v < std::max(x, y) - test::kColourTolerance;
   };
   return inside(c.r, a.r, b.r) && inside(c.g, a.g, b.g) && inside(c.b, a.b, b.b);
 }
 
 uint32_t packed(Rgb c) { return static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b); }
-
-struct PixbufFree {
-  void operator()(GdkPixbuf* p) const { g_object_unref(p); }
-};
-using Pixbuf = std::unique_ptr<GdkPixbuf, PixbufFree>;
-
-// The colour at (x, y) as it shows on black; {-1, -1, -1} outside the picture.
-Rgb onBlack(GdkPixbuf* p, int x, int y) {
-  if (!p || x < 0 || y < 0 || x >= gdk_pixbuf_get_width(p) || y >= gdk_pixbuf_get_height(p)) return {-1, -1, -1};
-  const int channels = gdk_pixbuf_get_n_channels(p);
-  const guchar* px = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * channels;
-  const int alpha = gdk_pixbuf_get_has_alpha(p) ? px[3] : 255;
-  return {px[0] * alpha / 255, px[1] * alpha / 255, px[2] * alpha / 255};
-}
 
 Pixbuf picture(int w, int h, Halves colours) {
   Pixbuf p(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h));
@@ -109,17 +93,6 @@ Pixbuf picture(int w, int h, Halves colours) {
   return p;
 }
 
-// One picture of the whole X screen, whoever drew it.
-class ScreenShot {
- public:
-  ScreenShot() : shot_(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, kScreenW, kScreenH)) {}
-  bool taken() const { return shot_ != nullptr; }
-  Rgb at(int x, int y) const { return onBlack(shot_.get(), x, y); }
-
- private:
-  Pixbuf shot_;
-};
-
 // The packaged logo as the boot screen shows it: centred across the screen, at a height that
 // depends on the texts shown with it, which may also cover some of it.
 class BootLogo {
@@ -127,7 +100,7 @@ class BootLogo {
   explicit BootLogo(const std::string& file) : logo_(gdk_pixbuf_new_from_file(file.c_str(), nullptr)) {}
   bool loaded() const { return logo_ != nullptr; }
 
-  bool shownOn(const ScreenShot& screen) const {
+  bool shownOn(const test::ScreenShot& screen) const {
     const int w = gdk_pixbuf_get_width(logo_.get()), h = gdk_pixbuf_get_height(logo_.get());
     const int left = (kScreenW - w) / 2;
     for (int top = -h / 2; top < kScreenH - h / 2; ++top) {
@@ -168,7 +141,7 @@ const char* nameOf(Seen s) {
   return "?";
 }
 
-Seen whatShows(const ScreenShot& screen, const BootLogo& logo) {
+Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   if (!screen.taken()) return Seen::Other;
   if (logo.shownOn(screen)) return Seen::Boot;
   const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY), pillar = screen.at(kPillarX, kMidY);
@@ -244,18 +217,26 @@ class Content {
     std::vector<test::GifFrame> frames;
     for (Rgb c : kGifFrames) frames.push_back({std::vector<uint32_t>(160 * 120, packed(c)), 40});
     folder_.write("content/c.gif", test::makeGif(160, 120, frames));
-    return saved &&
-           playlist({{"a.png", "imagem", "picture A"}, {"b.jpg", "imagem", "picture B"}, {"c.gif", "gif", "the GIF"}},
-                    kItemSeconds);
+    // The GIF plays in the web view, in the package's GIF page, which finds the cached file beside its folder.
+    folder_.write("content/package.zip", test::zipBytes({{"gifinwebview/", ""},
+                                                         {"gifinwebview/h.html", test::gifPageHtml()},
+                                                         {"gifinwebview/v.html", test::gifPageHtml()}}));
+    return saved && playlist({{"a.png", "imagem", "picture A"},
+                              {"b.jpg", "imagem", "picture B"},
+                              {"c.gif", "gif", "the GIF", 0, R"({"src":"../../screen-test/c.gif"})"}},
+                             kItemSeconds, "runtime", "package.zip");
   }
 
  private:
   struct Entry {
     std::string file, type, info;
     int seconds = 0;  // 0: the playlist's length
+    std::string jsobj = "";
   };
 
-  bool playlist(const std::vector<Entry>& entries, int seconds, const std::string& decoder = "runtime") {
+  // package: the entertainment package of the content folder, if any.
+  bool playlist(const std::vector<Entry>& entries, int seconds, const std::string& decoder = "runtime",
+                const std::string& package = "") {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("playlist");
     addText(root, "hash", md5Hex("screen test"));
@@ -266,8 +247,17 @@ class Content {
     // in the web view.
     addText(config, "videoplayerdecoder", decoder);
     addText(config, "usarvideoinwebview", "0");
+    if (!package.empty()) {
+      pugi::xml_node p = config.append_child("entretenimentos");
+      addText(p, "lastversion", "1");
+      addText(p, "path", R"({"host":"files.atena","path":"/files/)" + package + R"("})");
+      addText(p, "md5", md5HexOfFile(dir_ + "/" + package).value_or(""));
+    }
     pugi::xml_node items = root.append_child("timeline").append_child("items");
-    for (const auto& e : entries) addItem(items, e.file, e.type, e.info, e.seconds ? e.seconds : seconds);
+    for (const auto& e : entries) {
+      addItem(items, e.file, e.type, e.info, e.seconds ? e.seconds : seconds);
+      if (!e.jsobj.empty()) addText(items.last_child(), "jsobj", e.jsobj);
+    }
     return doc.save_file((dir_ + "/playlist.xml").c_str());
   }
 
@@ -339,7 +329,7 @@ class ScreenPlayTest : public ::testing::Test {
   void watch(ContentServerProcess& server, PlayerProcess& player, const std::function<bool()>& done) {
     const auto start = Clock::now();
     while (!done() && Clock::now() - start < kDeadline && player.running()) {
-      const Seen now = whatShows(ScreenShot(), logo);
+      const Seen now = whatShows(test::ScreenShot(kScreenW, kScreenH), logo);
       if (seen.empty() || seen.back().seen != now)
         seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
       server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server

@@ -2,24 +2,15 @@
 
 #include <algorithm>
 
-#include "WebRig.h"
+#include "WebPagesRig.h"
 
 namespace krw {
 namespace {
 
+using test::entItem;
 using test::PictureShow;
 using test::WebRig;
-
-std::string webItem(const std::string& name, const std::string& url, int length, const std::string& extra = "") {
-  return "<item><type>webview</type><hash>h-" + name + "</hash><name>" + name + "</name><resource>" + url +
-         "</resource><length>" + std::to_string(length) + "</length><info>play of " + name + "</info>" + extra + "</item>";
-}
-
-std::string entItem(const std::string& name, const std::string& cat, int length, const std::string& jsobj) {
-  return "<item><type>entretenimentowebview</type><hash>h-" + name + "</hash><name>" + name + "</name><cat>" + cat +
-         "</cat><length>" + std::to_string(length) + "</length><info>play of " + name + "</info><jsobj>" + jsobj +
-         "</jsobj></item>";
-}
+using test::webItem;
 
 // The player with its web view active and online, pictures cached.
 struct ItemsRig : WebRig {

@@ -110,18 +110,14 @@ TEST(PlayRecords, FromPlaylistElements) {
   EXPECT_EQ(sub.subitem_hash, "own");
 }
 
-// With the web view up, a GIF goes to it only when something plays GIFs there; otherwise the
-// player draws it instead of passing it over.
-TEST(PlayRecords, AGifTakesTheWebViewOnlyWhenAPlayerIsThere) {
+// A GIF is shown in the web view whenever the view is active, and drawn by the player otherwise.
+TEST(PlayRecords, AGifTakesTheWebViewWhenItIsActive) {
   EngineRig rig;
-  rig.app->web.Global_webview_ativado = true;
   const std::string gif = "<item><type>gif</type><jsobj>j</jsobj></item>";
   const PlayRecord drawn = recordOf(rig, gif);
   EXPECT_FALSE(drawn.gifinwebview);
   EXPECT_EQ(drawn.jsobj, "");
-
-  ScriptedKind inWebView(rig.engine(), "gifweb");
-  rig.engine().registerItemKind(ItemKind::GifInWebview, inWebView);
+  rig.app->web.Global_webview_ativado = true;
   const PlayRecord shown = recordOf(rig, gif);
   EXPECT_TRUE(shown.gifinwebview);
   EXPECT_EQ(shown.jsobj, "j");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GifWriter.h"
+#include "PackagePages.h"
 #include "ZipBuilder.h"
 #include "platform/codec/Md5.h"
 
@@ -143,7 +144,8 @@ constexpr const char* kWebPage =
     "<!doctype html><html><body style='margin:0;height:100vh;display:flex;align-items:center;"
     "justify-content:center;background:#1d5e3a;color:#fff;font:bold 8vw sans-serif'>A web page</body></html>";
 
-// The entertainment package: the warm-up page and one page that shows the title of its data object.
+// The entertainment package: the warm-up page, one page that shows the title of its data object and
+// the GIF page.
 std::string entertainmentPackage() {
   const std::string page =
       "<!doctype html><html><body style='margin:0;height:100vh;display:flex;align-items:center;"
@@ -157,7 +159,10 @@ std::string entertainmentPackage() {
                          {"assets/black.html", "<html><body style='background:#000'></body></html>"},
                          {"demo/", ""},
                          {"demo/h.html", page},
-                         {"demo/v.html", page}});
+                         {"demo/v.html", page},
+                         {"gifinwebview/", ""},
+                         {"gifinwebview/h.html", test::gifPageHtml()},
+                         {"gifinwebview/v.html", test::gifPageHtml()}});
 }
 
 void addWebItems(pugi::xml_node items, int seconds) {
@@ -226,7 +231,11 @@ bool writePlaylist(const fs::path& dir, SampleForm form, const std::string& made
   pugi::xml_node items = root.append_child("timeline").append_child("items");
   const int seconds = form == SampleForm::Still ? 3600 : form == SampleForm::CrossFades ? 5 : 8;
   addItem(items, dir, "picture-1.png", "imagem", "Picture 1", seconds);
-  if (form == SampleForm::Demo) addItem(items, dir, "animation.gif", "gif", "Animation", seconds);
+  if (form == SampleForm::Demo) {
+    // Shown by the package's GIF page in the web view, which finds the cached file beside its folder.
+    addItem(items, dir, "animation.gif", "gif", "Animation", seconds);
+    addText(items.last_child(), "jsobj", R"({"src":"../../demo/animation.gif"})");
+  }
   if (form == SampleForm::Demo) addWebItems(items, seconds);
   // The video is made by the demo's script, which has the encoder; without it the demo has none.
   if (form == SampleForm::Demo && fs::exists(dir / "video.mp4")) {
