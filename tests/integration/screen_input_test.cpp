@@ -23,7 +23,7 @@
 #include "platform/linux/LauncherProtocol.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include "XScreen.h"
+#include "PlayerWindow.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 

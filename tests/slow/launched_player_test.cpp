@@ -3,6 +3,7 @@
 // alarm, unpairing and a wipe, each seen as a new process from the launcher's log and from what
 // the content server receives.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <httplib.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
 #include "ScreenContent.h"
+#include "ScreenSample.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
 #include "WaitUntil.h"
@@ -26,7 +28,7 @@
 #include "platform/linux/LauncherProtocol.h"
 
 // Last: Xlib's macros would clash with the headers above.
-#include "XScreen.h"
+#include "PlayerWindow.h"
 
 namespace krw {
 namespace {
@@ -216,14 +218,17 @@ TEST(LaunchedPlayer, AnIconifiedPlayerEndsItsRunAndComesBackAtItsNextAlarm) {
   std::string why;
   if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
   std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
-  ASSERT_TRUE(x) << "no connection to the X server";
+  ASSERT_TRUE(x && gtk_init_check(nullptr, nullptr)) << "no connection to the X server";
   LaunchedScreen screen({{"magenta", kMagenta}});
   ASSERT_TRUE(screen.ok);
   ASSERT_TRUE(screen.waitForStart(1, "user", 10s)) << screen.log();
   ASSERT_NE(screen.server->waitForLine(playText("magenta"), 90000), "") << screen.log();
   const auto magentaOnScreen = [&] {
-    const auto centre = screenCentreColour(x.get());
-    return playerWindow(x.get()) && centre && nearColour(*centre, kMagenta);
+    const int w = DisplayWidth(x.get(), 0), h = DisplayHeight(x.get(), 0);
+    const test::ScreenShot shot(w, h);
+    const test::Rgb centre = shot.at(w / 2, h / 2);
+    return playerWindow(x.get()) && shot.taken() &&
+           nearColour(static_cast<uint32_t>(centre.r << 16 | centre.g << 8 | centre.b), kMagenta);
   };
   ASSERT_TRUE(waitUntil(magentaOnScreen, 10s)) << screen.log();
   ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s)) << readWhole(alarmsFilePath(screen.storage))
