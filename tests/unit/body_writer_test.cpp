@@ -21,7 +21,7 @@ std::string pattern(size_t n, unsigned seed = 0) {
   return s;
 }
 
-int create(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
+int create(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }
 
 // Hands the body over in pieces of the given size, as curl would, waiting out a Full.
 void handOver(BodyWriter& writer, const std::string& body, size_t step) {
@@ -91,23 +91,40 @@ TEST(BodyWriter, AFailedWriteIsReported) {
   EXPECT_EQ(writer->digestHex(), "") << "no digest of a body that was not stored";
 }
 
-// A transfer cancelled midway drops its body; the thread goes on with the others.
+// A transfer cancelled midway drops its body, whether or not its hashing still lags behind
+// its writing; the threads go on with the others.
 TEST(BodyWriter, DroppingABodyLeavesTheOthersWhole) {
-  TempDir dir;
-  const std::string chunk = pattern(1 << 20);
-  const std::string kept = pattern(5 << 20, 9);
-  BodyWriters writers;
-  auto other = writers.open(create(dir / "kept"), true);
-  {
-    auto dropped = writers.open(create(dir / "dropped"), false);
-    for (int i = 0; i < 8; ++i) handOver(*dropped, chunk, chunk.size());
-    handOver(*other, kept, 64 * 1024);
+  for (const bool digest : {false, true}) {
+    SCOPED_TRACE(digest);
+    TempDir dir;
+    const std::string chunk = pattern(1 << 20);
+    const std::string kept = pattern(5 << 20, 9);
+    BodyWriters writers;
+    auto other = writers.open(create(dir / "kept"), true);
+    {
+      auto dropped = writers.open(create(dir / "dropped"), digest);
+      for (int i = 0; i < 8; ++i) handOver(*dropped, chunk, chunk.size());
+      handOver(*other, kept, 64 * 1024);
+    }
+    EXPECT_LE(FileSystem::readBytes(dir / "dropped").value.value_or("").size(), 8u << 20);
+    other->close();
+    EXPECT_TRUE(other->finish());
+    EXPECT_EQ(other->digestHex(), md5Hex(kept));
+    EXPECT_EQ(FileSystem::readBytes(dir / "kept").value.value_or(""), kept);
   }
-  EXPECT_LE(FileSystem::readBytes(dir / "dropped").value.value_or("").size(), 8u << 20);
-  other->close();
-  EXPECT_TRUE(other->finish());
-  EXPECT_EQ(other->digestHex(), md5Hex(kept));
-  EXPECT_EQ(FileSystem::readBytes(dir / "kept").value.value_or(""), kept);
+}
+
+// The digest is that of the file as stored: a body whose file cannot be read back gets none,
+// and counts as failed rather than unchecked.
+TEST(BodyWriter, ABodyThatCannotBeReadBackGetsNoDigest) {
+  TempDir dir;
+  const std::string path = dir / "body";
+  BodyWriters writers;
+  auto writer = writers.open(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true);
+  const std::string body = pattern(3 << 20);
+  (void)writer->write(body.data(), body.size());  // may already say Failed
+  EXPECT_FALSE(writer->finish());
+  EXPECT_EQ(writer->digestHex(), "");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace krw {
 
 namespace {
 
-// Piece buffers kept for reuse once through every lane: enough for the next few without a
+// Piece buffers kept for reuse once written: enough for the next few without a
 // fresh allocation (and its page faults), few enough that an idle client holds little.
 constexpr size_t kSparePieces = 4;
 
@@ -22,6 +22,19 @@ bool writeAll(int fd, const char* data, size_t size) {
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Hashes the stretch [from, to) of the file, read back into buffer (a piece's size at least).
+bool hashStretch(int fd, size_t from, size_t to, Md5& md5, char* buffer) {
+  while (from < to) {
+    const size_t want = std::min(to - from, BodyWriters::kPieceBytes);
+    const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    md5.update(std::string_view(buffer, static_cast<size_t>(n)));
+    from += static_cast<size_t>(n);
   }
   return true;
 }
@@ -57,130 +70,164 @@ BodyWriters::PiecePtr BodyWriters::newPiece() {
   return piece;
 }
 
-void BodyWriters::markReady(Lane& lane) {
-  if (lane.busy || lane.ready || lane.pieces.empty()) return;
+// Under the mutex. The hashing lane has work once there are written bytes it has not read,
+// and its end once the writing has ended and it has read them all.
+bool BodyWriters::hasWork(const Lane& lane) {
+  const BodyWriter& body = *lane.body;
+  if (body.forgotten_) return false;
+  if (!lane.hashes) return !lane.pieces.empty();
+  return body.lanesEnded_ < body.laneCount_ && (body.hashed_ < body.written_ || body.writingEnded_);
+}
+
+bool BodyWriters::markReady(Lane& lane) {
+  if (lane.busy || lane.ready || !hasWork(lane)) return false;
   lane.ready = true;
   ready_.push_back(&lane);
-}
-
-// Under the mutex: the piece (none: the body's end) goes into each of the body's lanes.
-void BodyWriters::push(BodyWriter& body, PiecePtr piece) {
-  if (piece) {
-    piece->lanesLeft = body.laneCount_;
-    body.queuedBytes_ += piece->size;
-    queuedBytes_ += piece->size;
-  }
-  for (int i = 0; i < body.laneCount_; ++i) {
-    body.lanes_[i].pieces.push_back(piece);
-    markReady(body.lanes_[i]);
-  }
-}
-
-void BodyWriters::queue(BodyWriter& body, PiecePtr piece) {
-  {
-    std::lock_guard lock(mutex_);
-    push(body, std::move(piece));
-  }
-  wakeThreads(body);
-}
-
-// A thread for each lane that got work; the others sleep on.
-void BodyWriters::wakeThreads(const BodyWriter& body) {
-  for (int i = 0; i < body.laneCount_; ++i) work_.notify_one();
-}
-
-void BodyWriters::queueIfIdle(BodyWriter& body, PiecePtr& piece) {
-  {
-    std::lock_guard lock(mutex_);
-    if (body.queuedBytes_ > 0) return;
-    push(body, std::exchange(piece, nullptr));
-  }
-  wakeThreads(body);
-}
-
-// Under the mutex: one lane is through with the piece. True when it was the last, so that
-// there is room again.
-bool BodyWriters::release(BodyWriter& body, const PiecePtr& piece) {
-  if (--piece->lanesLeft > 0) return false;
-  body.queuedBytes_ -= piece->size;
-  queuedBytes_ -= piece->size;
-  if (spare_.size() < kSparePieces) spare_.push_back(std::move(piece->data));
   return true;
 }
 
-// The body's pieces not yet taken are dropped; a lane's piece that is being worked on now is
-// waited for.
+// Under the mutex: the piece (none: the body's end) goes to the body's writing lane.
+bool BodyWriters::push(BodyWriter& body, PiecePtr piece) {
+  if (piece) {
+    body.queuedBytes_ += piece->size;
+    queuedBytes_ += piece->size;
+  }
+  body.lanes_[0].pieces.push_back(std::move(piece));
+  return markReady(body.lanes_[0]);
+}
+
+void BodyWriters::queue(BodyWriter& body, PiecePtr piece) {
+  bool readied = false;
+  {
+    std::lock_guard lock(mutex_);
+    readied = push(body, std::move(piece));
+  }
+  if (readied) work_.notify_one();
+}
+
+void BodyWriters::queueIfIdle(BodyWriter& body, PiecePtr& piece) {
+  bool readied = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (body.queuedBytes_ > 0) return;
+    readied = push(body, std::exchange(piece, nullptr));
+  }
+  if (readied) work_.notify_one();
+}
+
+// Under the mutex: the piece is written, its room free again.
+void BodyWriters::release(BodyWriter& body, const PiecePtr& piece) {
+  body.queuedBytes_ -= piece->size;
+  queuedBytes_ -= piece->size;
+  if (spare_.size() < kSparePieces) spare_.push_back(std::move(piece->data));
+}
+
+// Under the mutex, after a release: whether a paused transfer may go on. It does once half its
+// room is free again, not at every piece.
+bool BodyWriters::roomAgain(BodyWriter& body) {
+  bool wake = false;
+  if (body.wantsRoom_ && body.queuedBytes_ <= BodyWriter::kMaxQueuedBytes / 2) {
+    body.wantsRoom_ = false;
+    wake = true;
+  }
+  if (wantsRoom_ && queuedBytes_ <= kMaxQueuedBytes / 2) {
+    wantsRoom_ = false;
+    wake = true;
+  }
+  return wake;
+}
+
+// The body's pieces not yet written are dropped and its lanes take no more work; a lane's
+// turn under way now is waited for.
 void BodyWriters::forget(BodyWriter& body) {
   std::unique_lock lock(mutex_);
-  for (int i = 0; i < body.laneCount_; ++i) {
-    Lane& lane = body.lanes_[i];
+  body.forgotten_ = true;
+  for (auto& lane : body.lanes_) {
     std::erase(ready_, &lane);
     lane.ready = false;
-    for (const auto& piece : lane.pieces)
-      if (piece) release(body, piece);
-    lane.pieces.clear();
   }
+  for (const auto& piece : body.lanes_[0].pieces)
+    if (piece) release(body, piece);
+  body.lanes_[0].pieces.clear();
   idle_.wait(lock, [&] { return !body.lanes_[0].busy && !body.lanes_[1].busy; });
 }
 
 void BodyWriters::run() {
+  std::unique_ptr<char[]> readBack;  // what this thread hashes, read from the file
   for (;;) {
-    Lane* lane = nullptr;
-    PiecePtr piece;
+    Job job;
     {
       std::unique_lock lock(mutex_);
       work_.wait(lock, [&] { return !ready_.empty() || stopping_; });
       if (ready_.empty()) return;
-      lane = ready_.front();
-      ready_.pop_front();
-      lane->ready = false;
-      lane->busy = true;
-      piece = std::move(lane->pieces.front());
-      lane->pieces.pop_front();
+      job = take();
     }
-    perform(*lane, piece);
-    after(*lane, piece);
+    if (job.lane->hashes && !readBack) readBack = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+    perform(job, readBack.get());
+    after(job);
   }
 }
 
-void BodyWriters::perform(const Lane& lane, const PiecePtr& piece) {
+// Under the mutex: the first lane ready, and its next turn.
+BodyWriters::Job BodyWriters::take() {
+  Job job;
+  job.lane = ready_.front();
+  ready_.pop_front();
+  Lane& lane = *job.lane;
+  lane.ready = false;
+  lane.busy = true;
+  if (lane.hashes) {
+    job.from = lane.body->hashed_;
+    job.to = std::min(lane.body->written_, job.from + kPieceBytes);
+  } else {
+    job.piece = std::move(lane.pieces.front());
+    lane.pieces.pop_front();
+  }
+  return job;
+}
+
+// The file is closed by the body's last lane to end: the hashing one reads it until then.
+void BodyWriters::perform(const Job& job, char* readBack) {
+  const Lane& lane = *job.lane;
   BodyWriter& body = *lane.body;
-  if (!piece) {
-    if (lane.hashes) return;
-    if (::close(body.fd_) != 0) body.failed_ = true;
-    body.fd_ = -1;
+  if (job.ends()) {
+    if (lane.hashes || body.laneCount_ == 1) {
+      if (::close(body.fd_) != 0) body.failed_ = true;
+      body.fd_ = -1;
+    }
   } else if (body.failed_) {
     return;
   } else if (lane.hashes) {
-    body.md5_->update(std::string_view(piece->data.get(), piece->size));
-  } else if (!writeAll(body.fd_, piece->data.get(), piece->size)) {
+    if (!hashStretch(body.fd_, job.from, job.to, *body.md5_, readBack)) body.failed_ = true;
+  } else if (!writeAll(body.fd_, job.piece->data.get(), job.piece->size)) {
     body.failed_ = true;
   }
 }
 
-void BodyWriters::after(Lane& lane, const PiecePtr& piece) {
+void BodyWriters::after(const Job& job) {
   bool wake = false;
+  int readied = 0;
   {
     std::lock_guard lock(mutex_);
+    Lane& lane = *job.lane;
     BodyWriter& body = *lane.body;
     lane.busy = false;
-    if (!piece) {
+    if (job.ends()) {
+      if (!lane.hashes) body.writingEnded_ = true;
       wake = ++body.lanesEnded_ == body.laneCount_;
       body.done_ = wake;
-    } else if (release(body, piece)) {
-      // A paused transfer goes on once half its room is free again, not at every piece.
-      if (body.wantsRoom_ && body.queuedBytes_ <= BodyWriter::kMaxQueuedBytes / 2) {
-        body.wantsRoom_ = false;
-        wake = true;
-      }
-      if (wantsRoom_ && queuedBytes_ <= kMaxQueuedBytes / 2) {
-        wantsRoom_ = false;
-        wake = true;
-      }
+    } else if (lane.hashes) {
+      body.hashed_ = job.to;
+    } else {
+      body.written_ += job.piece->size;
+      release(body, job.piece);
+      wake = roomAgain(body);
     }
-    markReady(lane);
+    for (int i = 0; i < body.laneCount_; ++i) readied += markReady(body.lanes_[i]) ? 1 : 0;
   }
   idle_.notify_all();
+  // This thread takes one of the lanes made ready itself.
+  for (; readied > 1; --readied) work_.notify_one();
   if (wake && wake_) wake_();
 }
 

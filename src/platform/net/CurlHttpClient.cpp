@@ -97,7 +97,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   // Written by the file writers' threads when a paused or finished transfer can go on; watched
   // with curl's sockets, so the loop's thread looks at once instead of polling.
   int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  // The one thread that writes every body going into a file; it outlives the transfers.
+  // The threads that write (and hash) every body going into a file; they outlive the transfers.
   std::optional<BodyWriters> writers;
 
   explicit Impl(EventLoop& l) : loop(l) {
@@ -294,7 +294,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
     if (!r.saveToPath.empty()) {
-      const int fd = ::open(r.saveToPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      // Readable too: the digest is taken from the file as written.
+      const int fd = ::open(r.saveToPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return false;
       t.writer = writers->open(fd, r.digestBody);
       changed();  // the wake-up descriptor is watched while a writer runs

@@ -272,13 +272,18 @@ void DeclarativeTemplateHost::load(const std::string& path, const TemplateLoadOp
     std::unique_ptr<TemplateInstance> instance;
     const auto size = FileSystem::fileSize(path);
     if (size && *size.value <= kMaxFileBytes) {
-      if (const auto bytes = FileSystem::readBytes(path)) {
-        if (const auto description = readDescription(*bytes.value))
-          instance = std::make_unique<DeclarativeTemplate>(loop_, tweens_, *description, options);
-      }
+      if (const auto bytes = FileSystem::readBytes(path)) instance = loadText(*bytes.value, options);
     }
     if (done) done(std::move(instance));
   });
+}
+
+std::unique_ptr<TemplateInstance> DeclarativeTemplateHost::loadText(const std::string& text,
+                                                                    const TemplateLoadOptions& options) {
+  if (text.size() > kMaxFileBytes) return nullptr;
+  const auto description = readDescription(text);
+  if (!description) return nullptr;
+  return std::make_unique<DeclarativeTemplate>(loop_, tweens_, *description, options);
 }
 
 }  // namespace krw

@@ -15,6 +15,8 @@ class DeclarativeTemplateHost : public TemplateHost {
   // path is a native file path; the template arrives on a later turn of the loop.
   void load(const std::string& path, const TemplateLoadOptions& options,
             std::function<void(std::unique_ptr<TemplateInstance>)> done) override;
+  // The template of a description text at once; nullptr when the text is no valid description.
+  std::unique_ptr<TemplateInstance> loadText(const std::string& text, const TemplateLoadOptions& options);
 
  private:
   EventLoop& loop_;
