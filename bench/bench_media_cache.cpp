@@ -247,7 +247,8 @@ Options parse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
-  std::string pattern = (fs::temp_directory_path() / "krw-bench-media-XXXXXX").string();
+  // Beside the benchmark, in its build folder: 2 GB of media stay off a shared or in-memory /tmp.
+  std::string pattern = (fs::read_symlink("/proc/self/exe").parent_path() / "krw-bench-media-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 1;
   const std::string root = pattern;
 

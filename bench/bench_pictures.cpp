@@ -8,7 +8,8 @@
 // player's picture loader on a real event loop; a second load of the same file in a round is a
 // picture that comes back soon, found among the pictures kept from their last load. The first
 // round decodes from the files; later rounds start with nothing in memory and read the large
-// pictures' screen-sized copies on disk. Peak memory is the resident high-water mark of a child that
+// pictures' screen-sized copies on disk. A last round is the first showing of pictures whose
+// copies were made when their download was accepted, off the loop's thread. Peak memory is the resident high-water mark of a child that
 // decodes one set, so that each set is measured from the same start.
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -95,6 +96,29 @@ double peakMb(const std::vector<Picture>& set) {
   return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+// The first showing of each picture after its copy was made ahead, as on a download's
+// acceptance; also gives how long making the copies took.
+std::vector<double> firstAfterPrepared(EventLoop& loop, const std::vector<Picture>& set, const fs::path& copies,
+                                       double& makingSeconds) {
+  PictureCache cache(size_t{64} << 20);
+  cache.keepCopiesIn(copies.string(), uint64_t{64} << 20, &loop);
+  const auto start = WallClock::now();
+  for (const auto& p : set) cache.prepare(p.path, kScreenWidth, kScreenHeight);
+  const auto pending = [&] {
+    return std::any_of(set.begin(), set.end(), [&](const Picture& p) {
+      return cache.afterPrepared(p.path, kScreenWidth, kScreenHeight, [] {});
+    });
+  };
+  while (pending()) {
+    loop.runDue();
+    ::usleep(1000);
+  }
+  makingSeconds = std::chrono::duration<double>(WallClock::now() - start).count();
+  std::vector<double> out;
+  for (const auto& p : set) out.push_back(loadToReady(loop, p, &cache));
+  return out;
+}
+
 double mean(const std::vector<double>& v) {
   double sum = 0;
   for (double x : v) sum += x;
@@ -133,6 +157,9 @@ int main(int argc, char** argv) {
     }
   }
   const double largePeak = peakMb(large), screenPeak = peakMb(screen);
+  double largeMaking = 0, screenMaking = 0;
+  const auto largePrepared = firstAfterPrepared(loop, large, root / "copies-ahead", largeMaking);
+  const auto screenPrepared = firstAfterPrepared(loop, screen, root / "copies-ahead", screenMaking);
   std::printf("pictures, %d rounds, a 1920x1080 screen:\n", rounds);
   for (size_t i = 0; i < large.size(); ++i) {
     std::printf("  %s: %.1f MB, first %.0f ms    at 1920x1080: %.1f MB, first %.0f ms\n",
@@ -149,6 +176,9 @@ int main(int argc, char** argv) {
   };
   ratio("first showing, from the file", largeFirst, screenFirst);
   ratio("shown again, nothing in memory (from the screen-sized copy)", largeAgain, screenAgain);
+  ratio("first showing, copy made at the download", largePrepared, screenPrepared);
+  std::printf("  making the copies ahead, off the loop's thread: large set %.0f ms, screen-sized set %.0f ms\n",
+              largeMaking * 1000, screenMaking * 1000);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

@@ -14,7 +14,25 @@ std::string pictureFileKey(const std::string& path, int boxWidth, int boxHeight)
          std::to_string(boxWidth) + 'x' + std::to_string(boxHeight);
 }
 
-void PictureCache::keepCopiesIn(std::string folder, uint64_t budgetBytes) { copies_.emplace(std::move(folder), budgetBytes); }
+void PictureCache::keepCopiesIn(std::string folder, uint64_t budgetBytes, EventLoop* loop) {
+  shrinker_.reset();
+  copies_.emplace(std::move(folder), budgetBytes);
+  if (loop) shrinker_.emplace(*loop);
+}
+
+void PictureCache::prepare(const std::string& path, int boxWidth, int boxHeight) {
+  if (!shrinker_ || boxWidth <= 0 || boxHeight <= 0 || copies_->has(path, boxWidth, boxHeight)) return;
+  const std::string key = pictureFileKey(path, boxWidth, boxHeight);
+  if (key.empty()) return;
+  shrinker_->shrink({path, boxWidth, boxHeight}, [this, path, boxWidth, boxHeight, key](const EncodedCopy& copy) {
+    // A file replaced while its copy was made gets its own at its next showing.
+    if (pictureFileKey(path, boxWidth, boxHeight) == key) copies_->keepEncoded(key, copy);
+  });
+}
+
+bool PictureCache::afterPrepared(const std::string& path, int boxWidth, int boxHeight, Task then) {
+  return shrinker_ && shrinker_->after({path, boxWidth, boxHeight}, std::move(then));
+}
 
 BitmapPtr PictureCache::find(const std::string& path, int boxWidth, int boxHeight) {
   const std::string key = pictureFileKey(path, boxWidth, boxHeight);
@@ -39,6 +57,7 @@ void PictureCache::keep(const std::string& path, int boxWidth, int boxHeight, Bi
 void PictureCache::forgetAll() {
   entries_.clear();
   bytes_ = 0;
+  if (shrinker_) shrinker_->dropAll();
   if (copies_) copies_->clear();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/display/Bitmap.h"
+#include "players/PictureShrinker.h"
 #include "players/ScreenCopies.h"
 
 namespace krw {
@@ -20,8 +21,14 @@ class PictureCache {
  public:
   explicit PictureCache(size_t budgetBytes) : budget_(budgetBytes) {}
 
-  // Screen-sized copies of large pictures go into the folder, up to the budget.
-  void keepCopiesIn(std::string folder, uint64_t budgetBytes);
+  // Screen-sized copies of large pictures go into the folder, up to the budget; with a loop,
+  // they can be made ahead (prepare).
+  void keepCopiesIn(std::string folder, uint64_t budgetBytes, EventLoop* loop = nullptr);
+  // Makes the copy of a picture that is to be shown into the box, off the loop's thread, when
+  // it has none yet: its first showing then reads the copy instead of its whole file.
+  void prepare(const std::string& path, int boxWidth, int boxHeight);
+  // When the picture's copy is being made: then runs once it is there (or is not made), and true.
+  bool afterPrepared(const std::string& path, int boxWidth, int boxHeight, Task then);
 
   // Null when the file is not kept (or no longer stands as it was).
   BitmapPtr find(const std::string& path, int boxWidth, int boxHeight);
@@ -42,6 +49,7 @@ class PictureCache {
   size_t bytes_ = 0;
   std::list<Entry> entries_;
   std::optional<ScreenCopies> copies_;
+  std::optional<PictureShrinker> shrinker_;
 };
 
 // What a picture decoded from the file into the box is known by: the file as it stands (path,

@@ -36,30 +36,42 @@ void PictureLoader::load(Done done) {
 }
 
 void PictureLoader::decode(const Done& done) {
-  const auto place = [this](const NodePtr& picture, double width, double height) {
-    const PixelRect box = fitInside(width, height, options_.width, options_.height);
-    picture->setPosition(box.x, box.y);
-    node_->addChild(picture);
-    return box;
+  if (options_.animated) return decodeAnimation(done);
+  // A copy made ahead for this screen is read rather than the whole file beside it.
+  const auto again = [weak = weak_from_this(), done] {
+    if (auto self = weak.lock(); self && !self->disposed_) self->decodeStill(done);
   };
-  if (options_.animated) {
-    DecodedAnimation decoded = decodeAnimationFile(options_.path);
+  if (options_.cache && options_.cache->afterPrepared(options_.path, options_.width, options_.height, again)) return;
+  decodeStill(done);
+}
+
+PixelRect PictureLoader::place(const NodePtr& picture, double width, double height) {
+  const PixelRect box = fitInside(width, height, options_.width, options_.height);
+  picture->setPosition(box.x, box.y);
+  node_->addChild(picture);
+  return box;
+}
+
+void PictureLoader::decodeAnimation(const Done& done) {
+  DecodedAnimation decoded = decodeAnimationFile(options_.path);
+  if (!decoded.ok()) return done(false, decoded.error, decoded.message);
+  animation_ = std::make_shared<AnimatedBitmapNode>(loop_, decoded.animation);
+  const PixelRect box = place(animation_, decoded.animation->width(), decoded.animation->height());
+  animation_->setSize(box.width, box.height);
+  done(true, ImageError::None, "");
+}
+
+void PictureLoader::decodeStill(const Done& done) {
+  BitmapPtr bitmap = options_.cache ? options_.cache->find(options_.path, options_.width, options_.height) : nullptr;
+  if (!bitmap) {
+    DecodedImage decoded = decodeImageFile(options_.path, options_.width, options_.height);
     if (!decoded.ok()) return done(false, decoded.error, decoded.message);
-    animation_ = std::make_shared<AnimatedBitmapNode>(loop_, decoded.animation);
-    const PixelRect box = place(animation_, decoded.animation->width(), decoded.animation->height());
-    animation_->setSize(box.width, box.height);
-  } else {
-    BitmapPtr bitmap = options_.cache ? options_.cache->find(options_.path, options_.width, options_.height) : nullptr;
-    if (!bitmap) {
-      DecodedImage decoded = decodeImageFile(options_.path, options_.width, options_.height);
-      if (!decoded.ok()) return done(false, decoded.error, decoded.message);
-      bitmap = decoded.bitmap;
-      if (options_.cache) options_.cache->keep(options_.path, options_.width, options_.height, bitmap);
-    }
-    auto picture = std::make_shared<BitmapNode>(bitmap);
-    const PixelRect box = place(picture, bitmap->width(), bitmap->height());
-    picture->setSize(box.width, box.height);
+    bitmap = decoded.bitmap;
+    if (options_.cache) options_.cache->keep(options_.path, options_.width, options_.height, bitmap);
   }
+  auto picture = std::make_shared<BitmapNode>(bitmap);
+  const PixelRect box = place(picture, bitmap->width(), bitmap->height());
+  picture->setSize(box.width, box.height);
   done(true, ImageError::None, "");
 }
 

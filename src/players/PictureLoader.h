@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/EngineRecords.h"
+#include "platform/display/Geometry.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/Node.h"
 #include "platform/loop/EventLoop.h"
@@ -45,6 +46,9 @@ class PictureLoader final : public SlotLoader, public std::enable_shared_from_th
 
  private:
   void decode(const Done& done);
+  void decodeAnimation(const Done& done);
+  void decodeStill(const Done& done);
+  PixelRect place(const NodePtr& picture, double width, double height);
 
   EventLoop& loop_;
   Options options_;

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/capture/ImageEncoder.h"
 #include "platform/codec/Md5.h"
+#include "platform/display/Geometry.h"
 #include "platform/display/ImageDecoder.h"
+#include "platform/display/ImageStream.h"
 #include "platform/fs/FileSystem.h"
 #include "players/PictureCache.h"
 
@@ -19,6 +22,8 @@ namespace {
 
 constexpr int kJpegQuality = 95;
 
+constexpr size_t kSniffBytes = 64;
+
 bool opaque(const Bitmap& bitmap) {
   for (int y = 0; y < bitmap.height(); ++y)
     for (int x = 0; x < bitmap.width(); ++x)
@@ -26,7 +31,35 @@ bool opaque(const Bitmap& bitmap) {
   return true;
 }
 
+bool worthACopy(int64_t filePixels, int64_t shownPixels) { return filePixels >= 2 * shownPixels; }
+
+// Only the kinds a still picture is shown from reach a decoder (no other gdk-pixbuf module ever
+// sees a downloaded file, and a video is not read beyond its first bytes).
+bool stillPictureFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(kSniffBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  const char* type = imageType(head);
+  return type && std::string_view(type) != "gif";
+}
+
 }  // namespace
+
+EncodedCopy encodeCopy(const Bitmap& bitmap) {
+  const bool isOpaque = opaque(bitmap);
+  return {isOpaque ? encodeJpeg(bitmap, kJpegQuality) : encodePng(bitmap), isOpaque};
+}
+
+EncodedCopy shrinkPicture(const std::string& path, int boxWidth, int boxHeight) {
+  int width = 0, height = 0;
+  if (!stillPictureFile(path) || !gdk_pixbuf_get_file_info(path.c_str(), &width, &height)) return {};
+  const PixelRect shown = width > boxWidth || height > boxHeight ? fitInside(width, height, boxWidth, boxHeight)
+                                                                 : PixelRect{0, 0, width, height};
+  if (!worthACopy(int64_t{width} * height, int64_t{shown.width} * shown.height)) return {};
+  const DecodedImage decoded = decodeImageFile(path, boxWidth, boxHeight);
+  return decoded.ok() ? encodeCopy(*decoded.bitmap) : EncodedCopy{};
+}
 
 ScreenCopies::ScreenCopies(std::string folder, uint64_t budgetBytes) : folder_(std::move(folder)), budget_(budgetBytes) {}
 
@@ -51,16 +84,22 @@ BitmapPtr ScreenCopies::find(const std::string& path, int boxWidth, int boxHeigh
   return nullptr;
 }
 
+bool ScreenCopies::has(const std::string& path, int boxWidth, int boxHeight) const {
+  const std::string key = pictureFileKey(path, boxWidth, boxHeight);
+  return !key.empty() && (FileSystem::exists(copyPath(key, true)) || FileSystem::exists(copyPath(key, false)));
+}
+
 void ScreenCopies::keep(const std::string& path, int boxWidth, int boxHeight, const Bitmap& bitmap) {
   int width = 0, height = 0;
   if (!gdk_pixbuf_get_file_info(path.c_str(), &width, &height)) return;
-  if (int64_t{width} * height < int64_t{2} * bitmap.width() * bitmap.height()) return;
-  const std::string key = pictureFileKey(path, boxWidth, boxHeight);
-  if (key.empty() || !FileSystem::makeDirs(folder_)) return;
-  const bool isOpaque = opaque(bitmap);
-  const std::string bytes = isOpaque ? encodeJpeg(bitmap, kJpegQuality) : encodePng(bitmap);
-  const std::string copy = copyPath(key, isOpaque);
-  if (bytes.empty() || bytes.size() > budget_ || !FileSystem::atomicReplace(copy, bytes)) return;
+  if (!worthACopy(int64_t{width} * height, int64_t{bitmap.width()} * bitmap.height())) return;
+  keepEncoded(pictureFileKey(path, boxWidth, boxHeight), encodeCopy(bitmap));
+}
+
+void ScreenCopies::keepEncoded(const std::string& key, const EncodedCopy& encoded) {
+  if (key.empty() || encoded.bytes.empty() || encoded.bytes.size() > budget_ || !FileSystem::makeDirs(folder_)) return;
+  const std::string copy = copyPath(key, encoded.opaque);
+  if (!FileSystem::atomicReplace(copy, encoded.bytes)) return;
   trim(copy);
 }
 

@@ -6,6 +6,17 @@
 
 namespace krw {
 
+// A picture encoded for its copy: JPEG when opaque, PNG with transparency; empty for none.
+struct EncodedCopy {
+  std::string bytes;
+  bool opaque = false;
+};
+EncodedCopy encodeCopy(const Bitmap& bitmap);
+// The copy of the picture file decoded into the box; empty when the file is not a still picture
+// we read, does not decode, or holds less than twice the pixels shown (a smaller one decodes
+// about as fast as its copy would). Touches no copy: it may run on any thread.
+EncodedCopy shrinkPicture(const std::string& path, int boxWidth, int boxHeight);
+
 // Screen-sized copies of large still pictures, in a folder of their own up to a budget of
 // bytes: a photo of many megapixels costs its full decoding (the JPEG decoder reads every
 // coefficient, whatever size it is asked for) only the first time it is shown; later loads
@@ -20,9 +31,12 @@ class ScreenCopies {
 
   // The copy's picture; null when there is none.
   BitmapPtr find(const std::string& path, int boxWidth, int boxHeight);
+  bool has(const std::string& path, int boxWidth, int boxHeight) const;
   // Keeps a copy of the picture decoded from path into the box, when the file holds at least
-  // twice its pixels (a smaller one decodes about as fast as its copy would).
+  // twice its pixels.
   void keep(const std::string& path, int boxWidth, int boxHeight, const Bitmap& bitmap);
+  // Keeps the copy made for the file as it stood under key (pictureFileKey).
+  void keepEncoded(const std::string& key, const EncodedCopy& copy);
   // Every copy goes, with the downloads they were made from.
   void clear();
 

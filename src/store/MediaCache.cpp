@@ -323,6 +323,8 @@ void MediaCache::on_photo_video_cache_close(const Pass& pass) {
   CacheStatusRecord& rec = record(pass.resource);
   rec.cached = true;
   rec.caching = false;
+  // A large picture's screen-sized copy is made now, so that even its first showing is quick.
+  app_.players.pictures.prepare(pass.target, app_.upkeep.get_screen_width(), app_.upkeep.get_screen_height());
   endPass(pass, rec);
   markCached(pass.resource, pass.subxml, pass.item);
   refreshAccess(pass.cat, pass.name);

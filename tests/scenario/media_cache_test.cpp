@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "MediaWorld.h"
+#include "platform/capture/ImageEncoder.h"
 #include "platform/codec/Md5.h"
 #include "platform/net/LoaderQueue.h"
+#include "players/PictureCache.h"
+#include "players/PictureLoader.h"
+#include "shell/PlayerApp.h"
 
 namespace krw {
 namespace {
@@ -400,6 +406,44 @@ TEST(MediaCache, ReCacheRequestsAreCountedOnceItemsPlay) {
   EXPECT_TRUE(giveUpOnce());
   EXPECT_FALSE(giveUpOnce()) << "a third request after playback started is not made";
   EXPECT_EQ(m.record(url).setted_refazer_cache_times, 2);
+}
+
+// A large picture's screen-sized copy is made as soon as its download is accepted, under the
+// name its item looks for at the screen's size, so that its first showing reads the copy; a
+// video gets none, and clearing the cache takes the copy with the downloads.
+TEST(MediaCache, AnAcceptedLargePictureGetsItsScreenSizedCopy) {
+  MediaWorld m;
+  PlayerApp& app = m.app();
+  const int width = app.upkeep.get_screen_width(), height = app.upkeep.get_screen_height();
+  ASSERT_GT(width, 0);
+  const std::string photo = encodeJpeg(*Bitmap::filled(2 * width, 2 * height, 0xFF336699), 90);
+  const std::string clip = bytesOf("clip", 5000);
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"big.jpg", photo}, {"clip.mp4", clip}}) {
+    const std::string url = m.serve("media/" + name, bytes);
+    app.store.mediaCache.photo_video_cache("imagem", name, url, "", "", "", "imagem", false, bytes.size(), md5Hex(bytes));
+  }
+  const std::string folder = app.store.applicationDirectoryNativePath() + "/screen-copies";
+  const auto copyOf = [&](const std::string& name) {
+    const std::string path = nativePathOf(app.store.cacheFiles.resourceExistsInCache("imagem", name));
+    PictureCache fresh(0);
+    fresh.keepCopiesIn(folder, uint64_t{64} << 20);
+    return path.empty() ? nullptr : fresh.find(path, width, height);
+  };
+  // The copy is made on a thread of its own, in real time.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!copyOf("big.jpg") && std::chrono::steady_clock::now() < end) {
+    m.runFor(0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const BitmapPtr copy = copyOf("big.jpg");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->width(), width);
+  EXPECT_EQ(copy->height(), height);
+  m.runFor(1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "none for the video";
+
+  app.upkeep.apagarCache();
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 // The progress getters over the player's own counters, as the command poll and the boot screen read them.
