@@ -141,5 +141,29 @@ TEST_F(GtkWebViewTest, ARemotePageShowsInItsLayerAndIsHiddenAgain) {
   }
 }
 
+// Addresses that never reach a page are reported once as a connection failure of the address the
+// player loaded; a blank page the player asks for itself is no failure.
+TEST_F(GtkWebViewTest, AddressesThatReachNoPageAreConnectionFailures) {
+  const struct {
+    const char* name;
+    const char* address;
+    bool fails;
+  } cases[] = {
+      {"unknown host", "http://no-such-host.invalid/page", true},
+      {"a port the engine refuses to use", "http://127.0.0.1:1/page", true},
+      {"the blank page", "about:blank", false},
+  };
+  for (const auto& c : cases) {
+    failures.clear();
+    view().loadUrl(c.address);
+    EXPECT_EQ(runUntil([&] { return !failures.empty(); }, c.fails ? 20 : 3), c.fails) << c.name;
+    runUntil([] { return false; }, 0.5);  // any second report
+    ASSERT_EQ(failures.size(), c.fails ? 1u : 0u) << c.name;
+    if (!c.fails) continue;
+    EXPECT_EQ(failures[0].errorCode, -106) << c.name << ": " << failures[0].errorText;
+    EXPECT_EQ(failures[0].url, c.address) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace krw

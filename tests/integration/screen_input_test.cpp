@@ -23,7 +23,7 @@
 #include "platform/linux/LauncherProtocol.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xlib.h>
+#include "PlayerWindow.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -31,24 +31,6 @@ namespace krw {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The player's window: a viewable child of the root named as the player names it.
-Window playerWindow(Display* d) {
-  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    char* name = nullptr;
-    XWindowAttributes a;
-    if (XFetchName(d, children[i], &name) && name && std::string(name) == "Kerrowan" &&
-        XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-      found = children[i];
-    if (name) XFree(name);
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 class ScreenInputTest : public ::testing::Test {
  protected:

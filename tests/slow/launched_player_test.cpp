@@ -1,9 +1,12 @@
 // The real player under the launcher on a private X screen, with the content server executable:
-// restarts, a kill and its relaunch by alarm, unpairing and a wipe, each seen as a new process
-// from the launcher's log and from what the content server receives.
+// restarts, a kill and its relaunch by alarm, an iconified window and its return at the next
+// alarm, unpairing and a wipe, each seen as a new process from the launcher's log and from what
+// the content server receives.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +20,15 @@
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
 #include "ScreenContent.h"
+#include "ScreenSample.h"
 #include "TempFolder.h"
 #include "TestDisplay.h"
+#include "WaitUntil.h"
+#include "platform/linux/AlarmFile.h"
 #include "platform/linux/LauncherProtocol.h"
+
+// Last: Xlib's macros would clash with the headers above.
+#include "PlayerWindow.h"
 
 namespace krw {
 namespace {
@@ -131,6 +140,13 @@ struct LaunchedScreen {
     return centreColour(shot.substr(shot.find(": ") + 2));
   }
 
+  // The relaunch alarms the player left for the launcher.
+  std::vector<AlarmRequest> alarms() const { return AlarmFile(alarmsFilePath(storage)).load(); }
+  bool hasAlarm(int id) const {
+    const auto list = alarms();
+    return std::any_of(list.begin(), list.end(), [id](const AlarmRequest& a) { return a.id == id; });
+  }
+
   std::string log() { return player->logTail(60); }
 
   TempFolder folder;
@@ -177,10 +193,7 @@ TEST(LaunchedPlayer, AKilledPlayerIsRelaunchedAtItsNextAlarmAndResumes) {
   ASSERT_TRUE(screen.ok);
   ASSERT_TRUE(screen.waitForStart(1, "user", 10s)) << screen.log();
   ASSERT_NE(screen.server->waitForLine(playText("teal"), 120000), "") << screen.log();
-  const fs::path alarms = alarmsFilePath(screen.storage);
-  const auto alarmLimit = Clock::now() + 60s;
-  while (readWhole(alarms).find("\"id\":1") == std::string::npos && Clock::now() < alarmLimit) std::this_thread::sleep_for(500ms);
-  ASSERT_NE(readWhole(alarms).find("\"id\":1"), std::string::npos) << readWhole(alarms) << screen.log();
+  ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s)) << readWhole(alarmsFilePath(screen.storage)) << screen.log();
   // The resume point of the item on screen: the walker's position after the next one was added.
   std::this_thread::sleep_for(1s);
   const std::string breakpoint = readWhole(fs::path(screen.storage) / "private" / "breakpoint");
@@ -196,6 +209,62 @@ TEST(LaunchedPlayer, AKilledPlayerIsRelaunchedAtItsNextAlarmAndResumes) {
   const size_t position = static_cast<size_t>(std::stoi(breakpoint.substr(breakpoint.find("::") + 2))) % 3;
   const std::vector<std::string> names{"magenta", "teal", "orange"};
   EXPECT_NE(next.find(playText(names[position])), std::string::npos) << next << " after the resume point " << breakpoint;
+}
+
+// Iconifying the window sends the player to the background: the run ends by itself half a second
+// later with its relaunch alarms kept, and the launcher starts it again when the first of them
+// falls due (alarm 1, 100 s after it was set), not before. The new run shows the playlist again.
+TEST(LaunchedPlayer, AnIconifiedPlayerEndsItsRunAndComesBackAtItsNextAlarm) {
+  std::string why;
+  if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
+  std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+  ASSERT_TRUE(x && gtk_init_check(nullptr, nullptr)) << "no connection to the X server";
+  LaunchedScreen screen({{"magenta", kMagenta}});
+  ASSERT_TRUE(screen.ok);
+  ASSERT_TRUE(screen.waitForStart(1, "user", 10s)) << screen.log();
+  ASSERT_NE(screen.server->waitForLine(playText("magenta"), 90000), "") << screen.log();
+  const auto magentaOnScreen = [&] {
+    const int w = DisplayWidth(x.get(), 0), h = DisplayHeight(x.get(), 0);
+    const test::ScreenShot shot(w, h);
+    const test::Rgb centre = shot.at(w / 2, h / 2);
+    return playerWindow(x.get()) && shot.taken() &&
+           nearColour(static_cast<uint32_t>(centre.r << 16 | centre.g << 8 | centre.b), kMagenta);
+  };
+  ASSERT_TRUE(waitUntil(magentaOnScreen, 10s)) << screen.log();
+  ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s)) << readWhole(alarmsFilePath(screen.storage))
+                                                                  << screen.log();
+  const auto before = screen.alarms();
+
+  XUnmapWindow(x.get(), playerWindow(x.get()));  // an iconify, as there is no window manager
+  XFlush(x.get());
+  const auto iconifiedAt = Clock::now();
+  const auto ended = [&] { return readWhole(screen.folder / "player.log").find("the player ended (status 0)") != std::string::npos; };
+  ASSERT_TRUE(waitUntil(ended, 10s)) << "the run goes on\n" << screen.log();
+  EXPECT_GE(Clock::now() - iconifiedAt, 500ms) << "ended before the exit delay";
+  const auto kept = screen.alarms();
+  ASSERT_EQ(kept.size(), before.size()) << readWhole(alarmsFilePath(screen.storage));
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].id, before[i].id);
+    EXPECT_EQ(kept[i].wallMs, before[i].wallMs) << "alarm " << kept[i].id << " was set again";
+  }
+  const auto first = std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
+  ASSERT_EQ(first->id, 1);
+  const auto due = std::chrono::system_clock::time_point(std::chrono::milliseconds(first->wallMs));
+  EXPECT_FALSE(magentaOnScreen()) << "the window is gone";
+
+  // Until just before the alarm nobody starts the player; then the launcher does, for the alarm.
+  while (std::chrono::system_clock::now() < due - 500ms) {
+    ASSERT_EQ(screen.startReasons().size(), 1u) << "started " << std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now()).count()
+                                                << " s before the alarm\n" << screen.log();
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(screen.waitForStart(2, "alarm", 30s)) << screen.starts() << "\n" << screen.log();
+  const auto late = std::chrono::system_clock::now() - due;
+  EXPECT_GE(late, 0ms) << "started before the alarm fell due";
+  EXPECT_LT(late, 5s) << "started long after the alarm fell due";
+  EXPECT_NE(readWhole(screen.folder / "player.log").find("relaunch alarm 1 fell due"), std::string::npos);
+  ASSERT_NE(screen.server->waitForLine(playText("magenta"), 90000), "") << screen.log();
+  EXPECT_TRUE(waitUntil(magentaOnScreen, 10s)) << "the playlist is not on screen again\n" << screen.log();
 }
 
 // "desvincular", sent once the screen was unpaired on the server: the new run has no

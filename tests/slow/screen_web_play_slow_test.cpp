@@ -22,7 +22,7 @@ TEST(ScreenWebPlaySlow, TenMinutesOfWebItemsKeepTheirOrderAndTheirProofs) {
   show.watch(kRunSeconds, [] { return false; });
 
   EXPECT_TRUE(show.playerRunning()) << "the player ended by itself\n" << show.story();
-  const auto& round = WebScreenShow::round();
+  const auto& round = show.round();
   const auto plays = show.plays();
   ASSERT_GE(plays.size(), 6 * round.size()) << "fewer than six rounds in ten minutes\n" << show.story();
   for (size_t i = 0; i < plays.size(); ++i)

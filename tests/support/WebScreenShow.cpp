@@ -1,9 +1,15 @@
 #include "WebScreenShow.h"
 
+#include <arpa/inet.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <pugixml.hpp>
 
 #include "ScreenSample.h"
@@ -19,6 +25,7 @@ constexpr int kScreenW = 1280, kScreenH = 720;
 constexpr int kPollMs = 100;
 constexpr int kItemSeconds = 6;
 constexpr int kWebVideoSeconds = 60;
+constexpr int kFailingPageSeconds = 60;
 
 struct Colour {
   WebScreenShow::Seen seen;
@@ -57,6 +64,21 @@ bool savePicture(const std::string& path, Rgb c) {
   return gdk_pixbuf_save(p.get(), path.c_str(), "png", nullptr, nullptr);
 }
 
+// A loopback port nobody listens on: one the system just gave out and took back.
+int unusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 }  // namespace
 
 const char* WebScreenShow::nameOf(Seen s) {
@@ -67,16 +89,25 @@ const char* WebScreenShow::nameOf(Seen s) {
     case Seen::WebVideo: return "the web video";
     case Seen::Entertainment: return "the entertainment page";
     case Seen::PictureB: return "picture B";
+    case Seen::FailingPage: return "a page that fails to load";
   }
   return "?";
 }
 
 std::string WebScreenShow::proofOf(Seen s) { return std::string("web screen: ") + nameOf(s); }
 
-const std::vector<WebScreenShow::Seen>& WebScreenShow::round() {
-  static const std::vector<Seen> r = {Seen::PictureA, Seen::WebPage, Seen::WebVideo, Seen::Entertainment,
-                                      Seen::PictureB};
-  return r;
+const std::vector<WebScreenShow::Seen>& WebScreenShow::round() const {
+  static const std::vector<Seen> items = {Seen::PictureA, Seen::WebPage, Seen::WebVideo, Seen::Entertainment,
+                                          Seen::PictureB};
+  // The failing pages send no proof of play.
+  static const std::vector<Seen> failing = {Seen::PictureA, Seen::PictureB};
+  return playlist_ == Playlist::WebItems ? items : failing;
+}
+
+const std::vector<std::string>& WebScreenShow::failingPages() {
+  static const std::vector<std::string> pages = {"http://127.0.0.1:" + std::to_string(unusedPort()) + "/refused",
+                                                 "http://no-such-host.invalid/page", "http://127.0.0.1:1/blocked"};
+  return pages;
 }
 
 bool WebScreenShow::screenReady(std::string* why) {
@@ -91,7 +122,7 @@ bool WebScreenShow::screenReady(std::string* why) {
   return false;
 }
 
-WebScreenShow::WebScreenShow(const TempFolder& folder) : folder_(folder) {}
+WebScreenShow::WebScreenShow(const TempFolder& folder, Playlist playlist) : folder_(folder), playlist_(playlist) {}
 
 bool WebScreenShow::start(std::string* why) {
   const std::string content = folder_ / "content";
@@ -163,13 +194,21 @@ bool WebScreenShow::writeContent() {
     addText(i, "md5", md5HexOfFile(content + "/" + file).value_or(""));
   };
   picture(Seen::PictureA, "a.png");
-  addText(item(Seen::WebPage, "webview", kItemSeconds), "resource", server_->url("/files/page.html"));
-  pugi::xml_node video = item(Seen::WebVideo, "webview", kWebVideoSeconds);
-  addText(video, "resource", server_->url("/files/video.html"));
-  addText(video, "webvideo", "1");
-  pugi::xml_node ent = item(Seen::Entertainment, "entretenimentowebview", kItemSeconds);
-  addText(ent, "cat", "show");
-  addText(ent, "jsobj", R"({"title":"entertainment"})");
+  if (playlist_ == Playlist::FailingPages) {
+    for (const auto& page : failingPages()) {
+      pugi::xml_node failing = item(Seen::FailingPage, "webview", kFailingPageSeconds);
+      failing.child("hash").text().set(md5Hex(page).c_str());
+      addText(failing, "resource", page);
+    }
+  } else {
+    addText(item(Seen::WebPage, "webview", kItemSeconds), "resource", server_->url("/files/page.html"));
+    pugi::xml_node video = item(Seen::WebVideo, "webview", kWebVideoSeconds);
+    addText(video, "resource", server_->url("/files/video.html"));
+    addText(video, "webvideo", "1");
+    pugi::xml_node ent = item(Seen::Entertainment, "entretenimentowebview", kItemSeconds);
+    addText(ent, "cat", "show");
+    addText(ent, "jsobj", R"({"title":"entertainment"})");
+  }
   picture(Seen::PictureB, "b.png");
   return doc.save_file((content + "/playlist.xml").c_str());
 }
@@ -198,8 +237,9 @@ std::vector<WebScreenShow::Sighting> WebScreenShow::plays() const {
 std::vector<WebScreenShow::Seen> WebScreenShow::proofs() const {
   std::vector<Seen> out;
   for (const auto& line : server_->printed())
-    for (const auto& c : kColours)
-      if (line.find(proofOf(c.seen)) != std::string::npos) out.push_back(c.seen);
+    for (const Seen s : {Seen::PictureA, Seen::WebPage, Seen::WebVideo, Seen::Entertainment, Seen::PictureB,
+                         Seen::FailingPage})
+      if (line.find(proofOf(s)) != std::string::npos) out.push_back(s);
   return out;
 }
 
@@ -209,6 +249,11 @@ std::string WebScreenShow::story() const {
   text += "\nserver printed:\n";
   for (const auto& line : server_->printed()) text += line + "\n";
   return text + "player log:\n" + (player_ ? player_->logTail() : "");
+}
+
+std::string WebScreenShow::playerLog() const {
+  std::ifstream in(folder_ / "player.log");
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace krw::test

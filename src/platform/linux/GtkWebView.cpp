@@ -203,8 +203,14 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
   const char* uri = webkit_web_view_get_uri(view);
   const std::string target = uri ? uri : "";
-  if (status >= 400 && target.starts_with("http"))
-    stateOf(data)->reportFailure(target, 500, "HTTP status " + std::to_string(status));
+  auto* s = stateOf(data);
+  if (status >= 400 && target.starts_with("http")) {
+    s->reportFailure(target, 500, "HTTP status " + std::to_string(status));
+  } else if (target == "about:blank" && s->uri.starts_with("http")) {
+    // The engine refuses some ports (1, 25, ...) without a load failure: it shows a blank page
+    // in place of the address. Nothing of the page was reached, as with a refused connection.
+    s->reportFailure(s->uri, -106, "the web engine does not connect to this address's port");
+  }
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
