@@ -511,6 +511,28 @@ TEST(NativeVideo, PauseResizeAndVisibility) {
   EXPECT_EQ(show.calls("resize"), resizes);
 }
 
+// HOME holds the video on screen, its picture and its timers, until the next activation: then it
+// plays on from where it stood and ends on time.
+TEST(NativeVideo, HomeHoldsTheVideoUntilTheNextActivation) {
+  VideoShow show;
+  show.playAlone("v", {.duration = 20}, "20", "", 1);
+  SimMediaPlayerView& view = *show.player().liveView();
+  const auto send = [&](AppStateType type, AppStateCode code) {
+    show.world.backend->device.app().injectState({type, code});
+    show.world.runFor(0.01);
+  };
+  send(AppStateType::Deactivate, AppStateCode::Home);
+  const double heldAt = view.position();
+  show.world.runFor(30);
+  EXPECT_FALSE(view.playing());
+  EXPECT_NEAR(view.position(), heldAt, 0.1) << "the picture stands still";
+  EXPECT_NE(show.slot("v"), nullptr) << "the item is still the one on screen";
+  send(AppStateType::Activate, AppStateCode::None);
+  show.world.runFor(1);
+  EXPECT_TRUE(view.playing());
+  EXPECT_GT(view.position(), heldAt);
+}
+
 // A screenshot while a video plays: a thumbnail of the file at the moment on screen (never before
 // its start), a third of the screen or of a smaller video, the view paused until 2 frames after it.
 // The thumbnail, not the stage behind the view, becomes the stored screenshot, at its own size.
