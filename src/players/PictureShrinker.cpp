@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace krw {
 
@@ -56,7 +57,12 @@ void PictureShrinker::run() {
     const auto [id, job] = queued_.front();
     queued_.pop_front();
     lock.unlock();
-    EncodedCopy copy = shrinkPicture(job.path, job.boxWidth, job.boxHeight);
+    EncodedCopy copy;
+    try {
+      copy = shrinkPicture(job.path, job.boxWidth, job.boxHeight);
+    } catch (const std::exception&) {
+      // Out of memory for this picture: it gets no copy and is decoded from its file when shown.
+    }
     // The decoding's pixels go back to the system now: this thread's own heap would keep them.
     ::malloc_trim(0);
     lock.lock();
