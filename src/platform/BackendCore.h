@@ -8,6 +8,7 @@
 #include "platform/display/Stage.h"
 #include "platform/display/Tweens.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/loop/OffLoopWork.h"
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimMediaFiles.h"
 #include "platform/sim/SimMediaPlayer.h"
@@ -45,20 +46,22 @@ class BackendCore {
   SimRuntimeVideo runtimeVideo;
   SimWebView webView;
   SimTemplateHost templates;
+  ThreadWork offLoop;
 
  protected:
   // The service set over these parts and the backend's own clock, network and device, and the
-  // backend's own web view, video decoder, native media player and template host where it has them.
+  // backend's own web view, video decoder, native media player, template host and off-loop work
+  // where it has them.
   template <class Device>
   Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
                         WebView* web = nullptr, RuntimeVideo* video = nullptr, MediaPlayer* nativePlayer = nullptr,
-                        TemplateHost* templateHost = nullptr) {
+                        TemplateHost* templateHost = nullptr, OffLoopWork* work = nullptr) {
     return Platform{clock,         loop,       frames, timers, stage,
                     tweens,        fs,         http,   keys,   random,
                     device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
                     device.packageInfo(), nativePlayer ? *nativePlayer : mediaPlayer, video ? *video : runtimeVideo,
                     web ? *web : webView, templateHost ? *templateHost : templates,
-                    std::move(storageBase)};
+                    work ? *work : offLoop, std::move(storageBase)};
   }
 };
 

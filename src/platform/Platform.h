@@ -23,6 +23,7 @@ class MediaPlayer;
 class RuntimeVideo;
 class WebView;
 class TemplateHost;
+class OffLoopWork;
 
 // Every platform service the core talks to. A backend (sim, headless, gtk) builds one and
 // hands it to PlayerApp; the core never reaches a service any other way.
@@ -47,6 +48,7 @@ struct Platform {
   RuntimeVideo& runtimeVideo;
   WebView& webView;
   TemplateHost& templates;
+  OffLoopWork& offLoop;
   std::string storageBase;  // the folder under which the storage root is chosen
 };
 

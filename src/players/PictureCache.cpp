@@ -14,10 +14,10 @@ std::string pictureFileKey(const std::string& path, int boxWidth, int boxHeight)
          std::to_string(boxWidth) + 'x' + std::to_string(boxHeight);
 }
 
-void PictureCache::keepCopiesIn(std::string folder, uint64_t budgetBytes, EventLoop* loop) {
+void PictureCache::keepCopiesIn(std::string folder, uint64_t budgetBytes, EventLoop* loop, OffLoopWork* work) {
   shrinker_.reset();
   copies_.emplace(std::move(folder), budgetBytes);
-  if (loop) shrinker_.emplace(*loop);
+  if (loop && work) shrinker_.emplace(*loop, *work);
 }
 
 void PictureCache::prepare(const std::string& path, int boxWidth, int boxHeight) {

@@ -21,9 +21,9 @@ class PictureCache {
  public:
   explicit PictureCache(size_t budgetBytes) : budget_(budgetBytes) {}
 
-  // Screen-sized copies of large pictures go into the folder, up to the budget; with a loop,
-  // they can be made ahead (prepare).
-  void keepCopiesIn(std::string folder, uint64_t budgetBytes, EventLoop* loop = nullptr);
+  // Screen-sized copies of large pictures go into the folder, up to the budget; with a loop and
+  // work off it, they can be made ahead (prepare).
+  void keepCopiesIn(std::string folder, uint64_t budgetBytes, EventLoop* loop = nullptr, OffLoopWork* work = nullptr);
   // Makes the copy of a picture that is to be shown into the box, off the loop's thread, when
   // it has none yet: its first showing then reads the copy instead of its whole file.
   void prepare(const std::string& path, int boxWidth, int boxHeight);

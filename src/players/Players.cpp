@@ -24,7 +24,7 @@ Players::Players(PlayerApp& app)
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
   app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
   pictures.keepCopiesIn((std::filesystem::path(app.store.applicationDirectoryNativePath()) / "screen-copies").string(),
-                        kScreenCopyBytes, &app.platform.loop);
+                        kScreenCopyBytes, &app.platform.loop, &app.platform.offLoop);
 }
 
 Players::~Players() {

@@ -120,12 +120,13 @@ TEST_F(ScreenCopiesTest, TheBudgetHoldsAndTheNewestCopyStays) {
   EXPECT_EQ(later.find(b, 100, 100), nullptr);
 }
 
-// Copies made ahead, on the copier's own thread, handed back through a real loop.
+// Copies made ahead, on a thread of their own, handed back through a real loop.
 struct CopiesAheadTest : ScreenCopiesTest {
   SystemClock clock;
   EventLoop loop{clock};
+  ThreadWork work;
   PictureCache cache{0};
-  CopiesAheadTest() { cache.keepCopiesIn(folder, 1 << 20, &loop); }
+  CopiesAheadTest() { cache.keepCopiesIn(folder, 1 << 20, &loop, &work); }
 
   // Runs the loop until the condition holds; false after ten seconds.
   bool runUntil(const std::function<bool()>& holds) {

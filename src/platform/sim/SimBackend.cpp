@@ -18,7 +18,7 @@ SimBackend::SimBackend(SimOptions opts)
       options(std::move(opts)),
       http(loop, options.http ? options.http : SimHttpTransport::Handler(notFound)),
       device(loop, options.profile),
-      platform_(platformWith(clock, http, device, options.storageBase)) {}
+      platform_(platformWith(clock, http, device, options.storageBase, nullptr, nullptr, nullptr, nullptr, &inlineWork_)) {}
 
 void SimBackend::runFor(double seconds) { runVirtualFor(clock, loop, seconds); }
 

@@ -36,6 +36,7 @@ class SimBackend : public ClockHolder<SimClock>, public BackendCore {
 
  private:
   FileSystem::NoSync noSync_;
+  InlineWork inlineWork_;  // work meant for another thread runs at once, on virtual time
   Platform platform_;
 };
 
