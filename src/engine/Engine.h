@@ -226,8 +226,10 @@ class Engine {
   // The container of the slot on screen shown (alpha 1) or hidden (alpha 0).
   void showContainerOnScreen(bool shown);
 
- private:
+ // The slot at that index of the ring; none outside it. Every item kind finds its slots here.
   ItemSlot* slotAt(int slot);
+
+ private:
   // A restart asked for at the next item change: true when it is carried out now, after the
   // layer (if any) has faded out; otherwise the request is dropped and playback goes on.
   bool restartAtItemChange(const std::string& fadingLayer, bool normalRateFirst);

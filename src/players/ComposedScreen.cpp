@@ -32,10 +32,7 @@ ComposedScreenRecord* ComposedScreenItem::record(const std::string& key, int ind
   return &list->second[static_cast<size_t>(index)];
 }
 
-ItemSlot* ComposedScreenItem::slotAt(int slot) {
-  auto& ring = app_.engine.Global_arrayChildrens;
-  return slot >= 0 && slot < static_cast<int>(ring.size()) ? &ring[static_cast<size_t>(slot)] : nullptr;
-}
+ItemSlot* ComposedScreenItem::slotAt(int slot) { return app_.engine.slotAt(slot); }
 
 std::shared_ptr<ComposedSlot> ComposedScreenItem::composedAt(int slot) {
   ItemSlot* s = slotAt(slot);

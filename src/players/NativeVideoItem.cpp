@@ -31,10 +31,7 @@ double nativeVideoLength(std::optional<double> length) {
   return length && std::isfinite(*length) ? *length : kUnknownLengthSeconds;
 }
 
-ItemSlot* NativeVideoItem::slotAt(int slot) {
-  auto& slots = app_.engine.Global_arrayChildrens;
-  return slot >= 0 && slot < static_cast<int>(slots.size()) ? &slots[static_cast<size_t>(slot)] : nullptr;
-}
+ItemSlot* NativeVideoItem::slotAt(int slot) { return app_.engine.slotAt(slot); }
 
 void NativeVideoItem::add(int recordPosition) {
   Engine& engine = app_.engine;

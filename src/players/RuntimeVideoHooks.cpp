@@ -21,11 +21,7 @@ RuntimeVideoItem::~RuntimeVideoItem() {
   for (auto& [slot, timer] : endTimers_) killAndClear(timer);
 }
 
-ItemSlot* RuntimeVideoItem::slotAt(int slot) {
-  auto& slots = app_.engine.Global_arrayChildrens;
-  if (slot < 0 || slot >= static_cast<int>(slots.size())) return nullptr;
-  return &slots[static_cast<size_t>(slot)];
-}
+ItemSlot* RuntimeVideoItem::slotAt(int slot) { return app_.engine.slotAt(slot); }
 
 VideoSlotLoader* RuntimeVideoItem::loaderOf(int slot) {
   ItemSlot* s = slotAt(slot);

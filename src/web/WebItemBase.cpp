@@ -14,11 +14,7 @@ constexpr double kQuickAddBelowSeconds = 2;
 constexpr double kShowAfterFadeSeconds = 0.25;
 }  // namespace
 
-ItemSlot* WebItemBase::slotAt(int slot) const {
-  auto& ring = app_.engine.Global_arrayChildrens;
-  if (slot < 0 || slot >= static_cast<int>(ring.size())) return nullptr;
-  return &ring[static_cast<size_t>(slot)];
-}
+ItemSlot* WebItemBase::slotAt(int slot) const { return app_.engine.slotAt(slot); }
 
 ItemSlot* WebItemBase::liveSlot(int slot) const {
   ItemSlot* s = slotAt(slot);

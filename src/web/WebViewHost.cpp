@@ -148,11 +148,7 @@ void Web::criarEmptyHTMLFile() {
   if (const auto path = files.resolve(kEmptyPage)) app_.platform.fs.writeAsync(path->string(), "");
 }
 
-ItemSlot* Web::slotAt(int slot) const {
-  auto& ring = app_.engine.Global_arrayChildrens;
-  if (slot < 0 || slot >= static_cast<int>(ring.size())) return nullptr;
-  return &ring[static_cast<size_t>(slot)];
-}
+ItemSlot* Web::slotAt(int slot) const { return app_.engine.slotAt(slot); }
 
 bool Web::_checkIfIsWebview(int slot) const {
   const ItemSlot* s = slotAt(slot);
