@@ -50,10 +50,8 @@ std::string applicationDescriptor(const std::string& version) {
 // One picture shown five seconds at a time, and the update block naming 1.0.1.
 bool writeContent(const std::string& dir, int port) {
   pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("playlist");
-  addText(root, "hash", md5Hex("update test"));
-  addText(root, "uidlist", md5Hex("update test items"));
-  pugi::xml_node config = root.append_child("config");
+  pugi::xml_node config = test::addPlaylistConfig(doc, "update test");
+  pugi::xml_node root = config.parent();
   addText(config, "lastversion", "1.0.1");
   pugi::xml_node update = config.append_child("update");
   addText(update, "type", "update");

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ContentServerProcess.h"
+#include "PictureContent.h"
 #include "PlayerProcess.h"
 #include "TempFolder.h"
 #include "platform/codec/Md5.h"
@@ -34,9 +35,7 @@ int killCount() {
   return kills ? std::max(1, std::atoi(kills)) : 30;
 }
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
-}
+using test::addText;
 
 // A picture of noise that compresses badly, so that its download and digest take a while.
 bool writeNoisePicture(const std::string& path, int w, int h, unsigned seed) {

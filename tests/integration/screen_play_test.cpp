@@ -22,6 +22,7 @@
 #include "ContentServerProcess.h"
 #include "GifWriter.h"
 #include "PackagePages.h"
+#include "PictureContent.h"
 #include "PlayerProcess.h"
 #include "ScreenSample.h"
 #include "TempFolder.h"
@@ -35,6 +36,8 @@ namespace krw {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::addPlaylistConfig;
+using test::addText;
 using test::near;
 using test::onBlack;
 using test::Pixbuf;
@@ -160,10 +163,6 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   return Seen::Other;
 }
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
-}
-
 // The content folder: the pictures, which the server serves below "/files/", and the playlist.
 class Content {
  public:
@@ -238,10 +237,8 @@ class Content {
   bool playlist(const std::vector<Entry>& entries, int seconds, const std::string& decoder = "runtime",
                 const std::string& package = "") {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("playlist");
-    addText(root, "hash", md5Hex("screen test"));
-    addText(root, "uidlist", md5Hex("screen test items"));
-    pugi::xml_node config = root.append_child("config");
+    pugi::xml_node config = addPlaylistConfig(doc, "screen test");
+    pugi::xml_node root = config.parent();
     addText(config, "transicoes", "1");
     // "runtime": the runtime's own decoder; "ane": the native media-player view. Neither plays videos
     // in the web view.

@@ -12,6 +12,13 @@ void addText(pugi::xml_node parent, const char* name, const std::string& text) {
   parent.append_child(name).text().set(text.c_str());
 }
 
+pugi::xml_node addPlaylistConfig(pugi::xml_document& doc, const std::string& name) {
+  pugi::xml_node root = doc.append_child("playlist");
+  addText(root, "hash", md5Hex(name));
+  addText(root, "uidlist", md5Hex(name + " items"));
+  return root.append_child("config");
+}
+
 bool addPictureItem(pugi::xml_node items, const std::string& dir, const std::string& file, uint32_t rgba,
                     const std::string& folder, int seconds, const std::string& info) {
   std::filesystem::create_directories(dir);

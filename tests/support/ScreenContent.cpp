@@ -8,15 +8,14 @@
 #include <pugixml.hpp>
 #include <thread>
 
+#include "PictureContent.h"
 #include "platform/codec/Md5.h"
 
 namespace krw {
 
 namespace {
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
-}
+using test::addText;
 
 bool writePicture(const std::string& path, uint32_t rgb) {
   GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 180);

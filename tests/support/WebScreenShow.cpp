@@ -12,6 +12,7 @@
 #include <iterator>
 #include <pugixml.hpp>
 
+#include "PictureContent.h"
 #include "ScreenSample.h"
 #include "TestDisplay.h"
 #include "ZipBuilder.h"
@@ -44,10 +45,6 @@ const Colour& colourOf(WebScreenShow::Seen s) {
   for (const auto& c : kColours)
     if (c.seen == s) return c;
   return kColours[0];
-}
-
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
 }
 
 std::string flatPage(WebScreenShow::Seen s, const std::string& script) {
@@ -167,10 +164,8 @@ bool WebScreenShow::writeContent() {
                                                    "js_to_as('entretenimento', 'pronto', index);")}}));
   const std::string content = folder_ / "content";
   pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("playlist");
-  addText(root, "hash", md5Hex("web screen"));
-  addText(root, "uidlist", md5Hex("web screen items"));
-  pugi::xml_node config = root.append_child("config");
+  pugi::xml_node config = addPlaylistConfig(doc, "web screen");
+  pugi::xml_node root = config.parent();
   addText(config, "transicoes", "1");
   pugi::xml_node package = config.append_child("entretenimentos");
   addText(package, "lastversion", "1");
