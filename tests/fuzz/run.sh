@@ -3,6 +3,8 @@
 # regression inputs and seeds (a crash there fails at once), then fuzzing from a working corpus
 # kept in the build folder. A crash leaves its input in BUILD/fuzz-crashes/TARGET/; once mended,
 # copy it under tests/fuzz/regressions/TARGET/ so every later run replays it.
+# SECONDS 0 replays the committed inputs only, the same on every run: that is the test gate's form,
+# so a crash found by chance never fails an unrelated change; exploring is ./dev fuzz.
 # usage: tests/fuzz/run.sh BUILD SECONDS
 set -uo pipefail
 build=$1 seconds=$2
@@ -25,6 +27,10 @@ run_one() { # target
   [ -d "$here/regressions/$name" ] && replay+=("$here/regressions/$name")
   if ! "$bin" -runs=0 "${replay[@]}" >"$log" 2>&1; then
     echo "$name: FAILED on a regression input or seed (see $log)"; return 1
+  fi
+  if [ "$seconds" -eq 0 ]; then
+    echo "$name: $(grep -o 'INFO: seed corpus: files: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') inputs replayed, no crash"
+    return 0
   fi
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
       -artifact_prefix="$crashes/" -print_final_stats=1 "$work" >>"$log" 2>&1; then

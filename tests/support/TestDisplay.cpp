@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace krw {
 
@@ -50,6 +53,10 @@ bool ensureTestDisplay(std::string* why) {
     return std::string(current ? current : "");
   }();
   if (display.empty() && why) *why = "neither Xvfb nor DISPLAY";
+  // A window test skips on a desk without a screen, but in CI a missing Xvfb must never turn the
+  // run green: there the skip is a failure.
+  const char* ci = std::getenv("CI");
+  if (display.empty() && ci && std::strcmp(ci, "true") == 0) ADD_FAILURE() << "CI has no display: neither Xvfb nor DISPLAY";
   return !display.empty();
 }
 

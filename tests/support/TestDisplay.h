@@ -6,7 +6,7 @@ namespace krw {
 // An X display for the window tests. The first call starts a private Xvfb for this process
 // (1280x720x24, no TCP) on a display number it finds free itself, and points DISPLAY at it;
 // the server dies with the process. Without Xvfb an existing DISPLAY is used. false and the
-// reason in *why when there is no display at all.
+// reason in *why when there is no display at all; under CI (CI=true) that also fails the test.
 bool ensureTestDisplay(std::string* why);
 
 }  // namespace krw
