@@ -174,7 +174,9 @@ void report(const char* side, const Run& run, double mb) {
 Run playerRun(const std::vector<File>& files, int port, const std::string& storage, bool verify) {
   fs::remove_all(storage);
   fs::create_directories(storage);
-  krw::HeadlessBackend backend(storage, {});
+  krw::LinuxDeviceSetup setup;
+  setup.storageBase = storage;
+  krw::HeadlessBackend backend(setup, {});
   krw::PlayerSettings settings;
   settings.server = "127.0.0.1:" + std::to_string(port);
   krw::PlayerApp app(backend.platform(), settings);

@@ -13,7 +13,7 @@ namespace {
 
 class HeadlessRun : public Backend {
  public:
-  HeadlessRun(const std::string& storage, DeviceProfile profile) : backend_(storage, std::move(profile)) {}
+  HeadlessRun(const LinuxDeviceSetup& setup, const DeviceProfile& profile) : backend_(setup, profile) {}
   Platform& platform() override { return backend_.platform(); }
   int run() override { return backend_.run(); }
   void quit() override { backend_.quit(); }
@@ -68,17 +68,19 @@ std::optional<DeviceProfile> profileFor(const LaunchOptions& options, const std:
 }  // namespace
 
 std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder, std::string* error) {
-  if (options.backend == BackendKind::Gtk) {
+  // Headless has the same device services as a screen: a restart ends the process for the
+  // launcher, and the relaunch alarms are kept in its file.
+  if (options.backend == BackendKind::Gtk || options.backend == BackendKind::Headless) {
     const LinuxDeviceSetup setup = linuxDeviceSetup(options.storage, options.args);
     auto profile = profileFor(options, packageFolder, machineDeviceProfile(setup), error);
     if (!profile) return nullptr;
+    if (options.backend == BackendKind::Headless) return std::make_unique<HeadlessRun>(setup, *profile);
     auto backend = GtkBackend::create(setup, *profile, error);
     if (!backend) return nullptr;
     return std::make_unique<GtkRun>(std::move(backend));
   }
   auto profile = profileFor(options, packageFolder, DeviceProfile{}, error);
   if (!profile) return nullptr;
-  if (options.backend == BackendKind::Headless) return std::make_unique<HeadlessRun>(options.storage, std::move(*profile));
   SimOptions sim;
   sim.storageBase = options.storage;
   sim.profile = std::move(*profile);

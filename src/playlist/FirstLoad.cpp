@@ -73,6 +73,12 @@ void Playlist::firstLoadAgainIn(double seconds) {
 
 void Playlist::firstLoadFailed() {
   app_.shell.myTrace(kTraceError, "carregarXMLPrincipal: the request failed, attempt", Global_XMLPrincipal_TentativasDeCarregamento);
+  firstLoadWithoutReply();
+}
+
+// A failed request, or a reply that is not taken: the host moves on, and before playback the
+// screen plays its cached list (or asks again).
+void Playlist::firstLoadWithoutReply() {
   Global_XMLPrincipal_EmProgressoDeCarregamento = false;
   app_.shell.hostGroups.getURLPath("xml", true);
   if (app_.engine.Global_TimelineIniciada || Global_XMLPrincipal_CarregamentoEmAndamento) return;
@@ -108,6 +114,7 @@ void Playlist::firstLoadReplied(ControlReply reply) {
     }
     return;
   }
+  if (unpairingRefused(reply)) return;
   Global_XMLPrincipal_CarregamentoEmAndamento = true;
   Global_XMLPrincipal = std::move(*reply.document);
   const std::string state = MainPlaylist(Global_XMLPrincipal).ativacao();
@@ -124,6 +131,16 @@ void Playlist::firstLoadReplied(ControlReply reply) {
     Global_XMLPrincipal_CarregamentoEmAndamento = false;
     firstLoadAgainIn(kAgainSeconds);
   }
+}
+
+// A paired screen told over plain http that it is not paired would forget its pairing and its
+// downloads on the word of whoever answered: with a secured server set, that reply is not
+// taken, and the start-up goes on as after a failed request.
+bool Playlist::unpairingRefused(const ControlReply& reply) {
+  if (MainPlaylist(*reply.document).ativacao() != "0" || app_.store.config.Status_Ativacao_TV(false) != "1") return false;
+  if (!app_.shell.refusedOverPlainHttp(reply.finalUrl, "carregarXMLPrincipal: unpairing")) return false;
+  firstLoadWithoutReply();
+  return true;
 }
 
 void Playlist::firstLoadPaired() {

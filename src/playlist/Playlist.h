@@ -190,6 +190,8 @@ class Playlist {
   // ---- first load
   void sendFirstLoadRequest();
   void firstLoadFailed();
+  void firstLoadWithoutReply();
+  bool unpairingRefused(const ControlReply& reply);
   void firstLoadReplied(ControlReply reply);
   void firstLoadPaired();
   void firstLoadPairedWithoutItems(const MainPlaylist& list);

@@ -101,6 +101,7 @@ void Playlist::applySettings(const pugi::xml_node& v, const pugi::xml_node& list
 
   web.Global_TVLang = text("lang");
   shell.Global_connectViaSSL = asInteger(text("connect_via_ssl"));
+  shell.Global_connectViaSSL_guard = shell.Global_connectViaSSL;
   app_.engine.Global_appWorkingMode_SCREENSAVER_INTERACTIVE_url = text("screensaver_interactive_url");
   web.Global_usarVideoInWebview = text("usarvideoinwebview") != "0";
   players.Global_usarTransicao = text("transicoes") != "0";

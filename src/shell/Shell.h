@@ -79,6 +79,10 @@ class Shell {
 
   // ---- settings the main playlist can change that the shell applies
   int Global_connectViaSSL = 0;
+  // The mode that guards destructive actions against replies over plain http: the stored
+  // configuration's from start-up, each applied list's from then on. Requests themselves stay
+  // on http until a list's settings set Global_connectViaSSL.
+  int Global_connectViaSSL_guard = 0;
   int Global_appWorkingMode_status = Global_appWorkingMode_status_NORMAL;
   uint32_t Global_currentTextColor = 0xFFFFFF;
   uint32_t Global_currentBGColor = 0x000000;  // 0xF00606 in a debug run
@@ -202,6 +206,11 @@ class Shell {
   TraceRedactor traceRedactor;
   // Where trace lines go besides the telemetry file: the platform's log output.
   std::function<void(const std::string& line)> traceConsole;
+
+  // ---- the guard against destructive actions ordered over plain http
+  // True, with an error trace line naming what, when a reply that came from replyUrl over
+  // anything but https would order a destructive action while the guard asks for a secured server.
+  bool refusedOverPlainHttp(const std::string& replyUrl, const std::string& what);
 
   // ---- device key and closing flags
   std::string gerarEncryptionKey();

@@ -1,4 +1,5 @@
 #include "platform/device/Permissions.h"
+#include "playlist/PlaylistNumbers.h"
 #include "shell/AutoStartRequestFile.h"
 #include "shell/BootScreenSettings.h"
 #include "shell/ComposedMessages.h"
@@ -229,6 +230,8 @@ void Shell::_init_() {
 void Shell::_init_work() {
   Global_EncryptionKey = gerarEncryptionKey();
   app_.store.config._init_gerarConfig();
+  // The stored mode guards destructive actions from the first request on.
+  Global_connectViaSSL_guard = asInteger(app_.store.config.value("connect_via_ssl"));
   applyStoredBootColours();
   if (!Global_autoRestarted) app_.playlist.carregarTextoAtivacao();
   app_.playlist.checkUpdateOrInit();

@@ -12,8 +12,6 @@ constexpr const char* kGroup = "getplayeronlinecommand";
 constexpr const char* kVideoQueue = "video";
 // A command reply is a few dozen bytes; anything near this is not one.
 constexpr ControlRequest::Limits kReplyLimits{0, 64 * 1024};
-
-bool isPlainHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
 }  // namespace
 
 Upkeep::Upkeep(PlayerApp& app) : app_(app), commandPoll_(app.platform.http, app.platform.timers, kReplyLimits) {}
@@ -59,7 +57,7 @@ void Upkeep::commandPollReplied(const ControlReply& reply) {
   const pugi::xml_node command = root.child("command");
   if (!command || command.next_sibling("command")) return;  // exactly one command, or nothing
   // A redirect may have brought the reply over plain http even when the request went out secured.
-  runRemoteCommand(command.text().as_string(), isPlainHttp(reply.finalUrl));
+  runRemoteCommand(command.text().as_string(), reply.finalUrl);
 }
 
 void Upkeep::armCommandPoll(double seconds) {

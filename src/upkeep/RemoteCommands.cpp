@@ -97,10 +97,10 @@ struct RemoteCommandEntry {
 };
 
 constexpr RemoteCommandEntry kRemoteCommands[] = {
-    {"rebootpc", true, true, rebootPc},
+    {"rebootpc", true, false, rebootPc},
     {"restarttimeline", true, true, restartTimeline},
     {"restartapp", true, true, restartApp},
-    {"restartwatchdog", true, true, restartWatchdog},
+    {"restartwatchdog", true, false, restartWatchdog},
     {"restartall", true, true, restartAll},
     {"update", true, false, checkUpdate},
     {"screenshot", false, false, screenshot},
@@ -117,16 +117,10 @@ const RemoteCommandEntry* findRemoteCommand(const std::string& name) {
 }
 }  // namespace
 
-void Upkeep::runRemoteCommand(const std::string& name, bool plainHttp) {
+void Upkeep::runRemoteCommand(const std::string& name, const std::string& replyUrl) {
   const RemoteCommandEntry* entry = findRemoteCommand(name);
   if (!entry || (entry->gated && !Global_podeGetOnlineCommand)) return;
-  const int ssl = app_.shell.Global_connectViaSSL;
-  if (entry->destructive && plainHttp && (ssl == 1 || ssl == 2)) {
-    // Anyone on the way can answer a plain-http poll; a screen set to a secured server takes
-    // no restart or wipe from it.
-    app_.shell.myTrace(kTraceError, "remote command refused: it came over plain http:", name);
-    return;
-  }
+  if (entry->destructive && app_.shell.refusedOverPlainHttp(replyUrl, "remote command " + name)) return;
   app_.shell.myTrace(kTraceInfo, "remote command:", name);
   try {
     entry->run(app_);

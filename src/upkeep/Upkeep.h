@@ -290,7 +290,7 @@ class Upkeep {
   std::string playLogUploadPath() const;
   void commandPollReplied(const ControlReply& reply);
   void armCommandPoll(double seconds);
-  void runRemoteCommand(const std::string& command, bool plainHttp);
+  void runRemoteCommand(const std::string& command, const std::string& replyUrl);
   void closeCommandGate();
   void sendPlayerCommand(const std::string& command, const FormFields& extra, bool retry, int attempt);
   void retryPlayerCommand(const std::string& command, const FormFields& extra, bool retry, int attempt);

@@ -51,6 +51,9 @@ const char* const kPlaylist = R"(<playlist><hash>h1</hash><config><transicoes>1<
 <timeline><items><item><type>imagem</type><resource>{"host":"files.atena","path":"/files/picture.png"}</resource></item></items></timeline>
 </playlist>)";
 
+struct ServerRig;
+std::string textAtPoll(ServerRig& rig, const std::string& device);
+
 struct ServerRig {
   TempFolder dir;
   std::unique_ptr<ContentServerProcess> server;
@@ -70,11 +73,20 @@ struct ServerRig {
     if (!r || r->status != 200 || !doc.load_string(r->body.c_str())) return "?";
     return doc.select_node(xpath).node().text().as_string();
   }
+  int statusOf(const std::string& path) {
+    const auto r = http->Get(path);
+    return r ? r->status : -1;
+  }
   std::string code(const std::string& device) { return textAt(http->Get(postPath("generatecode", device)), "/*/code"); }
   std::string mainPlaylist(const std::string& device, const char* xpath) {
     return textAt(http->Post(postPath("xml", device), httplib::Params{{"versao", "1.0"}}), xpath);
   }
 };
+
+std::string textAtPoll(ServerRig& rig, const std::string& device) {
+  return ServerRig::textAt(rig.http->Post(postPath("getonlinecommand2", device), httplib::Params{{"status", "x"}}),
+                           "/root/command");
+}
 
 TEST(ContentServerExe, AutoPairPairsEachNewCodeAtOnce) {
   ServerRig rig({"--auto-pair"});
@@ -112,6 +124,39 @@ TEST(ContentServerExe, WithoutAutoPairACodeIsPairedByTypingIt) {
   ASSERT_TRUE(rig.server->send("pair " + lower));
   EXPECT_NE(rig.server->waitForLine("paired " + code), "");
   EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "1");
+}
+
+// Pairing and unpairing over the admin calls, each told on the terminal: "desvincular" taken by
+// the screen's poll unpairs it on the server too, even with --auto-pair, and its code pairs it
+// again; a command for a device the server never saw is not found.
+TEST(ContentServerExe, AdminPairingAndUnpairingAreToldAndStick) {
+  for (const bool autoPair : {false, true}) {
+    SCOPED_TRACE(autoPair);
+    ServerRig rig(autoPair ? std::vector<std::string>{"--auto-pair"} : std::vector<std::string>{});
+    ASSERT_NE(rig.server->port(), 0);
+    const std::string code = rig.code("devA");
+    ASSERT_EQ(code.size(), 5u) << code;
+    if (!autoPair) {
+      EXPECT_EQ(rig.statusOf("/admin/pair?code=" + code), 200);
+      EXPECT_NE(rig.server->waitForLine("paired " + code), "");
+    }
+    EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "1");
+
+    EXPECT_EQ(rig.statusOf("/admin/command?device=devB&command=desvincular"), 404);
+    EXPECT_EQ(rig.statusOf("/admin/command?device=devA&command=desvincular"), 200);
+    EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "1") << "only once the screen has taken it";
+    EXPECT_EQ(textAtPoll(rig, "devA"), "desvincular");
+    EXPECT_NE(rig.server->waitForLine("unpaired device devA: type \"pair " + code + "\" to pair it again"), "");
+    EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "0");
+    EXPECT_EQ(rig.code("devA"), code);
+    EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "0") << "not paired again at once";
+    ASSERT_TRUE(rig.server->send("pair " + code));
+    EXPECT_NE(rig.server->waitForLine("paired " + code), "");
+    EXPECT_EQ(rig.mainPlaylist("devA", "/*/config/ativacao"), "1");
+
+    ASSERT_TRUE(rig.server->send("cmd devC screenshot"));
+    EXPECT_NE(rig.server->waitForLine("no screen with the device code devC has called this server"), "");
+  }
 }
 
 TEST(ContentServerExe, PlayLogsScreenshotsAndErrorsLandInTheKeepFolder) {
@@ -169,6 +214,11 @@ TEST(ContentServerExe, RefusesBadArgumentsAndStopsOnTerm) {
   ContentServerProcess server(dir.str());
   EXPECT_NE(server.port(), 0);
   EXPECT_TRUE(server.stop());
+
+  const ProgramRun help = runProgram({contentServerBinary(), "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* path : {"/admin/pair?code=", "/admin/state?device=", "/admin/command?device="})
+    EXPECT_NE(help.out.find(path), std::string::npos) << path << "\n" << help.out;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ int64_t wallNowMs() {
 
 // Each run of the fake player appends "<reason> <KRW_LAUNCHER> <wall ms>" to "launches" and
 // follows the line of "plan" with its run number: "sleep", "exit N", either after "alarm",
-// which first sets relaunch alarm 1 one second ahead in the alarms file, as the player does.
+// which first sets relaunch alarm 1 one second ahead in the alarms file, as the player does,
+// and then "cancel", which 1.5 s later cancels every alarm, as the player's restart does.
 const char* const kFakePlayer = R"(#!/bin/sh
 dir=$(dirname "$0")
 store=$2
@@ -54,6 +55,11 @@ set -- $(sed -n "${n}p" "$dir/plan")
 if [ "$1" = alarm ]; then
   mkdir -p "$store/launcher"
   printf '{"alarms":[{"id":1,"wallMs":%s,"data":"relaunch"}]}' $((now + 1000)) > "$store/launcher/alarms.json"
+  shift
+fi
+if [ "$1" = cancel ]; then
+  sleep 1.5
+  printf '{"alarms":[]}' > "$store/launcher/alarms.json"
   shift
 fi
 case "$1" in
@@ -180,6 +186,38 @@ TEST(Launcher, RelaunchesAPlayerKilledWithSigkillAtItsNextAlarm) {
   EXPECT_EQ(rig.launches().size(), 2u);
 }
 
+// A crash while the player has no relaunch alarm (before its run has set the first one, or after
+// it has cancelled them all ahead of a restart) is relaunched by the launcher's own, the given
+// time after the start or the cancelling. An exit the player chose is not.
+TEST(Launcher, ACrashWithoutARelaunchAlarmIsRelaunchedByTheLaunchersOwn) {
+  const struct {
+    const char* plan;
+    int64_t armedAfterStartMs;  // when the launcher's own relaunch was armed, from the first start
+  } cases[] = {
+      {"sleep\nexit 0\n", 0},
+      {"alarm cancel sleep\nexit 0\n", 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plan);
+    LauncherRig rig;
+    rig.start(c.plan, false, "", {"--relaunch-seconds", "2"});
+    ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
+    ASSERT_EQ(kill(*rig.playerPid(), SIGKILL), 0);
+    ASSERT_TRUE(rig.waitLaunches(2)) << rig.log();
+    const auto launches = rig.launches();
+    EXPECT_EQ(launches[1].reason, "alarm");
+    // The fake player notes its start a little after the launcher started it.
+    EXPECT_GE(launches[1].wallMs, launches[0].wallMs + c.armedAfterStartMs + 1800) << rig.log();
+    EXPECT_LT(launches[1].wallMs, launches[0].wallMs + c.armedAfterStartMs + 4500) << rig.log();
+    ASSERT_TRUE(rig.waitExit()) << rig.log();
+    EXPECT_EQ(rig.status, 0);
+  }
+  LauncherRig chosen;
+  chosen.start("alarm cancel exit 0\nexit 0\n", false, "", {"--relaunch-seconds", "1"});
+  ASSERT_TRUE(chosen.waitExit()) << chosen.log();
+  EXPECT_EQ(chosen.launches().size(), 1u) << "an exit after cancelling the alarms stays an exit";
+}
+
 TEST(Launcher, WaitsForAnAlarmLeftBehindByANormalExit) {
   LauncherRig rig;
   rig.start("alarm exit 0\nexit 0\n");
@@ -299,6 +337,8 @@ TEST(LauncherVersions, ANewVersionIsKeptAfterOneEarlyEndOrARestartItAsksFor) {
     ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
     std::this_thread::sleep_for(1200ms);  // past its first second: the next end keeps it
     kill(*rig.playerPid(), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return rig.log().find("version 1.0.1 is kept") != std::string::npos; }, 5s)) << rig.log();
+    kill(rig.launcher, SIGTERM);  // else it would start the crashed player again, having no alarm of it
     ASSERT_TRUE(rig.waitExit()) << rig.log();
     EXPECT_EQ(rig.ran(), c.ran);
     EXPECT_EQ(rig.versions().currentName(), "1.0.1");

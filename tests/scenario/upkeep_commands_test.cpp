@@ -365,15 +365,18 @@ TEST(CommandPoll, DestructiveCommandsOverPlainHttpTable) {
       {"mode 1, http: a screenshot still runs", 1, false, false, "screenshot", true},
       {"mode 1, http: update still runs", 1, false, false, "update", true},
       {"mode 1 with a plausible clock: https", 1, true, false, "restartapp", true},
-      {"mode 2: https", 2, true, false, "restartwatchdog", true},
-      {"mode 2 redirected to http", 2, true, true, "restartwatchdog", false},
+      {"mode 1, http: rebootpc restarts nothing and runs", 1, false, false, "rebootpc", true},
+      {"mode 1, http: restartwatchdog restarts nothing and runs", 1, false, false, "restartwatchdog", true},
+      {"mode 2: https", 2, true, false, "restartapp", true},
+      {"mode 2 redirected to http", 2, true, true, "restartapp", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandRig rig;
     auto& w = rig.w;
     w.app->engine.Global_TimelineIniciada = true;
-    w.app->shell.Global_connectViaSSL = c.ssl;
+    w.app->shell.Global_connectViaSSL = c.ssl;  // as an applied list sets them
+    w.app->shell.Global_connectViaSSL_guard = c.ssl;
     w.runFor(31);
     w.upkeep().Global_isTimeUpdated = c.clockPlausible;
     if (c.redirectToHttp) {

@@ -21,21 +21,40 @@ TEST(ContentCommands, QueuedCommandsGoOnePerPollToTheirScreenOnly) {
   ContentServer server;
   CommandQueue commands;
   commands.mount(server);
+  std::vector<std::string> taken;
+  commands.onTaken([&](const std::string& device, const std::string& command) { taken.push_back(device + " " + command); });
+  const auto body = [&](const std::string& device) { return get(server, "/player1_0/getonlinecommand2/" + device).body; };
+  EXPECT_EQ(body("dev1"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><command/></root>");
+  EXPECT_EQ(get(server, "/player1_0/xml/dev2").status, 404);  // any request makes a screen known
+
   EXPECT_EQ(get(server, "/admin/command?device=dev1&command=screenshot").status, 200);
-  EXPECT_TRUE(commands.queue("dev1", "restartapp"));
+  EXPECT_EQ(commands.queue("dev1", "restartapp"), CommandQueue::Queued::Yes);
   EXPECT_EQ(commands.pending("dev1"), (std::vector<std::string>{"screenshot", "restartapp"}));
 
-  const auto body = [&](const std::string& device) { return get(server, "/player1_0/getonlinecommand2/" + device).body; };
   EXPECT_EQ(body("dev2"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><command/></root>");
   EXPECT_EQ(body("dev1"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><command>screenshot</command></root>");
   EXPECT_EQ(body("dev1"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><command>restartapp</command></root>");
   EXPECT_TRUE(commands.pending("dev1").empty());
+  EXPECT_EQ(taken, (std::vector<std::string>{"dev1 screenshot", "dev1 restartapp"}));
+}
+
+// A mistyped device code is told at once instead of holding its command for ever.
+TEST(ContentCommands, ACommandForAScreenTheServerNeverSawIsNotFound) {
+  ContentServer server;
+  CommandQueue commands;
+  commands.mount(server);
+  EXPECT_EQ(get(server, "/admin/command?device=dev9&command=screenshot").status, 404);
+  EXPECT_EQ(commands.queue("dev9", "screenshot"), CommandQueue::Queued::UnknownDevice);
+  EXPECT_TRUE(commands.pending("dev9").empty());
+  get(server, "/player1_0/generatecode/dev9");
+  EXPECT_EQ(get(server, "/admin/command?device=dev9&command=screenshot").status, 200);
 }
 
 TEST(ContentCommands, OnlyThePlayersCommandsForANamedScreenAreQueued) {
   ContentServer server;
   CommandQueue commands;
   commands.mount(server);
+  get(server, "/player1_0/getonlinecommand2/dev1");
   for (const char* query : {"device=dev1&command=RESTARTAPP", "device=dev1&command=%3Cx%3E", "device=&command=screenshot",
                             "command=screenshot", "device=dev1"}) {
     SCOPED_TRACE(query);

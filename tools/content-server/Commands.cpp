@@ -16,6 +16,7 @@ HttpResponse commandReply(const std::string& command) {
 }  // namespace
 
 void CommandQueue::mount(ContentServer& server) {
+  server_ = &server;
   server.route("getonlinecommand2", [this](const ReceivedRequest& r) { return poll(r); });
   server.routePath(kAdminCommand, [this](const ReceivedRequest& r) { return admin(r); });
 }
@@ -26,11 +27,13 @@ bool CommandQueue::isCommand(const std::string& command) {
 
 std::vector<std::string> CommandQueue::commandNames() { return kCommands; }
 
-bool CommandQueue::queue(const std::string& device, const std::string& command) {
-  if (device.empty() || !isCommand(command)) return false;
+// A mistyped device code would hold its commands for ever, unnoticed.
+CommandQueue::Queued CommandQueue::queue(const std::string& device, const std::string& command) {
+  if (device.empty() || !isCommand(command)) return Queued::NotACommand;
+  if (server_ && !server_->knowsDevice(device)) return Queued::UnknownDevice;
   std::lock_guard lock(mutex_);
   queued_[device].push_back(command);
-  return true;
+  return Queued::Yes;
 }
 
 std::vector<std::string> CommandQueue::pending(const std::string& device) const {
@@ -50,13 +53,20 @@ HttpResponse CommandQueue::poll(const ReceivedRequest& request) {
       it->second.pop_front();
     }
   }
+  if (!next.empty() && taken_) taken_(request.deviceCode, next);
   return commandReply(next);
 }
 
 HttpResponse CommandQueue::admin(const ReceivedRequest& request) {
-  if (!queue(request.queryValue("device"), request.queryValue("command")))
-    return ContentServer::text(400, "needs device=CODE and command=one of the player's commands");
-  return ContentServer::text(200, "queued");
+  switch (queue(request.queryValue("device"), request.queryValue("command"))) {
+    case Queued::Yes:
+      return ContentServer::text(200, "queued");
+    case Queued::UnknownDevice:
+      return ContentServer::text(404, "no screen with that device code has called this server");
+    case Queued::NotACommand:
+      break;
+  }
+  return ContentServer::text(400, "needs device=CODE and command=one of the player's commands");
 }
 
 }  // namespace krw::server

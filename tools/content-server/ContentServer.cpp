@@ -120,6 +120,11 @@ std::vector<ReceivedRequest> ContentServer::receivedAt(const std::string& endpoi
   return out;
 }
 
+bool ContentServer::knowsDevice(const std::string& deviceCode) const {
+  std::lock_guard lock(mutex_);
+  return devices_.count(deviceCode) > 0;
+}
+
 void ContentServer::clearReceived() {
   std::lock_guard lock(mutex_);
   received_.clear();
@@ -187,6 +192,7 @@ HttpResponse ContentServer::handle(ReceivedRequest request) {
   {
     std::lock_guard lock(mutex_);
     received_.push_back(request);
+    if (!request.deviceCode.empty()) devices_.insert(request.deviceCode);
     if (auto it = routes_.find(request.endpoint); !request.endpoint.empty() && it != routes_.end()) handler = it->second;
     if (auto it = pathRoutes_.find(request.path); request.endpoint.empty() && it != pathRoutes_.end()) handler = it->second;
   }

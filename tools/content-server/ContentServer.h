@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ class ContentServer {
 
   PlayLog& playLog() { return *playLog_; }
 
+  // Whether a request with that device code has come, ever (clearReceived() forgets nothing here).
+  bool knowsDevice(const std::string& deviceCode) const;
+
   std::vector<ReceivedRequest> received() const;
   std::vector<ReceivedRequest> receivedAt(const std::string& endpoint) const;
   void clearReceived();
@@ -109,6 +113,7 @@ class ContentServer {
   std::map<std::string, EndpointHandler> routes_;
   std::map<std::string, EndpointHandler> pathRoutes_;
   std::vector<ReceivedRequest> received_;
+  std::set<std::string> devices_;
   std::unique_ptr<PlayLog> playLog_;
 };
 

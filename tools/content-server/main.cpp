@@ -37,8 +37,11 @@ const char* const kUsage =
     "  --auto-pair to pair every code at once. What players send (play logs, log files,\n"
     "  screenshots, error reports) is kept below the --keep folder (default DIR/received), one\n"
     "  folder per device, and each play-log message and screenshot is printed as it arrives.\n"
+    "  Over HTTP, /admin/pair?code=CODE pairs a code and /admin/state?device=DEVICE&state=0|1|2\n"
+    "  sets a screen's pairing state.\n"
     "  Type \"cmd DEVICE COMMAND\" (or call /admin/command?device=DEVICE&command=COMMAND) to\n"
-    "  send a screen a remote command with its next poll, such as \"cmd DEVICE screenshot\".\n"
+    "  send a screen a remote command with its next poll, such as \"cmd DEVICE screenshot\";\n"
+    "  \"desvincular\" also unpairs it here.\n"
     "  --rate BYTES serves the files at most BYTES a second (for tests of slow downloads).\n";
 
 struct Options {
@@ -108,6 +111,25 @@ void announceCodes(krw::server::ContentServer& server, krw::server::Pairing& pai
   });
 }
 
+// The admin call that pairs a code, telling the person as the terminal's "pair" does.
+void announceAdminPairing(krw::server::ContentServer& server, krw::server::Pairing& pairing) {
+  server.routePath(krw::server::Pairing::kAdminPair, [&pairing](const krw::server::ReceivedRequest& r) {
+    krw::HttpResponse answer = pairing.admin(r);
+    if (answer.status == 200) say("paired " + krw::server::oneLine(r.queryValue("code")));
+    return answer;
+  });
+}
+
+// A screen that takes "desvincular" forgets its pairing, and so does the server: otherwise its
+// next start would be paired again at once. Its code stays, for the person to pair it again.
+void unpairOnCommand(krw::server::CommandQueue& commands, krw::server::Pairing& pairing) {
+  commands.onTaken([&pairing](const std::string& device, const std::string& command) {
+    if (command != "desvincular" || !pairing.setState(device, "0")) return;
+    const std::string code = pairing.codeOf(device);
+    say("unpaired device " + krw::server::oneLine(device) + (code.empty() ? "" : ": type \"pair " + code + "\" to pair it again"));
+  });
+}
+
 std::string joined(const std::vector<std::string>& words) {
   std::string out;
   for (const auto& word : words) out += (out.empty() ? "" : " ") + word;
@@ -124,10 +146,17 @@ struct Terminal {
     say(pairing.pair(code) ? "paired " + code : "no screen has asked for the code " + code);
   }
   void queue(const std::string& device, const std::string& command) const {
-    if (commands.queue(device, command)) {
-      say("queued " + command + " for " + krw::server::oneLine(device) + ": it goes with the screen's next poll");
-    } else {
-      say("commands are: " + joined(krw::server::CommandQueue::commandNames()));
+    using krw::server::CommandQueue;
+    switch (commands.queue(device, command)) {
+      case CommandQueue::Queued::Yes:
+        say("queued " + command + " for " + krw::server::oneLine(device) + ": it goes with the screen's next poll");
+        break;
+      case CommandQueue::Queued::UnknownDevice:
+        say("no screen with the device code " + krw::server::oneLine(device) + " has called this server");
+        break;
+      case CommandQueue::Queued::NotACommand:
+        say("commands are: " + joined(CommandQueue::commandNames()));
+        break;
     }
   }
   // One line typed by the person.
@@ -187,8 +216,10 @@ int main(int argc, char** argv) {
   Pairing pairing(options.content, std::random_device{}());
   pairing.mount(server);
   announceCodes(server, pairing, options.autoPair);
+  announceAdminPairing(server, pairing);
   CommandQueue commands;
   commands.mount(server);
+  unpairOnCommand(commands, pairing);
   Inbox inbox(options.keep, say);
   inbox.attachTo(server);
   server.hideFromFiles(options.keep);

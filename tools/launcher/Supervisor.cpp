@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxCrashReports.h"
@@ -82,6 +83,7 @@ int exitStatusOf(int waitStatus) {
 Supervisor::Supervisor(SupervisorOptions options, const sigset_t& original, const sigset_t& watched)
     : options_(std::move(options)),
       alarms_(alarmsFilePath(options_.storageBase)),
+      interim_(options_.interimRelaunchMs),
       versions_(VersionsFolder::ofStartPath(options_.player)),
       original_(original),
       watched_(watched) {}
@@ -91,6 +93,7 @@ int Supervisor::run() {
   for (;;) {
     const int64_t started = steadyNowMs();
     const std::string version = versions_ ? versions_->currentName() : "";
+    interim_.started(wallNowMs(), alarms_.load());
     const pid_t pid = spawn(reason);
     const int status = pid > 0 ? waitPlayer(pid) : W_EXITCODE(127, 0);
     if (stopping_) return 0;
@@ -104,7 +107,8 @@ int Supervisor::run() {
       continue;
     }
     std::fprintf(stderr, "kerrowan-launcher: the player ended (status %d)\n", exitStatusOf(status));
-    if (!waitForDueAlarm()) return stopping_ ? 0 : exitStatusOf(status);
+    const auto interimDue = WIFSIGNALED(status) ? interim_.dueAfterCrash(wallNowMs()) : std::nullopt;
+    if (!waitForDueAlarm(interimDue)) return stopping_ ? 0 : exitStatusOf(status);
     reason = LaunchReason::Alarm;
   }
 }
@@ -136,16 +140,24 @@ pid_t Supervisor::spawn(LaunchReason reason) {
   return pid;
 }
 
+// Looks at the player's alarms every second while it runs, and once more when it has ended.
 int Supervisor::waitPlayer(pid_t pid) {
   int status = 0;
+  const timespec tick = span(kAlarmRecheckMs);
   for (;;) {
-    const int sig = sigwaitinfo(&watched_, nullptr);
-    if (sig < 0) continue;  // EINTR
+    const int sig = sigtimedwait(&watched_, nullptr, &tick);
+    if (sig < 0) {  // the tick, or EINTR
+      interim_.observed(wallNowMs(), alarms_.load());
+      continue;
+    }
     if (isStopSignal(sig)) {
       stopPlayer(pid, status);
       return status;
     }
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      interim_.observed(wallNowMs(), alarms_.load());
+      return status;
+    }
   }
 }
 
@@ -216,16 +228,19 @@ bool Supervisor::takeDueAlarms() {
   return true;
 }
 
-bool Supervisor::waitForDueAlarm() {
+bool Supervisor::waitForDueAlarm(std::optional<int64_t> interimDueMs) {
   for (;;) {
     if (takeDueAlarms()) return true;
+    if (interimDueMs && *interimDueMs <= wallNowMs()) {
+      std::fprintf(stderr, "kerrowan-launcher: the player crashed before it had a relaunch alarm: relaunching it\n");
+      return true;
+    }
     const auto list = alarms_.load();
-    if (list.empty()) return false;
-    const auto first = std::min_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
-      return a.wallMs < b.wallMs;
-    });
+    if (list.empty() && !interimDueMs) return false;
+    int64_t next = interimDueMs.value_or(std::numeric_limits<int64_t>::max());
+    for (const auto& alarm : list) next = std::min(next, alarm.wallMs);
     // Re-read at least every second: the wall clock may be set while we wait.
-    const timespec wait = span(std::clamp<int64_t>(first->wallMs - wallNowMs(), 1, kAlarmRecheckMs));
+    const timespec wait = span(std::clamp<int64_t>(next - wallNowMs(), 1, kAlarmRecheckMs));
     const int sig = sigtimedwait(&watched_, nullptr, &wait);
     if (sig > 0 && isStopSignal(sig)) {
       stopping_ = true;

@@ -8,6 +8,7 @@
 
 #include "platform/device/AppExtension.h"
 #include "platform/fs/VersionsFolder.h"
+#include "InterimRelaunch.h"
 #include "platform/linux/AlarmFile.h"
 
 namespace krw {
@@ -19,11 +20,14 @@ struct SupervisorOptions {
   std::string self;                 // the launcher's own executable, for the start-on-boot entry
   bool boot = false;                // started by the session at log-in
   int64_t trialMs = 180000;         // how long a new version must run before it is kept
+  int64_t interimRelaunchMs = 100000;  // the launcher's own relaunch after a crash without alarms
 };
 
 // Runs the player, starts it again at once when it asks for a restart, and when it is not
 // running starts it again as soon as one of its relaunch alarms falls due. Ends when the player
 // is not running and no alarm is left, or on SIGTERM, SIGINT or SIGHUP (stopping the player).
+// A crash while the player has no alarm of its own is relaunched by the launcher's own
+// (InterimRelaunch).
 // The caller blocks the signals in `watched` before any thread or child exists.
 //
 // A player started as ROOT/current/bin/NAME belongs to a versions folder: while a newly installed
@@ -39,7 +43,8 @@ class Supervisor {
   pid_t spawn(LaunchReason reason);
   int waitPlayer(pid_t pid);  // its wait status; sets stopping_ on a stop signal
   void stopPlayer(pid_t pid, int& status);
-  bool waitForDueAlarm();     // false: no alarm left, or a stop signal
+  // false: no alarm left, or a stop signal; interimDueMs: the launcher's own relaunch
+  bool waitForDueAlarm(std::optional<int64_t> interimDueMs);
   bool takeDueAlarms();       // true when some were due (and are now out of the file)
   // After a run of `version` for ranMs: true when the trial of a new version wants the player
   // started again now.
@@ -48,6 +53,7 @@ class Supervisor {
 
   SupervisorOptions options_;
   AlarmFile alarms_;
+  InterimRelaunch interim_;
   std::optional<VersionsFolder> versions_;
   sigset_t original_;
   sigset_t watched_;

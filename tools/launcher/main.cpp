@@ -14,10 +14,14 @@
 namespace {
 
 const char* const kUsage =
-    "usage: kerrowan-launcher [--player PATH] [--boot] [--trial-seconds N] -- [player arguments]\n"
+    "usage: kerrowan-launcher [--player PATH] [--boot] [--trial-seconds N] [--relaunch-seconds N]\n"
+    "                         -- [player arguments]\n"
     "  Starts the player (default: kerrowan next to this program), starts it again at once when it\n"
     "  asks for a restart, and relaunches it when one of its relaunch alarms falls due while it is\n"
     "  not running. --boot: started by the session at log-in.\n"
+    "  A player that crashes while it has no relaunch alarm (in its first seconds, or between\n"
+    "  cancelling its alarms and a restart) is started again N seconds (default 100) after its\n"
+    "  start or that cancelling.\n"
     "  A player started as ROOT/current/bin/kerrowan is an installed one: a version it has just\n"
     "  installed that ends twice within its first N seconds (default 180) is replaced by the one\n"
     "  before it.\n";
@@ -41,6 +45,8 @@ bool parse(int argc, char** argv, krw::SupervisorOptions& o) {
     if (std::strcmp(argv[i], "--boot") == 0) o.boot = true;
     else if (std::strcmp(argv[i], "--player") == 0 && i + 1 < argc) o.player = argv[++i];
     else if (std::strcmp(argv[i], "--trial-seconds") == 0 && i + 1 < argc) o.trialMs = std::atoll(argv[++i]) * 1000;
+    else if (std::strcmp(argv[i], "--relaunch-seconds") == 0 && i + 1 < argc)
+      o.interimRelaunchMs = std::atoll(argv[++i]) * 1000;
     else return false;
   }
   for (++i; i < argc; ++i) o.args.emplace_back(argv[i]);

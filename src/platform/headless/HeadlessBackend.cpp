@@ -11,11 +11,15 @@ void onStopSignal(int) { gStopSignal = 1; }
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(std::string storageBase, DeviceProfile profile)
-    : BackendCore(clock, storageBase, profile, Random::fromSystem()),
+HeadlessBackend::HeadlessBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profile)
+    : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
       http(loop),
-      device(loop, profile),
-      platform_(platformWith(clock, http, device, std::move(storageBase))) {}
+      device(loop, profile, setup),
+      platform_(platformWith(clock, http, device, setup.storageBase)) {
+  device.restart().setExitHook([this](int status) { quit(status); });
+}
+
+HeadlessBackend::~HeadlessBackend() { device.restart().setExitHook(nullptr); }
 
 int HeadlessBackend::run() {
   std::signal(SIGINT, onStopSignal);
@@ -28,7 +32,7 @@ int HeadlessBackend::run() {
     }
     http.pump(waitMs);
   }
-  return 0;
+  return exitStatus_;
 }
 
 }  // namespace krw

@@ -4,30 +4,37 @@
 
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
-#include "platform/sim/SimDevice.h"
 
 namespace krw {
 
-// The player for real without a screen: the real clock, HTTP and files, with the in-memory
-// display (captures still work) and the scripted device, web view and media players.
+// The player for real without a screen: the real clock, HTTP, files and device services (the
+// launcher's restarts and relaunch alarms among them, as on a screen), with the in-memory
+// display (captures still work) and the scripted web view and media players.
 class HeadlessBackend : public ClockHolder<SystemClock>, public BackendCore {
  public:
-  HeadlessBackend(std::string storageBase, DeviceProfile profile);
+  HeadlessBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profile);
+  ~HeadlessBackend();
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Platform& platform() { return platform_; }
-  // Runs the loop, sleeping in curl's poll until the next deadline, until quit() or a signal.
+  // Runs the loop, sleeping in curl's poll until the next deadline, until quit() or a signal;
+  // the exit status quit() was given.
   int run();
-  void quit() { quit_ = true; }
+  void quit(int exitStatus = 0) {
+    exitStatus_ = exitStatus;
+    quit_ = true;
+  }
 
   CurlHttpClient http;
-  SimDevice device;
+  LinuxDevice device;
 
  private:
   std::atomic<bool> quit_{false};
+  int exitStatus_ = 0;
   Platform platform_;
 };
 
