@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PackageFolder.h"
 #include "platform/codec/Md5.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "shell/PlayerApp.h"
@@ -179,6 +180,7 @@ Run playerRun(const std::vector<File>& files, int port, const std::string& stora
   krw::HeadlessBackend backend(setup, {});
   krw::PlayerSettings settings;
   settings.server = "127.0.0.1:" + std::to_string(port);
+  settings.packageBase = krw::configuredPackageFolder().string();
   krw::PlayerApp app(backend.platform(), settings);
   drive(backend, [&app] { return app.upkeep.Global_isOnline; });
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "GifWriter.h"
+#include "app/PackageFolder.h"
 #include "content-server/ContentServer.h"
 #include "content-server/Pairing.h"
 #include "content-server/PlayLog.h"
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
   options.http = [&server](const HttpRequest& request) { return server.handle(request); };
   SimBackend backend(std::move(options));
   PlayerSettings settings;
-  settings.packageBase = KRW_SOURCE_ROOT;
+  settings.packageBase = configuredPackageFolder().string();
   PlayerApp app(backend.platform(), settings);
 
   // From the start to the first play: pairing, the first load and caching every file.
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
   while (plays() == 0 && backend.now() < 3600) backend.runFor(1);
   std::printf("sim week: start to first play: %.0f virtual s in %.3f wall s\n", backend.now(), secondsSince(start));
   if (plays() == 0) {
-    std::fprintf(stderr, "the player never played (is the package folder %s?)\n", KRW_SOURCE_ROOT);
+    std::fprintf(stderr, "the player never played (is the package folder %s?)\n", settings.packageBase.c_str());
     return 1;
   }
 

@@ -1,8 +1,12 @@
 // Time per walker pick on a main playlist of 10,000 items with schedule rules, half of them
-// not playable now, over 20,000 picks: the mean of each block of 2,000 picks shows whether the
-// cost grows with the number of picks made.
+// not playable now, over 20,000 picks, beside the same picks on a list of 10 such items measured
+// in the same run: the ratio is what the length of the list costs. The mean of each block of
+// 2,000 picks shows whether the cost grows with the number of picks made. A pick at the end of the
+// list may find nothing (the next starts again at the top), but a block of picks that adds no
+// item measures nothing: the run then ends with status 1.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PackageFolder.h"
 #include "engine/ItemKinds.h"
 #include "platform/sim/SimBackend.h"
 #include "shell/PlayerApp.h"
@@ -17,6 +22,7 @@
 namespace {
 
 constexpr int kItems = 10000;
+constexpr int kReferenceItems = 10;
 constexpr int kPicks = 20000;
 constexpr int kBlock = 2000;
 
@@ -40,9 +46,9 @@ class InstantKind : public krw::ItemKindPlayer {
 };
 
 // Even items play; of the odd ones half are outside their hours, half not cached yet.
-std::string playlistText() {
+std::string playlistText(int count) {
   std::string items;
-  for (int i = 0; i < kItems; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
     const std::string schedule = i % 4 == 1 ? "periodo_hora::22:00/23:00/-||dia_semana::0" : "periodo_hora::08:00/20:00/11||mes::0";
     const std::string rule = i % 4 == 1 ? "in_and" : "in_or";
@@ -54,66 +60,104 @@ std::string playlistText() {
          "</config><timeline><items>" + items + "</items></timeline></xml>";
 }
 
-}  // namespace
+struct Picks {
+  std::vector<double> blockMeans;  // seconds per pick, per block
+  std::vector<int> blockItems;     // items added, per block
+  double mean = 0, worst = 0;
+  int position = 0;
+  bool walkedThroughout() const { return std::find(blockItems.begin(), blockItems.end(), 0) == blockItems.end(); }
+};
 
-int main() {
-  setenv("TZ", "UTC", 1);
+// One player on the sim backend, with its package, whose walker picks from a list of that many
+// items while each item it adds is put on screen, as the sequencing does.
+Picks measure(int itemCount) {
   std::string pattern = (std::filesystem::temp_directory_path() / "krw-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
+  if (!mkdtemp(pattern.data())) return {};
   const std::filesystem::path base = pattern;
 
   krw::SimOptions options;
   options.storageBase = base.string();
   options.wallStartMs = 1767225600000 + 10 * 3600 * 1000;  // Thursday 1 January 2026, 10:00
   krw::SimBackend backend(std::move(options));
-  krw::PlayerApp app(backend.platform());
-  backend.runFor(0.1);
-  const auto cache = app.store.files.root() / "cache" / "global";
-  std::filesystem::create_directories(cache);
-  for (int i = 0; i < kItems; ++i)
-    if (i % 4 != 3) std::ofstream(cache / (std::to_string(i) + ".jpg"), std::ios::binary) << "x";
+  krw::PlayerSettings settings;
+  settings.packageBase = krw::configuredPackageFolder().string();
+  Picks out;
+  {
+    krw::PlayerApp app(backend.platform(), settings);
+    // No server answers in this run: the player's requests fail, which is no concern of the walker.
+    app.shell.traceConsole = [](const std::string&) {};
+    backend.runFor(0.1);
+    const auto cache = app.store.files.root() / "cache" / "global";
+    std::filesystem::create_directories(cache);
+    for (int i = 0; i < itemCount; ++i)
+      if (i % 4 != 3) std::ofstream(cache / (std::to_string(i) + ".jpg"), std::ios::binary) << "x";
 
-  krw::Engine& engine = app.engine;
-  InstantKind kind(engine);
-  engine.registerItemKind(krw::ItemKind::Photo, kind);
-  app.upkeep.Global_isTimeUpdated = true;
-  app.upkeep.Global_isOnline = true;
-  engine.Global_TimelineIniciada = true;
-  engine.Global_imInIDLE = true;
-  app.playlist.Global_XMLPrincipal.load_string(playlistText().c_str());
-  app.playlist.Global_XMLPrincipal_Hash = "H";
-  app.playlist.Global_XMLPrincipal_UIDList = "L";
+    krw::Engine& engine = app.engine;
+    InstantKind kind(engine);
+    engine.registerItemKind(krw::ItemKind::Photo, kind);
+    app.upkeep.Global_isTimeUpdated = true;
+    app.upkeep.Global_isOnline = true;
+    engine.Global_TimelineIniciada = true;
+    engine.Global_imInIDLE = true;
+    app.playlist.Global_XMLPrincipal.load_string(playlistText(itemCount).c_str());
+    app.playlist.Global_XMLPrincipal_Hash = "H";
+    app.playlist.Global_XMLPrincipal_UIDList = "L";
 
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> blockMeans;
-  double blockSeconds = 0, worst = 0;
-  for (int pick = 1; pick <= kPicks; ++pick) {
-    engine.setGlobal_podeAddItem(1);
-    const auto start = Clock::now();
-    engine.addDinamicItem();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    blockSeconds += seconds;
-    worst = std::max(worst, seconds);
-    // Put the new item on screen and release the one before, as the sequencing does.
-    const int newest = engine.getCurrent_indexAtualEmExecucao();
-    const int shown = engine.getCurrentPlayingItem();
-    engine.Global_arrayChildrens[static_cast<size_t>(newest)].playing = 1;
-    if (shown != newest && engine.Global_arrayChildrens[static_cast<size_t>(shown)].playing == 1) {
-      engine.Global_arrayChildrens[static_cast<size_t>(shown)].playing = 0;
-      engine._dispose_item(shown);
+    using Clock = std::chrono::steady_clock;
+    double blockSeconds = 0, totalSeconds = 0;
+    int blockItems = 0;
+    for (int pick = 1; pick <= kPicks; ++pick) {
+      const int written = engine.Global_XMLToPlay_savedIndex_index;
+      engine.setGlobal_podeAddItem(1);
+      const auto start = Clock::now();
+      engine.addDinamicItem();
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      if (engine.Global_XMLToPlay_savedIndex_index != written) ++blockItems;
+      blockSeconds += seconds;
+      totalSeconds += seconds;
+      out.worst = std::max(out.worst, seconds);
+      // Put the new item on screen and release the one before, as the sequencing does; the
+      // anti-freeze watchdog then sees each item change, as it does when items play.
+      const int newest = engine.getCurrent_indexAtualEmExecucao();
+      const int shown = engine.getCurrentPlayingItem();
+      engine.Global_arrayChildrens[static_cast<size_t>(newest)].playing = 1;
+      engine.Global_antiItemFreezerHandler_itemtoupdate_index = newest;
+      if (shown != newest && engine.Global_arrayChildrens[static_cast<size_t>(shown)].playing == 1) {
+        engine.Global_arrayChildrens[static_cast<size_t>(shown)].playing = 0;
+        engine._dispose_item(shown);
+      }
+      backend.runFor(1);
+      if (pick % kBlock == 0) {
+        out.blockMeans.push_back(blockSeconds / kBlock);
+        out.blockItems.push_back(blockItems);
+        blockSeconds = 0;
+        blockItems = 0;
+      }
     }
-    backend.runFor(1);
-    if (pick % kBlock == 0) {
-      blockMeans.push_back(blockSeconds / kBlock);
-      blockSeconds = 0;
-    }
+    out.mean = totalSeconds / kPicks;
+    out.position = engine.Global_XMLPrincipal_addDinamicItem_savedIndex;
   }
-  std::printf("walker pick, %d items, half not playable now, %d picks\n", kItems, kPicks);
-  for (size_t i = 0; i < blockMeans.size(); ++i)
-    std::printf("  picks %5zu-%5zu: %.1f us per pick\n", i * kBlock + 1, (i + 1) * kBlock, blockMeans[i] * 1e6);
-  std::printf("  slowest pick: %.1f us; main position now %d\n", worst * 1e6,
-              engine.Global_XMLPrincipal_addDinamicItem_savedIndex);
   std::error_code ec;
   std::filesystem::remove_all(base, ec);
-  return 0;
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  setenv("TZ", "UTC", 1);
+  const Picks reference = measure(kReferenceItems);
+  const Picks picks = measure(kItems);
+  std::printf("walker pick, half of the items not playable now, %d picks each\n", kPicks);
+  for (size_t i = 0; i < picks.blockMeans.size(); ++i)
+    std::printf("  %d items, picks %5zu-%5zu: %.1f us per pick, %d items added\n", kItems, i * kBlock + 1,
+                (i + 1) * kBlock, picks.blockMeans[i] * 1e6, picks.blockItems[i]);
+  std::printf("  %d items: %.1f us per pick, slowest %.1f us; main position now %d\n", kItems, picks.mean * 1e6,
+              picks.worst * 1e6, picks.position);
+  std::printf("  %d items (reference): %.1f us per pick, slowest %.1f us\n", kReferenceItems, reference.mean * 1e6,
+              reference.worst * 1e6);
+  std::printf("  ratio %d items / %d items: %.2f\n", kItems, kReferenceItems, picks.mean / reference.mean);
+  if (picks.walkedThroughout() && reference.walkedThroughout()) return 0;
+  std::fprintf(stderr, "bench_walker: the walker stopped adding items during the run: the figures are not picks\n");
+  return 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/codec/Md5.h"
 #include "platform/net/Loader.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
 #include "store/SafePath.h"
@@ -49,9 +50,9 @@ void Players::downloadTemplate(const TemplateFile& file) {
   options.noCache = true;
   auto loader = Loader::data(app_.platform.http, file.resource_path, options);
   loader->onComplete = [this, file](Loader& done) { templateDownloaded(file, done); };
-  loader->onError = [this, file](Loader&) {
-    app_.shell.myTrace(kTraceError, "!!!!!!onCacheLoaderFAIL!!!!!!!!:");
-    app_.shell.myTrace(kTraceError, "cat", file.cat, "cachename", file.cachename);
+  loader->onError = [this, file](Loader& failed) {
+    app_.shell.myTrace(kTraceError, "loader_cache: template download failed", file.cat + "/" + file.cachename,
+                       failedRequestText(failed.response()));
     templateAttemptFailed(file);
   };
   templateLoaders_[file.resource_path] = loader;
@@ -67,7 +68,9 @@ void Players::templateDownloaded(const TemplateFile& file, const Loader& loader)
                                    ? cache.saveResourceToCache(file.cat, file.cachename, loader.content())
                                    : "";
   if (location.empty()) {
-    app_.shell.myTrace(kTraceInfo, "loader_cache: answer not kept", file.resource_path, loader.httpStatus());
+    app_.shell.myTrace(kTraceInfo, "loader_cache: answer not kept",
+                       failedRequestText(file.resource_path, "status " + std::to_string(loader.httpStatus()) + ", " +
+                                                                std::to_string(loader.bytesLoaded()) + " bytes"));
     templateAttemptFailed(file);
     return;
   }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/net/RequestFailure.h"
+#include "shell/TraceText.h"
 #include "store/XmlText.h"
 
 namespace krw {
@@ -12,19 +14,26 @@ bool acceptedControlStatus(int status) {
 
 ControlReply classifyControlReply(const HttpResponse& response) {
   ControlReply reply;
+  reply.failure = failedRequestText(response);
   if (!response.ok()) return reply;
   reply.kind = ControlReply::Kind::Invalid;
   reply.status = response.status;
   reply.finalUrl = response.finalUrl;
   if (!acceptedControlStatus(response.status)) return reply;
   reply.document = parseXmlElement(response.body);
-  if (reply.document) reply.kind = ControlReply::Kind::Accepted;
+  if (reply.document) {
+    reply.kind = ControlReply::Kind::Accepted;
+    reply.failure.clear();
+  } else {
+    reply.failure = failedRequestText(response.finalUrl, "status " + std::to_string(response.status) + ", no XML document");
+  }
   return reply;
 }
 
 bool ControlRequest::send(HttpRequest request, Done done) {
   if (inFlight()) return false;
   done_ = std::move(done);
+  url_ = request.url;
   id_ = http_.send(
       std::move(request),
       [this](HttpResponse response) {
@@ -33,7 +42,10 @@ bool ControlRequest::send(HttpRequest request, Done done) {
         killAndClear(deadline_);
         // The limit holds for a reply whose size was not reported on the way too.
         if (response.ok() && limits_.maxBodyBytes > 0 && static_cast<int64_t>(response.body.size()) > limits_.maxBodyBytes) {
-          finish(ControlReply{ControlReply::Kind::Invalid, response.status, std::nullopt, response.finalUrl});
+          ControlReply tooLarge = gaveUp(ControlReply::Kind::Invalid, tooLargeReason());
+          tooLarge.status = response.status;
+          tooLarge.finalUrl = response.finalUrl;
+          finish(std::move(tooLarge));
           return;
         }
         finish(classifyControlReply(response));
@@ -41,7 +53,7 @@ bool ControlRequest::send(HttpRequest request, Done done) {
       [this](int64_t received, std::optional<int64_t> announced) { progressed(received, announced); });
   armIdleWatch();
   deadline_ = timers_.delayedCall(limits_.deadlineSeconds, [this] {
-    if (inFlight()) abandon(ControlReply{});
+    if (inFlight()) abandon(gaveUp(ControlReply::Kind::Failed, "not done within " + traceText(limits_.deadlineSeconds) + " s"));
   });
   return true;
 }
@@ -68,7 +80,7 @@ void ControlRequest::progressed(int64_t received, std::optional<int64_t> announc
   if (!inFlight()) return;
   const int64_t limit = limits_.maxBodyBytes;
   if (limit > 0 && (received > limit || announced.value_or(0) > limit)) {
-    abandon(ControlReply{ControlReply::Kind::Invalid, 0, std::nullopt, {}});
+    abandon(gaveUp(ControlReply::Kind::Invalid, tooLargeReason()));
     return;
   }
   armIdleWatch();
@@ -81,8 +93,20 @@ void ControlRequest::armIdleWatch() {
     return;
   }
   idleWatch_ = timers_.delayedCall(limits_.idleSeconds, [this] {
-    if (inFlight()) abandon(ControlReply{});
+    if (inFlight()) abandon(gaveUp(ControlReply::Kind::Failed, "nothing received for " + traceText(limits_.idleSeconds) + " s"));
   });
+}
+
+std::string ControlRequest::tooLargeReason() const {
+  return "a reply of more than " + std::to_string(limits_.maxBodyBytes) + " bytes";
+}
+
+// A request the player gave up on itself.
+ControlReply ControlRequest::gaveUp(ControlReply::Kind kind, const std::string& reason) const {
+  ControlReply reply;
+  reply.kind = kind;
+  reply.failure = failedRequestText(url_, reason);
+  return reply;
 }
 
 void ControlRequest::finish(ControlReply reply) {

@@ -18,6 +18,7 @@ struct ControlReply {
   int status = 0;
   std::optional<pugi::xml_document> document;  // an accepted reply's parsed body
   std::string finalUrl;                        // where the reply came from, after redirects
+  std::string failure;                         // unless accepted: the address and what went wrong
 };
 
 // The acceptance rule of the control endpoints: a status of 200, 302, 304, 307 or 308 and a
@@ -56,11 +57,14 @@ class ControlRequest {
   void abandon(ControlReply reply);
   void finish(ControlReply reply);
   void armIdleWatch();
+  ControlReply gaveUp(ControlReply::Kind kind, const std::string& reason) const;
+  std::string tooLargeReason() const;
 
   HttpClient& http_;
   Timers& timers_;
   Limits limits_;
   HttpClient::RequestId id_ = 0;
+  std::string url_;  // of the request in flight
   Done done_;
   Delay idleWatch_;
   Delay deadline_;

@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 #include "platform/codec/Xml.h"
+#include "platform/net/RequestFailure.h"
 #include "playlist/PairingCode.h"
 #include "playlist/FirstLoadForm.h"
 #include "shell/ComposedMessages.h"
@@ -58,7 +59,7 @@ void Playlist::sendFirstLoadRequest() {
   request.timeoutSeconds = kTransferCeilingSeconds;
   const bool sent = mainPlaylistRequest_.send(std::move(request), [this](ControlReply reply) {
     if (reply.kind == ControlReply::Kind::Failed) {
-      firstLoadFailed();
+      firstLoadFailed(reply);
     } else {
       firstLoadReplied(std::move(reply));
     }
@@ -71,8 +72,9 @@ void Playlist::firstLoadAgainIn(double seconds) {
   app_.platform.timers.delayedCall(seconds, [this] { carregarXMLPrincipal(); });
 }
 
-void Playlist::firstLoadFailed() {
-  app_.shell.myTrace(kTraceError, "carregarXMLPrincipal: the request failed, attempt", Global_XMLPrincipal_TentativasDeCarregamento);
+void Playlist::firstLoadFailed(const ControlReply& reply) {
+  app_.shell.myTrace(kTraceError, "carregarXMLPrincipal: the request failed:", reply.failure, "attempt",
+                     Global_XMLPrincipal_TentativasDeCarregamento);
   firstLoadWithoutReply();
 }
 
@@ -101,10 +103,12 @@ void Playlist::firstLoadReplied(ControlReply reply) {
   if (app_.engine.Global_TimelineIniciada || Global_XMLPrincipal_CarregamentoEmAndamento) return;
   // A document that is no main playlist counts as an invalid reply, so it neither becomes the
   // list in use nor keeps the screen from its cached list.
-  if (reply.kind == ControlReply::Kind::Accepted && !MainPlaylist(*reply.document).isMainPlaylist())
+  if (reply.kind == ControlReply::Kind::Accepted && !MainPlaylist(*reply.document).isMainPlaylist()) {
     reply.kind = ControlReply::Kind::Invalid;
+    reply.failure = failedRequestText(reply.finalUrl, "no main playlist");
+  }
   if (reply.kind != ControlReply::Kind::Accepted) {
-    shell.myTrace(kTraceError, "carregarXMLPrincipal: invalid reply, status", reply.status, "attempt",
+    shell.myTrace(kTraceError, "carregarXMLPrincipal: invalid reply:", reply.failure, "attempt",
                   Global_XMLPrincipal_TentativasDeCarregamento);
     shell.hostGroups.getURLPath("xml", true);
     if (Global_XMLPrincipal_TentativasDeCarregamento > kInvalidRepliesBeforeCache) {

@@ -68,6 +68,7 @@ void Playlist::carregarXMLPrincipalInterval() {
 
 void Playlist::pollReplied(ControlReply reply) {
   if (reply.kind != ControlReply::Kind::Accepted) {
+    app_.shell.myTrace(kTraceError, "carregarXMLPrincipalInterval: no usable reply:", reply.failure);
     app_.shell.hostGroups.getURLPath("xml", true);
     return;
   }

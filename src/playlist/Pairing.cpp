@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/RequestFailure.h"
 #include "playlist/PairingCode.h"
 #include "shell/PlayerApp.h"
 
@@ -40,6 +41,8 @@ void Playlist::codeReplied(ControlReply reply) {
       return;
     }
   }
+  app_.shell.myTrace(kTraceError, "_requestCodigoCurtaParaEssaTV: no code in the reply:",
+                     reply.failure.empty() ? failedRequestText(reply.finalUrl, "no code of 5 characters") : reply.failure);
   app_.shell.hostGroups.getURLPath("generatecode", true);
   --_requestCodigoCurtaParaEssaTV_Status;
   app_.platform.timers.delayedCall(kRetrySeconds, [this] { _requestCodigoCurtaParaEssaTV(); });

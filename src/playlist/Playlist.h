@@ -189,7 +189,7 @@ class Playlist {
 
   // ---- first load
   void sendFirstLoadRequest();
-  void firstLoadFailed();
+  void firstLoadFailed(const ControlReply& reply);
   void firstLoadWithoutReply();
   bool unpairingRefused(const ControlReply& reply);
   void firstLoadReplied(ControlReply reply);

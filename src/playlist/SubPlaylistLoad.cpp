@@ -48,6 +48,7 @@ void Playlist::releaseSubPlaylistRequest(const ControlRequest& request) {
 void Playlist::subPlaylistReplied(const std::string& name, const SubPlaylistLoadOptions& load, ControlReply reply) {
   auto& urls = app_.shell.resourceUrls;
   if (reply.kind != ControlReply::Kind::Accepted) {
+    app_.shell.myTrace(kTraceError, "carregarSubXML: no usable reply for", name, reply.failure);
     urls.updateURLStatus(load.path_subxml, false);
     _failToCaptureSubXML(name, load.path_subxml, load.cachename, load.primeiroCarregamento, load.onlyCache);
     return;

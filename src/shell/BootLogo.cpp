@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 
 #include "platform/display/BitmapNode.h"
@@ -47,10 +46,9 @@ void Shell::startLogoLoad(bool show) {
       myTrace(kTraceError, "carregarLogoInicial: no logo", path, bytes ? picture.message : bytes.error);
       return;
     }
+    // The box is the largest a logo may be: the decoder fits a larger one into it, and a smaller
+    // one keeps its size, so that it leaves room for the texts on a small screen.
     auto node = std::make_shared<BitmapNode>(picture.bitmap);
-    const double scale = std::min(static_cast<double>(kLogoBox) / picture.bitmap->width(),
-                                  static_cast<double>(kLogoBox) / picture.bitmap->height());
-    node->setSize(picture.bitmap->width() * scale, picture.bitmap->height() * scale);
     node->setName("logo");
     node->setAlpha(0);
     node->setVisible(false);

@@ -1,4 +1,5 @@
 #include "platform/net/LoaderQueue.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -7,7 +8,7 @@ void Shell::bootDownloadQueues() {
   auto& loop = app_.platform.loop;
   auto& upkeep = app_.upkeep;
   const auto errorHandler = [&upkeep](LoaderQueue& queue, Loader& entry) {
-    upkeep.Download_Queue_errorHandler(queue.name(), entry.errorText());
+    upkeep.Download_Queue_errorHandler(queue.name(), failedRequestText(entry.response()));
   };
 
   auto main = std::make_shared<LoaderQueue>(loop, "mainQueue", 2);

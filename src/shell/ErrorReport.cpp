@@ -1,6 +1,7 @@
 #include "shell/ErrorReport.h"
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 
@@ -41,7 +42,7 @@ void ErrorReport::PutOnlineError(const std::string& msg, const std::optional<For
   if (extra) request.form.insert(request.form.end(), extra->begin(), extra->end());
   app_.platform.http.send(std::move(request), [this, msg, extra, sentAt, retry, attempt](HttpResponse reply) {
     if (reply.ok() && isAcceptedStatus(reply.status)) return;
-    app_.shell.myTrace(kTraceError, "PutOnlineError: not taken, status", reply.status, reply.errorText);
+    app_.shell.myTrace(kTraceError, "PutOnlineError: not taken:", failedRequestText(reply));
     app_.shell.hostGroups.getURLPath("error", true);
     later(msg, extra, sentAt, retry, attempt);
   });

@@ -3,6 +3,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/LogFileUpload.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
@@ -102,7 +103,7 @@ void ExceptionLog::enviarLogException() {
       enviarLogException_COMPLETE();
       return;
     }
-    app_.shell.myTrace(kTraceError, "enviarLogException: not taken, status", reply.status, reply.errorText);
+    app_.shell.myTrace(kTraceError, "enviarLogException: not taken:", failedRequestText(reply));
     enviarLogException_IO_ERROR();
   });
 }

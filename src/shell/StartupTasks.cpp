@@ -76,7 +76,7 @@ void Shell::_forceTimelinePlay() {
     killAndClear(interval_forceTimelinePlay);
     return;
   }
-  myTrace(kTraceError, "interval_forceTimelinePlay: createTimeline");
+  myTrace(kTraceInfo, "interval_forceTimelinePlay: createTimeline");
   app_.engine.createTimeline();
 }
 

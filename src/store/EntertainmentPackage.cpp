@@ -9,6 +9,7 @@
 #include "platform/codec/Zip.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/net/Loader.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
@@ -111,8 +112,8 @@ bool EntertainmentPackage::retryWanted(const std::string& required, int failures
 
 void EntertainmentPackage::onFailure(const Check& check) {
   auto& store = app_.store;
-  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed",
-                     download_ ? download_->errorText() : "");
+  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed:",
+                     download_ ? failedRequestText(download_->response()) : failedRequestText(check.url, "no download"));
   app_.shell.resourceUrls.updateURLStatus(check.url, false);
   store.Global_appStatus.baixando_entretenimentos = false;
   const int before = store.Global_entretenimentos_checkUpdate_tentativas++;

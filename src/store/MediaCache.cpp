@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/net/Loader.h"
 #include "platform/net/LoaderQueue.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
 
@@ -188,8 +189,11 @@ void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
                                      loader.httpStatus(), pass->md5, store.Global_FileIntegrityChecker != 0, digest);
   if (verdict == DownloadVerdict::WrongDigest) store.Global_FileIntegrityChecker_Invalidated.insert(pass->key());
   if (verdict != DownloadVerdict::Accepted) {
-    app_.shell.myTrace(kTraceError, "photo_video_cache: download rejected", pass->key(), loader.httpStatus(),
-                       loader.bytesLoaded(), verdict == DownloadVerdict::WrongDigest ? "md5" : "size or status");
+    const std::string why = verdict == DownloadVerdict::WrongDigest
+                                ? "not the MD5 of the playlist"
+                                : "status " + std::to_string(loader.httpStatus()) + ", " + std::to_string(loader.bytesLoaded()) +
+                                      " of " + std::to_string(loader.bytesTotal()) + " bytes";
+    app_.shell.myTrace(kTraceError, "photo_video_cache: download rejected", pass->key(), failedRequestText(loader.currentUrl(), why));
     if (rec.count_fails >= kLastRetry) {
       giveUp(*pass, rec, loader.bytesLoaded());
       return;
@@ -222,7 +226,7 @@ void MediaCache::onFailure(const std::shared_ptr<Pass>& pass, Loader& loader) {
     noRoom(*pass, rec, loader);
     return;
   }
-  app_.shell.myTrace(kTraceError, "photo_video_cache: transfer failed", pass->key(), loader.errorText());
+  app_.shell.myTrace(kTraceError, "photo_video_cache: transfer failed", pass->key(), failedRequestText(loader.response()));
   if (rec.count_fails >= kLastRetry) {
     giveUp(*pass, rec, pass->attemptBytes);
     return;

@@ -46,7 +46,7 @@ void Upkeep::GetPlayerOnlineCommand() {
 
 void Upkeep::commandPollReplied(const ControlReply& reply) {
   if (reply.kind != ControlReply::Kind::Accepted) {
-    app_.shell.myTrace(kTraceError, "GetPlayerOnlineCommand: no usable reply, status", reply.status);
+    app_.shell.myTrace(kTraceError, "GetPlayerOnlineCommand: no usable reply:", reply.failure);
     app_.shell.hostGroups.getURLPath(kGroup, true);
     armCommandPoll(reply.kind == ControlReply::Kind::Failed ? kAfterFailure : kAfterReply);
     return;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "upkeep/ControlReply.h"
@@ -68,7 +69,7 @@ void Upkeep::sendPlayLog(const std::string& msg, const std::string& timestamp, c
   for (const auto& [name, value] : extra) setField(request.form, name, value);
   app_.platform.http.send(std::move(request), [this, msg, timestamp, extra, retry, attempt](HttpResponse reply) {
     if (isAcceptedReply(reply)) return;
-    app_.shell.myTrace(kTraceError, "PutPlayerOnlineLog: not delivered, status", reply.status, reply.errorText);
+    app_.shell.myTrace(kTraceError, "PutPlayerOnlineLog: not delivered:", failedRequestText(reply));
     app_.shell.hostGroups.getURLPath("putplayeronlinelog", true);
     if (retry) retryPlayLog(msg, timestamp, extra, retry, attempt);
   });

@@ -1,6 +1,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/LogFileUpload.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 #include "store/LocalStoreLayout.h"
 #include "upkeep/ControlReply.h"
@@ -65,7 +66,7 @@ void Upkeep::enviarLogPlayerOnlineCommand() {
     if (isAcceptedReply(reply)) {
       enviarLogPlayerOnlineCommand_COMPLETE();
     } else {
-      app_.shell.myTrace(kTraceError, "enviarLogPlayerOnlineCommand: not taken, status", reply.status, reply.errorText);
+      app_.shell.myTrace(kTraceError, "enviarLogPlayerOnlineCommand: not taken:", failedRequestText(reply));
       enviarLogPlayerOnlineCommand_IO_ERROR();
     }
   });

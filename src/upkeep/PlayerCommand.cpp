@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/net/RequestFailure.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "upkeep/ControlReply.h"
@@ -38,12 +39,12 @@ void Upkeep::sendPlayerCommand(const std::string& command, const FormFields& ext
   request.form.insert(request.form.end(), extra.begin(), extra.end());
   app_.platform.http.send(std::move(request), [this, command, extra, retry, attempt](HttpResponse reply) {
     if (!reply.ok()) {
-      app_.shell.myTrace(kTraceError, "PutPlayerOnlineCommand: not sent", command, reply.errorText);
+      app_.shell.myTrace(kTraceError, "PutPlayerOnlineCommand: not sent", command, failedRequestText(reply));
       app_.shell.hostGroups.getURLPath(kGroup, true);
       return;
     }
     if (!isAcceptedReply(reply)) {
-      app_.shell.myTrace(kTraceError, "PutPlayerOnlineCommand: refused", command, reply.status);
+      app_.shell.myTrace(kTraceError, "PutPlayerOnlineCommand: refused", command, failedRequestText(reply));
       retryPlayerCommand(command, extra, retry, attempt);
       app_.shell.hostGroups.getURLPath(kGroup, true);
       return;

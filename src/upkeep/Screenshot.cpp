@@ -1,5 +1,6 @@
 #include "platform/capture/Capture.h"
 #include "platform/capture/ImageEncoder.h"
+#include "platform/net/RequestFailure.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 #include "upkeep/ControlReply.h"
@@ -76,7 +77,9 @@ void Upkeep::sendScreenshotToServer(const std::string& screenshot, int count_ten
   app_.platform.http.send(std::move(request), [this, screenshot, count](HttpResponse reply) {
     // The server's own word for a refusal is the body "error"; an error status is one too.
     if (isAcceptedReply(reply) && reply.body != "error") return;
-    app_.shell.myTrace(kTraceError, "sendScreenshotToServer: not taken, status", reply.status, reply.errorText);
+    const std::string why = isAcceptedReply(reply) ? failedRequestText(reply.finalUrl, "the server answered \"error\"")
+                                                   : failedRequestText(reply);
+    app_.shell.myTrace(kTraceError, "sendScreenshotToServer: not taken:", why);
     app_.shell.hostGroups.getURLPath(kGroup, true);
     retryScreenshot(screenshot, count);
   });

@@ -105,6 +105,16 @@ TEST(ContentServerExe, AutoPairPairsEachNewCodeAtOnce) {
   EXPECT_EQ(std::count_if(printed.begin(), printed.end(), [](const auto& l) { return l.find("(device devA)") != std::string::npos; }), 1);
 }
 
+// A content folder that names the server by its placeholder plays whatever port the server got.
+TEST(ContentServerExe, FillsInItsOwnAddressWhereThePlaylistAsksForIt) {
+  ServerRig rig({"--auto-pair"});
+  ASSERT_NE(rig.server->port(), 0);
+  rig.dir.write("content/playlist.xml", "<playlist><hash>h1</hash><config/><timeline><items><item><type>webview</type>"
+                                        "<resource>http://__SERVER__/files/page.html</resource></item></items></timeline></playlist>");
+  ASSERT_EQ(rig.code("devA").size(), 5u);
+  EXPECT_EQ(rig.mainPlaylist("devA", "/*/timeline/items/item/resource"), rig.server->url("/files/page.html"));
+}
+
 TEST(ContentServerExe, WithoutAutoPairACodeIsPairedByTypingIt) {
   ServerRig rig;
   ASSERT_NE(rig.server->port(), 0);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ProgramRun.h"
 #include "TempFolder.h"
 #include "WaitUntil.h"
 #include "platform/fs/VersionsFolder.h"
@@ -146,6 +147,23 @@ std::vector<std::string> reasons(const std::vector<Launch>& launches) {
   std::vector<std::string> out;
   for (const auto& l : launches) out.push_back(l.reason);
   return out;
+}
+
+// Like the player, the launcher names what it did not understand before its usage.
+TEST(Launcher, BadOptionsEndWithStatusTwoAndSayWhich) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--boot", "-x", "--", "--storage", "/tmp"}, "unknown option -x"},
+      {{"--player"}, "--player needs a value"},
+      {{"--trial-seconds"}, "--trial-seconds needs a value"},
+  };
+  for (const auto& [args, why] : cases) {
+    std::vector<std::string> argv = {launcherBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramRun run = runProgram(argv);
+    EXPECT_EQ(run.exitStatus, 2) << why;
+    EXPECT_EQ(run.err.rfind("kerrowan-launcher: " + why + "\nusage: kerrowan-launcher", 0), 0u) << run.err;
+  }
 }
 
 TEST(Launcher, RestartsOnRequestAndEndsWithThePlayerWhenNoAlarmIsLeft) {

@@ -51,13 +51,13 @@ TEST(StartupBootScreen, CaptureShowsTheLogoAndTheStatusText) {
   ASSERT_EQ(shot.width(), 1920);
   ASSERT_EQ(shot.height(), 1080);
 
-  // The 512 x 512 logo lies at (704, 284): its teal disc, the white letter, black around it.
+  // The 256 x 256 logo lies at (832, 412): its teal disc, the white letter, black around it.
   const Rgb teal{0x12, 0xA4, 0xA0};
-  EXPECT_TRUE(near(rgbAt(shot, 960, 344), teal, 24)) << "disc above the letter";
-  EXPECT_TRUE(near(rgbAt(shot, 960, 790), {0, 0, 0}, 16)) << "below the disc";
-  EXPECT_TRUE(bright(rgbAt(shot, 704 + 188, 540))) << "the letter's upright";
+  EXPECT_TRUE(near(rgbAt(shot, 960, 442), teal, 24)) << "disc above the letter";
+  EXPECT_TRUE(near(rgbAt(shot, 960, 680), {0, 0, 0}, 16)) << "below the disc";
+  EXPECT_TRUE(bright(rgbAt(shot, 832 + 94, 540))) << "the letter's upright";
   EXPECT_TRUE(near(rgbAt(shot, 20, 20), {0, 0, 0}, 16)) << "a corner";
-  EXPECT_TRUE(near(rgbAt(shot, 704 - 40, 540), {0, 0, 0}, 16)) << "left of the logo";
+  EXPECT_TRUE(near(rgbAt(shot, 832 - 20, 540), {0, 0, 0}, 16)) << "left of the logo";
 
   // The status text: white glyphs from its top edge at 1080 / 1.35 = 800, centred.
   EXPECT_GT(brightPixelsIn(shot, 560, 800, 1360, 900), 300) << "the status text";
@@ -228,24 +228,31 @@ TEST(StartupBootScreen, LogoPositionAskedBeforeItLoadedApplies) {
   const auto& logo = run.app->shell.Global_Logo;
   ASSERT_TRUE(logo.loaded);
   EXPECT_EQ(logo.posicao, "baixo");
-  EXPECT_EQ(logo.loader->x(), 704);
-  EXPECT_EQ(logo.loader->y(), std::round(1080 / 1.3 - 256));
+  EXPECT_EQ(logo.loader->x(), 832);
+  EXPECT_EQ(logo.loader->y(), std::round(1080 / 1.3 - 128));
   EXPECT_EQ(logo.loader->alpha(), 1) << "faded in";
   run.app->shell.setPosicaoLogoInicial("centro");
-  EXPECT_EQ(logo.loader->y(), 284);
+  EXPECT_EQ(logo.loader->y(), 412);
 }
 
-// The downloaded logo wins over the packaged one, and is fitted into 512 x 512.
+// The downloaded logo wins over the packaged one. 512 x 512 is the most it may take: a larger
+// logo is fitted into that box, a smaller one keeps its size.
 TEST(StartupBootScreen, CachedLogoFittedIntoTheBox) {
-  const std::string png = encodePng(*Bitmap::filled(100, 50, 0xFFFF0000));
-  StartupRig run({}, {{"cache/assets/app/logo.png", png}});
-  run.runFor(test::kFirstFrame + 1);
-  const auto& logo = run.app->shell.Global_Logo;
-  ASSERT_TRUE(logo.loaded);
-  EXPECT_EQ(logo.loader->width(), 512);
-  EXPECT_EQ(logo.loader->height(), 256);
-  EXPECT_EQ(logo.loader->y(), 540 - 128);
-  EXPECT_TRUE(near(rgbAt(*captureStage(run.world.platform().stage), 960, 540), {255, 0, 0}, 2));
+  struct Case {
+    int width, height, shownWidth, shownHeight;
+  } cases[] = {{1024, 512, 512, 256}, {300, 900, 171, 512}, {100, 50, 100, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string png = encodePng(*Bitmap::filled(c.width, c.height, 0xFFFF0000));
+    StartupRig run({}, {{"cache/assets/app/logo.png", png}});
+    run.runFor(test::kFirstFrame + 1);
+    const auto& logo = run.app->shell.Global_Logo;
+    ASSERT_TRUE(logo.loaded);
+    EXPECT_EQ(logo.loader->width(), c.shownWidth);
+    EXPECT_EQ(logo.loader->height(), c.shownHeight);
+    EXPECT_EQ(logo.loader->y(), std::round(540 - c.shownHeight / 2.0));
+    EXPECT_TRUE(near(rgbAt(*captureStage(run.world.platform().stage), 960, 540), {255, 0, 0}, 2));
+  }
 }
 
 TEST(StartupBootScreen, LogoThatDoesNotLoadLeavesTheRestAlone) {

@@ -121,5 +121,51 @@ TEST(SyncPairingScreen, AStateTwoReplyReplacesTheCodeWithItsMessage) {
   EXPECT_EQ(rig.statusLine(), message);
 }
 
+// A node's box on the screen.
+struct Box {
+  double left, top, right, bottom;
+  explicit Box(const Node& n) : left(n.x()), top(n.y()), right(n.x() + n.width()), bottom(n.y() + n.height()) {}
+  bool apart(const Box& o) const { return right <= o.left || o.right <= left || bottom <= o.top || o.bottom <= top; }
+  bool inside(int w, int h) const { return left >= 0 && top >= 0 && right <= w && bottom <= h; }
+};
+
+// With the packaged logo, the texts and the logo stay apart and on screen at the common sizes,
+// landscape and portrait: while the code is slow to come (the logo in the centre, the status line
+// below it, with its longest text) and while the code is shown (the code in the middle, the logo
+// low). The captures stay beside the test binary, for a look by eye.
+TEST(SyncPairingScreen, TextsAndTheLogoStayApartAtEachScreenSize) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{1280, 720}, Size{1366, 768}, Size{1920, 1080}, Size{1080, 1920}}) {
+    const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
+    SCOPED_TRACE(name);
+    DeviceProfile profile;
+    profile.display.widthPx = size.w;
+    profile.display.heightPx = size.h;
+    SyncRig rig(test::playlistXml("", {test::pictureItem("p1")}), profile);
+    rig.world->server.reply("generatecode", server::ContentServer::text(503, "busy"));
+    const std::string slow = rig.text("GERANDO_CODIGO_DEMORANDO");
+    ASSERT_TRUE(rig.runUntil([&] { return rig.statusLine() == slow; }, 30));
+    rig.runFor(1);
+    capture(rig, "generating-code-" + name);
+    const Box status(*rig.textNode("myTextBox"));
+    EXPECT_TRUE(status.apart(Box(logo(rig))) && status.inside(size.w, size.h) && Box(logo(rig)).inside(size.w, size.h))
+        << "status line " << status.top << "-" << status.bottom << ", logo " << logo(rig).y() << "+" << logo(rig).height();
+
+    rig.pairing.mount(rig.world->server);
+    ASSERT_TRUE(rig.runUntil([&] { return !rig.codeOnScreen().empty(); }, 30));
+    rig.runFor(1);
+    capture(rig, "pairing-code-" + name);
+    const Box logoBox(logo(rig));
+    EXPECT_TRUE(logoBox.inside(size.w, size.h)) << "logo " << logoBox.top << "-" << logoBox.bottom;
+    for (const char* text : {"myTextBoxAtivando1", "myTextBoxAtivando2"}) {
+      const Box box(*rig.textNode(text));
+      EXPECT_TRUE(box.apart(logoBox) && box.inside(size.w, size.h))
+          << text << " " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << ", logo from " << logoBox.top;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace krw

@@ -1,12 +1,17 @@
 #include "TestDisplay.h"
 
+#include <arpa/inet.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,32 @@ std::string startXvfb() {
 }
 
 }  // namespace
+
+bool ensureTestScreen(int width, int height, std::string* why) {
+  if (!ensureTestDisplay(why)) return false;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    *why = "no connection to the X server";
+    return false;
+  }
+  GdkWindow* root = gdk_get_default_root_window();
+  if (gdk_window_get_width(root) == width && gdk_window_get_height(root) == height) return true;
+  *why = "the samples are placed for the private " + std::to_string(width) + "x" + std::to_string(height) + " screen";
+  return false;
+}
+
+int unusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
 
 bool ensureTestDisplay(std::string* why) {
   static const std::string display = [] {

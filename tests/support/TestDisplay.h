@@ -9,4 +9,11 @@ namespace krw {
 // reason in *why when there is no display at all; under CI (CI=true) that also fails the test.
 bool ensureTestDisplay(std::string* why);
 
+// The test display, with GTK on it, of that size, for tests whose samples are placed for it;
+// false and the reason in *why otherwise.
+bool ensureTestScreen(int width, int height, std::string* why);
+
+// A loopback port nobody listens on: one the system just gave out and took back.
+int unusedPort();
+
 }  // namespace krw

@@ -1,11 +1,5 @@
 #include "WebScreenShow.h"
 
-#include <arpa/inet.h>
-#include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -61,21 +55,6 @@ bool savePicture(const std::string& path, Rgb c) {
   return gdk_pixbuf_save(p.get(), path.c_str(), "png", nullptr, nullptr);
 }
 
-// A loopback port nobody listens on: one the system just gave out and took back.
-int unusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
 }  // namespace
 
 const char* WebScreenShow::nameOf(Seen s) {
@@ -107,17 +86,7 @@ const std::vector<std::string>& WebScreenShow::failingPages() {
   return pages;
 }
 
-bool WebScreenShow::screenReady(std::string* why) {
-  if (!ensureTestDisplay(why)) return false;
-  if (!gtk_init_check(nullptr, nullptr)) {
-    *why = "no connection to the X server";
-    return false;
-  }
-  GdkWindow* root = gdk_get_default_root_window();
-  if (gdk_window_get_width(root) == kScreenW && gdk_window_get_height(root) == kScreenH) return true;
-  *why = "the samples are placed for the private 1280x720 screen";
-  return false;
-}
+bool WebScreenShow::screenReady(std::string* why) { return ensureTestScreen(kScreenW, kScreenH, why); }
 
 WebScreenShow::WebScreenShow(const TempFolder& folder, Playlist playlist) : folder_(folder), playlist_(playlist) {}
 

@@ -88,5 +88,25 @@ TEST_F(ContentServerPairing, WithoutAPlaylistFileOrWithABrokenOne) {
   EXPECT_EQ(get("/player1_0/xml/screen-a").status, 500);
 }
 
+// Where the playlist names the server by its placeholder, the list served has the server's own
+// address, in every item and setting, once the server knows it; the file is left as it is.
+TEST_F(ContentServerPairing, TheServersOwnAddressIsFilledInWhereThePlaylistAsksForIt) {
+  const std::string page = std::string("http://") + Pairing::kOwnAddress + "/files/page.html";
+  content.write(Pairing::kPlaylistFile, "<playlist><config><ping>" + std::string(Pairing::kOwnAddress) +
+                                            "</ping></config><timeline><items><item><type>webview</type><resource>" + page +
+                                            "</resource></item></items></timeline></playlist>");
+  pairing.pair(code("screen-a"));
+  EXPECT_STREQ(list("screen-a").document_element().child("timeline").child("items").child("item").child_value("resource"),
+               page.c_str())
+      << "no address known yet: the placeholder stays";
+
+  pairing.setOwnAddress("127.0.0.1:8123");
+  const auto served = list("screen-a");
+  EXPECT_STREQ(served.document_element().child("timeline").child("items").child("item").child_value("resource"),
+               "http://127.0.0.1:8123/files/page.html");
+  EXPECT_STREQ(served.document_element().child("config").child_value("ping"), "127.0.0.1:8123");
+  EXPECT_NE(ScratchDir::read(content.path / Pairing::kPlaylistFile).find(Pairing::kOwnAddress), std::string::npos);
+}
+
 }  // namespace
 }  // namespace krw

@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxCrashReports.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/linux/LinuxFiles.h"
+#include "platform/linux/SoundOutput.h"
 
 namespace krw {
 namespace {
@@ -167,6 +168,34 @@ TEST(LinuxStartOnBoot, EntryPlaceAndQuoting) {
             std::string::npos)
       << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << "a line break in an argument stays inside Exec";
+}
+
+// Sound goes to the sink given, else to the default output where the machine has one, else to a
+// silent sink: GStreamer's default would write a score of errors for each video.
+TEST(LinuxSoundOutput, TheDefaultOutputOnlyWhereThereIsOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // below the folder, which is the system root and the runtime folder
+    std::string pulseServer, configured, sink;
+  } cases[] = {
+      {"nothing", {}, "", "", kSilentAudioSink},
+      {"an ALSA playback device", {"dev/snd/pcmC0D0p", "dev/snd/controlC0"}, "", "", ""},
+      {"an ALSA capture device only", {"dev/snd/pcmC0D0c", "dev/snd/controlC0"}, "", "", kSilentAudioSink},
+      {"an OSS device", {"dev/dsp"}, "", "", ""},
+      {"a PulseAudio socket", {"run/pulse/native"}, "", "", ""},
+      {"a PipeWire socket", {"run/pipewire-0"}, "", "", ""},
+      {"PULSE_SERVER", {}, "tcp:host", "", ""},
+      {"a sink given", {}, "", "alsasink device=hw:1", "alsasink device=hw:1"},
+      {"a sink given with an output", {"dev/snd/pcmC0D0p"}, "", "fakesink", "fakesink"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    for (const auto& file : c.files) dir.write(file, "");
+    const AudioSinkChoice choice = chooseAudioSink(c.configured, {dir.str(), dir / "run", c.pulseServer});
+    EXPECT_EQ(choice.sink, c.sink);
+    EXPECT_EQ(choice.silent, c.sink == kSilentAudioSink);
+  }
 }
 
 TEST(LinuxNetworkEvents, APolledChangeIsAnEventAndNoChangeIsNone) {

@@ -14,11 +14,13 @@ namespace {
 constexpr const char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr size_t kCodeLength = 5;
 
-HttpResponse xmlReply(const pugi::xml_document& doc) {
+std::string xmlText(const pugi::xml_document& doc) {
   std::ostringstream out;
   doc.save(out, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-  return ContentServer::text(200, out.str(), "text/xml");
+  return out.str();
 }
+
+HttpResponse xmlReply(const pugi::xml_document& doc) { return ContentServer::text(200, xmlText(doc), "text/xml"); }
 
 pugi::xml_node childOf(pugi::xml_node parent, const char* name) {
   auto child = parent.child(name);
@@ -38,6 +40,20 @@ void Pairing::mount(ContentServer& server) {
   server.route("xml", [this](const ReceivedRequest& r) { return mainPlaylist(r); });
   server.routePath(kAdminPair, [this](const ReceivedRequest& r) { return admin(r); });
   server.routePath(kAdminState, [this](const ReceivedRequest& r) { return admin(r); });
+}
+
+void Pairing::setOwnAddress(std::string hostPort) {
+  std::lock_guard lock(mutex_);
+  ownAddress_ = std::move(hostPort);
+}
+
+std::string Pairing::withOwnAddress(std::string text) const {
+  std::lock_guard lock(mutex_);
+  if (ownAddress_.empty()) return text;
+  const std::string placeholder = kOwnAddress;
+  for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + ownAddress_.size()))
+    text.replace(at, placeholder.size(), ownAddress_);
+  return text;
 }
 
 std::string Pairing::newCode() {
@@ -117,7 +133,7 @@ HttpResponse Pairing::mainPlaylist(const ReceivedRequest& request) const {
     setText(config, "codigo", code);
   }
   if (state != "1") root.remove_child("timeline");
-  return xmlReply(doc);
+  return ContentServer::text(200, withOwnAddress(xmlText(doc)), "text/xml");
 }
 
 HttpResponse Pairing::admin(const ReceivedRequest& request) {

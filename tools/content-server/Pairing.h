@@ -14,9 +14,12 @@ namespace krw::server {
 // and from then on the screen's main playlist ("xml") is the content folder's "playlist.xml" in
 // state "1". Until then it gets state "0" with its code, after an admin call setting "2" that
 // state. Screens are told apart by their device code. Safe to call from several threads.
+// Wherever the playlist file holds kOwnAddress, the list served has the server's own address
+// (HOST:PORT, once it is known), so that one content folder works with a server on any port.
 class Pairing {
  public:
   static constexpr const char* kPlaylistFile = "playlist.xml";
+  static constexpr const char* kOwnAddress = "__SERVER__";
   static constexpr const char* kAdminPair = "/admin/pair";    // ?code=ABCDE
   static constexpr const char* kAdminState = "/admin/state";  // ?device=...&state=0|1|2
 
@@ -24,6 +27,8 @@ class Pairing {
 
   // Routes "generatecode", "xml" and the two admin paths of the server to this object.
   void mount(ContentServer& server);
+  // The address that replaces kOwnAddress, such as "127.0.0.1:8080"; until it is set, none is.
+  void setOwnAddress(std::string hostPort);
 
   // The admin calls: false for a code that was never issued, or a state other than "0", "1", "2".
   bool pair(const std::string& code);
@@ -42,11 +47,13 @@ class Pairing {
     std::string state = "0";
   };
   std::string newCode();  // with mutex_ held
+  std::string withOwnAddress(std::string text) const;
 
   mutable std::mutex mutex_;
   std::filesystem::path contentDir_;
   std::mt19937 random_;
   std::map<std::string, Screen> screens_;  // by device code
+  std::string ownAddress_;
 };
 
 }  // namespace krw::server

@@ -230,6 +230,7 @@ int main(int argc, char** argv) {
     std::cerr << "cannot listen on 127.0.0.1:" << options.port << "\n";
     return 1;
   }
+  pairing.setOwnAddress("127.0.0.1:" + std::to_string(bound));
   say("listening on 127.0.0.1:" + std::to_string(bound));
   say("keeping what players send in " + fs::absolute(options.keep).string());
 

@@ -15,6 +15,7 @@
 #include "GifWriter.h"
 #include "PackagePages.h"
 #include "ZipBuilder.h"
+#include "content-server/Pairing.h"
 #include "platform/codec/Md5.h"
 
 namespace krw::demo {
@@ -139,7 +140,7 @@ void addItem(pugi::xml_node items, const fs::path& dir, const std::string& file,
   addText(item, "info", "demo: " + name);
 }
 
-// A remote web page, served below "/files/"; the demo script puts the server's port into its address.
+// A remote web page, served below "/files/"; the content server fills in its own address.
 constexpr const char* kWebPage =
     "<!doctype html><html><body style='margin:0;height:100vh;display:flex;align-items:center;"
     "justify-content:center;background:#1d5e3a;color:#fff;font:bold 8vw sans-serif'>A web page</body></html>";
@@ -170,7 +171,7 @@ void addWebItems(pugi::xml_node items, int seconds) {
   addText(page, "type", "webview");
   addText(page, "hash", md5Hex("page.html"));
   addText(page, "name", "Web page");
-  addText(page, "resource", "http://127.0.0.1:__PORT__/files/page.html");
+  addText(page, "resource", std::string("http://") + server::Pairing::kOwnAddress + "/files/page.html");
   addText(page, "length", std::to_string(seconds));
   addText(page, "info", "demo: Web page");
   pugi::xml_node ent = items.append_child("item");

@@ -17,10 +17,11 @@ done
 case "$seconds" in '' | *[!0-9]*) echo "--seconds needs a whole number" >&2; exit 2 ;; esac
 
 out=demo
-rm -rf "$out/content" "$out/screens" "$out/storage"
-mkdir -p "$out/screens"
+rm -rf "$out/screens" "$out/storage"
+mkdir -p "$out/screens" "$out/content"
+# The content is drawn afresh; what a server started by hand on it keeps there (its received/) stays.
+find "$out/content" -mindepth 1 -maxdepth 1 ! -name received -exec rm -rf {} +
 # An 8 s 720p video with sound, encoded here (no media file is kept in the repository).
-mkdir -p "$out/content"
 if ! gst-launch-1.0 -q videotestsrc num-buffers=240 pattern=ball ! \
     video/x-raw,width=1280,height=720,framerate=30/1 !  \
     videoconvert ! openh264enc ! h264parse ! mp4mux name=mux ! filesink location="$out/content/video.mp4" \
@@ -48,8 +49,6 @@ trap 'exit 130' INT TERM
 server=$!
 pids+=("$server")
 port=$(await "$out/server.log" '^listening on ' | sed 's/.*://')
-# The web page item's address names the server itself.
-sed -i "s/__PORT__/$port/g" "$out/content/playlist.xml"
 # What the server prints (pairing codes, each play-log message, screenshots) on this terminal.
 tail -n +1 -f --pid="$server" "$out/server.log" &
 pids+=($!)
@@ -65,7 +64,8 @@ fi
 echo "demo: player against 127.0.0.1:$port (its log: $out/player.log); Ctrl-C stops everything"
 "$bin/kerrowan-launcher" -- --storage "$(pwd)/$out/storage" --server "127.0.0.1:$port" --backend gtk \
   >"$out/player.log" 2>&1 &
-pids+=($!)
+launcher=$!
+pids+=("$launcher")
 
 # Once the screen has asked for its code, how to send it a remote command.
 (
@@ -76,8 +76,9 @@ pids+=($!)
 ) &
 pids+=($!)
 
+# The demo lasts as long as the launcher, which keeps the player going until it is stopped.
 if [ "$seconds" -gt 0 ]; then
   sleep "$seconds"
 else
-  wait "${pids[-1]}" || true
+  wait "$launcher" || true
 fi

@@ -39,22 +39,30 @@ std::string storageOf(const std::vector<std::string>& args) {
   return krw::defaultStorageBase(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
-bool parse(int argc, char** argv, krw::SupervisorOptions& o) {
+// False, with the reason in why, for an option it does not know or one without its value.
+bool parse(int argc, char** argv, krw::SupervisorOptions& o, std::string& why) {
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-    if (std::strcmp(argv[i], "--boot") == 0) o.boot = true;
-    else if (std::strcmp(argv[i], "--player") == 0 && i + 1 < argc) o.player = argv[++i];
-    else if (std::strcmp(argv[i], "--trial-seconds") == 0 && i + 1 < argc) o.trialMs = std::atoll(argv[++i]) * 1000;
-    else if (std::strcmp(argv[i], "--relaunch-seconds") == 0 && i + 1 < argc)
-      o.interimRelaunchMs = std::atoll(argv[++i]) * 1000;
-    else return false;
+    const std::string option = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (option == "--boot") o.boot = true;
+    else if (option == "--player" && hasValue) o.player = argv[++i];
+    else if (option == "--trial-seconds" && hasValue) o.trialMs = std::atoll(argv[++i]) * 1000;
+    else if (option == "--relaunch-seconds" && hasValue) o.interimRelaunchMs = std::atoll(argv[++i]) * 1000;
+    else {
+      const bool needsValue = option == "--player" || option == "--trial-seconds" || option == "--relaunch-seconds";
+      why = needsValue ? option + " needs a value" : "unknown option " + option;
+      return false;
+    }
   }
   for (++i; i < argc; ++i) o.args.emplace_back(argv[i]);
   o.self = ownExecutable();
   if (o.player.empty() && !o.self.empty())
     o.player = (std::filesystem::path(o.self).parent_path() / "kerrowan").string();
   o.storageBase = storageOf(o.args);
-  return !o.player.empty() && !o.storageBase.empty();
+  if (o.player.empty()) why = "no player: give --player PATH";
+  else if (o.storageBase.empty()) why = "no storage folder: give the player --storage DIR or set HOME";
+  return why.empty();
 }
 
 }  // namespace
@@ -72,8 +80,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!parse(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
+  std::string why;
+  if (!parse(argc, argv, options, why)) {
+    std::fprintf(stderr, "kerrowan-launcher: %s\n%s", why.c_str(), kUsage);
     return 2;
   }
   return krw::Supervisor(options, original, watched).run();

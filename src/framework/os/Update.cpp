@@ -8,6 +8,7 @@
 #include "platform/codec/Zip.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VersionsFolder.h"
+#include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -20,10 +21,10 @@ constexpr mode_t kPrivateFolderMode = 0700;
 
 bool arrived(const HttpResponse& response) { return response.ok() && response.status == 200 && !response.truncated(); }
 
+// The address and the reason; only a 200 counts here, so another accepted status is the reason.
 std::string whyNot(const HttpResponse& response) {
-  if (!response.ok()) return response.errorText.empty() ? "no reply" : response.errorText;
-  if (response.truncated()) return "the reply was cut short";
-  return "status " + std::to_string(response.status);
+  const std::string reason = requestFailureReason(response);
+  return failedRequestText(response.finalUrl, reason.empty() ? "status " + std::to_string(response.status) : reason);
 }
 }  // namespace
 

@@ -177,6 +177,7 @@ std::unique_ptr<GtkBackend> GtkBackend::create(const LinuxDeviceSetup& setup, co
     if (error) *error = "cannot open the display";
     return nullptr;
   }
+  if (setup.silentSound) std::cerr << "sound: no sound server and no playback device here, so videos play without sound\n";
   return std::unique_ptr<GtkBackend>(new GtkBackend(setup, profile));
 }
 

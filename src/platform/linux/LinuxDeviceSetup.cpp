@@ -9,6 +9,7 @@
 #include "platform/linux/Autostart.h"
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxSystemInfo.h"
+#include "platform/linux/SoundOutput.h"
 
 #ifndef KRW_APP_VERSION
 #error "KRW_APP_VERSION must name the application version"
@@ -45,7 +46,10 @@ LinuxDeviceSetup linuxDeviceSetup(const std::string& storageBase, const std::vec
   if (const char* tz = std::getenv("TZ")) setup.tz = tz;
   setup.underLauncher = env(kEnvUnderLauncher) == "1";
   setup.launchReason = launchReasonNamed(std::getenv(kEnvLaunchReason));
-  setup.audioSink = env("KRW_AUDIO_SINK");
+  const AudioSinkChoice sound =
+      chooseAudioSink(env("KRW_AUDIO_SINK"), {setup.systemRoot, env("XDG_RUNTIME_DIR"), env("PULSE_SERVER")});
+  setup.audioSink = sound.sink;
+  setup.silentSound = sound.silent;
   std::string self = ownExecutable();
   std::string launcher = env(kEnvLauncherPath);
   if (launcher.empty() && !self.empty())
