@@ -1,7 +1,6 @@
 #include "app/Backend.h"
 
-#include "app/PackageFolder.h"
-
+#include "platform/fs/ApplicationDescriptor.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/linux/GtkBackend.h"
 #include "platform/linux/LinuxDeviceSetup.h"

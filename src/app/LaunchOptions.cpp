@@ -30,7 +30,7 @@ const char* const kLaunchUsage =
     "                         only), debug (and the debug lines) or info (every trace line)\n"
     "  --help                 this text\n"
     "Exit status: 0 after a normal end, 1 when the player cannot start (an unusable storage\n"
-    "folder, a bad device profile, no display), 2 for bad options.\n";
+    "folder or one another player is using, a bad device profile, no display), 2 for bad options.\n";
 
 namespace {
 

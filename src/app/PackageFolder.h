@@ -1,6 +1,5 @@
 #pragma once
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace krw {
@@ -14,11 +13,5 @@ std::filesystem::path configuredPackageFolder();
 
 std::string packageFolderFor(const std::filesystem::path& executable,
                              const std::filesystem::path& configured = configuredPackageFolder());
-
-// The application descriptor of the package folder, "application.xml": the version number and
-// the executable's name that the installation was made with.
-inline constexpr const char* kApplicationDescriptorFile = "application.xml";
-// Its version; nothing when the folder has no descriptor or it names no version.
-std::optional<std::string> applicationDescriptorVersion(const std::string& packageFolder);
 
 }  // namespace krw

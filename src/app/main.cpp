@@ -11,6 +11,7 @@
 #include "app/PackageFolder.h"
 #include "app/StorageCheck.h"
 #include "platform/fs/VersionsFolder.h"
+#include "platform/linux/LauncherProtocol.h"
 #include "shell/PlayerApp.h"
 
 extern char** environ;
@@ -45,9 +46,10 @@ int main(int argc, char** argv) {
     std::cout << kLaunchUsage;
     return 0;
   }
-  if (const std::string problem = storageProblem(options->storage); !problem.empty()) {
+  StorageLock storageLock;  // held until the player has ended
+  if (const std::string problem = storageProblem(options->storage, storageLock); !problem.empty()) {
     std::cerr << "kerrowan: the storage folder cannot be used: " << problem << "\n";
-    return 1;
+    return kCannotStartExitCode;
   }
   std::error_code noExecutable;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", noExecutable);
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   auto backend = makeBackend(*options, packageBase, &error);
   if (!backend) {
     std::cerr << "kerrowan: " << error << "\n";
-    return 1;
+    return kCannotStartExitCode;
   }
   PlayerSettings settings;
   settings.server = options->server;

@@ -50,6 +50,8 @@ void Engine::firstStart() {
     app_.shell.descarregarTodosTextos();
     app_.playlist.clear_Global_FalhasLoaders_Interval_delayedCall();
     app_.upkeep.Global_Status = "reproduzindo";
+    // From here on the run has shown it works: a launcher trying a new version lets it end.
+    if (!app_.platform.app.reportStarted()) app_.shell.myTrace(kTraceError, "Engine: cannot report the run started");
     app_.platform.timers.delayedCall(kFirstPlaySeconds, [this] { playProximoItem(0); });
     app_.platform.timers.delayedCall(kWatchdogAfterSeconds, [this] { anti_item_freeze_handler_start(); });
   });

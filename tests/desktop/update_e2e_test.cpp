@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "ApplicationDescriptorText.h"
 #include "ContentServerProcess.h"
 #include "PictureContent.h"
 #include "PlayerProcess.h"
@@ -41,11 +42,7 @@ std::string builtBinary(const std::string& name) {
 }
 
 using test::addText;
-
-std::string applicationDescriptor(const std::string& version) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application><versionNumber>" + version +
-         "</versionNumber><filename>kerrowan</filename></application>\n";
-}
+using test::applicationDescriptor;
 
 // One picture shown five seconds at a time, and the update block naming 1.0.1.
 bool writeContent(const std::string& dir, int port) {
@@ -206,6 +203,10 @@ TEST_F(DesktopUpdate, ASignedNewerPackageIsInstalledAndTheLauncherStartsIt) {
   EXPECT_EQ(fs::file_size(screen.root() + "/versions/1.0.0/bin/kerrowan"), fs::file_size(builtBinary("kerrowan")))
       << "the old version stays as it was";
   EXPECT_NE(screen.server->waitForLine(kPicture, 60000), "") << "the new version plays";
+  const auto player = screen.launcher->childPid();
+  ASSERT_TRUE(player);
+  EXPECT_EQ(FileSystem::readText(screen.dir / "storage/launcher/started").value, std::to_string(*player) + "\n")
+      << "and has reported itself started, so that an exit it chooses now keeps it";
 }
 
 TEST_F(DesktopUpdate, APackageSignedWithAnotherKeyIsRefusedAndTheOldVersionPlaysOn) {

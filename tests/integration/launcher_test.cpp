@@ -18,6 +18,7 @@
 #include "ProgramRun.h"
 #include "TempFolder.h"
 #include "WaitUntil.h"
+#include "platform/fs/StorageLock.h"
 #include "platform/fs/VersionsFolder.h"
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/LauncherProtocol.h"
@@ -260,18 +261,26 @@ TEST(Launcher, SigtermStopsThePlayerAndTheLauncher) {
 }
 
 // An installed player: versions/NAME/bin/kerrowan of each version is a fake player that appends
-// the version that ran to "launches" and follows its line of "plan": "sleep", "exit N", or
-// "install", which after two seconds of playing installs 1.0.1 as the updater does (trial
-// record, then current switched) and asks for a restart.
+// the version that ran to "launches" and follows its line of "plan": "sleep", "exit N", "crash"
+// (a SIGSEGV), or "install", which after two seconds of playing installs 1.0.1 as the updater
+// does (trial record, then current switched) and asks for a restart. Any of them after
+// "started", which first reports the run started as the player does when its first item plays.
 const char* const kVersionedPlayer = R"sh(#!/bin/sh
 root=$(dirname "$(dirname "$(dirname "$0")")")
+store=$2
 version=$(basename "$(dirname "$(dirname "$(readlink -f "$0")")")")
 echo "$version" >> "$root/launches"
 n=$(wc -l < "$root/launches")
 set -- $(sed -n "${n}p" "$root/plan")
+if [ "$1" = started ]; then
+  mkdir -p "$store/launcher"
+  echo $$ > "$store/launcher/started"
+  shift
+fi
 case "$1" in
   sleep) echo $$ > "$root/pid"; exec sleep 30 ;;
   exit) exit "$2" ;;
+  crash) ulimit -c 0; kill -SEGV $$ ;;
   install)
     sleep 2
     printf 'previous 1.0.0\nnext 1.0.1\nfailures 0\n' > "$root/trial"
@@ -316,6 +325,9 @@ TEST(LauncherVersions, ANewVersionThatEndsTwiceAtOnceIsRolledBackAndReported) {
       {"install\nexit 3\nexit 0\nsleep\n", true, {"1.0.0", "1.0.1", "1.0.1", "1.0.0"}},
       // A crash counts as much as an exit.
       {"exit 139\nexit 1\nsleep\n", false, {"1.0.1", "1.0.1", "1.0.0"}},
+      // A crash counts after the started report too; an exit before it, whatever its status.
+      {"started crash\nstarted crash\nsleep\n", false, {"1.0.1", "1.0.1", "1.0.0"}},
+      {"exit 0\nexit 0\nsleep\n", false, {"1.0.1", "1.0.1", "1.0.0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.plan);
@@ -363,6 +375,56 @@ TEST(LauncherVersions, ANewVersionIsKeptAfterOneEarlyEndOrARestartItAsksFor) {
     EXPECT_FALSE(rig.versions().trial()) << "it stood its first second";
     EXPECT_FALSE(LinuxCrashReports(crashRecordPath(rig.storage()), true, "1.0").pendingReport());
   }
+}
+
+// An exit the new version chose once it had reported itself started (a key, the screensaver, a
+// restart) ends its trial: the version is kept and the exit is handled as it is outside a trial.
+TEST(LauncherVersions, AnEndTheStartedNewVersionChoseKeepsIt) {
+  const struct {
+    const char* plan;
+    std::vector<std::string> ran;
+    bool launcherEnds;  // else the last run sleeps
+  } cases[] = {
+      {"started exit 0\n", {"1.0.1"}, true},
+      {"started exit 75\nsleep\n", {"1.0.1", "1.0.1"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.plan);
+    VersionsRig rig;
+    rig.startTrial(c.plan);
+    if (c.launcherEnds) {
+      ASSERT_TRUE(rig.waitExit()) << rig.log();
+      EXPECT_EQ(rig.status, 0);
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 10s)) << rig.log();
+    }
+    EXPECT_EQ(rig.ran(), c.ran);
+    EXPECT_EQ(rig.versions().currentName(), "1.0.1");
+    EXPECT_FALSE(rig.versions().trial()) << rig.log();
+    EXPECT_FALSE(LinuxCrashReports(crashRecordPath(rig.storage()), true, "1.0").pendingReport());
+  }
+}
+
+// A second player on a storage folder in use ends at once; its launcher stops with it, neither
+// holding that end against a version on trial nor taking the alarm the folder's own launcher
+// relaunches from.
+TEST(LauncherVersions, APlayerWhoseFolderIsInUseStopsItsLauncherAndCountsForNothing) {
+  VersionsRig rig;
+  fs::create_directories(rig.storage());
+  StorageLock other;  // this test process plays the player that has the folder
+  ASSERT_EQ(other.take(rig.storage()), "");
+  const AlarmFile alarms(alarmsFilePath(rig.storage()));
+  ASSERT_TRUE(alarms.save({{1, wallNowMs() - 1000, "relaunch"}}));
+  rig.startTrial("exit 1\nexit 1\nexit 1\n");
+  ASSERT_TRUE(rig.waitExit()) << rig.log();
+  EXPECT_EQ(rig.status, 1);
+  EXPECT_EQ(rig.ran(), std::vector<std::string>{"1.0.1"});
+  EXPECT_EQ(alarms.load().size(), 1u) << "the alarm stays for the folder's own launcher";
+  const auto trial = rig.versions().trial();
+  ASSERT_TRUE(trial);
+  EXPECT_EQ(trial->failures, 0);
+  EXPECT_EQ(rig.versions().currentName(), "1.0.1");
+  EXPECT_NE(rig.log().find("in use by another player"), std::string::npos) << rig.log();
 }
 
 // Crashes a child that installed the handler, then reads the record as the next start does.

@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "PlayerProcess.h"
 #include "ProgramRun.h"
 #include "TempFolder.h"
+#include "WaitUntil.h"
 #include "app/PackageFolder.h"
+#include "platform/fs/StorageLock.h"
+#include "platform/linux/LinuxFiles.h"
 
 namespace krw {
 namespace {
@@ -57,6 +61,35 @@ TEST(PlayerLaunch, AnUnusableStorageFolderIsAnErrorAtOnce) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(has(run.err, "storage folder cannot be used")) << run.err;
   }
+}
+
+// One player per storage folder: a second one ends at once with status 1, says which folder and
+// which process has it, and leaves the folder as it found it, even the first one's partial files.
+TEST(PlayerLaunch, ASecondPlayerOnAFolderInUseEndsAtOnceAndTouchesNothing) {
+  TempFolder dir;
+  const std::string storage = dir / "s";
+  PlayerProcess first({"--backend", "headless", "--storage", storage, "--server", "127.0.0.1:1"}, dir / "first.log");
+  std::string holder;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        holder = readTextFile(storage + "/" + StorageLock::kFileName).value_or("");
+        // past its own start, which clears leftovers too
+        return holder.ends_with("\n") && std::filesystem::exists(storage + "/private/.nomedia") && first.running();
+      },
+      std::chrono::seconds(20)))
+      << first.logTail();
+  holder.pop_back();
+  // Wherever the first one keeps its root: the second would clear such leftovers at its start.
+  const std::vector<std::string> partials = {"s/private/cache/img/a.jpg.krw-part",
+                                             "s/shared/AndroiAppKerrowan/cache/img/a.jpg.krw-part"};
+  for (const auto& partial : partials) dir.write(partial, "downloading");
+
+  const ProgramRun second = runProgram({playerBinary(), "--backend", "headless", "--storage", storage}, 20);
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_TRUE(has(second.err, storage + " is in use by another player (pid " + holder + ")")) << second.err;
+  for (const auto& partial : partials) EXPECT_TRUE(std::filesystem::exists(dir / partial)) << partial;
+  EXPECT_TRUE(first.running()) << first.logTail();
+  EXPECT_EQ(readTextFile(storage + "/" + StorageLock::kFileName), holder + "\n");
 }
 
 // Errors always reach standard error; --trace lets the other levels through as well.

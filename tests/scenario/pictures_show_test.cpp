@@ -58,6 +58,22 @@ TEST(Pictures, ACachedPlaylistPlaysInOrderForAnHour) {
   EXPECT_EQ(played, reports);
 }
 
+// For a launcher trying a new version: the run reports itself started once, when its first item
+// goes on screen, and not before.
+TEST(Pictures, TheRunReportsItselfStartedOnceWhenItsFirstItemPlays) {
+  PictureShow show;
+  show.cachePicture("a", kRed);
+  show.cachePicture("b", kBlue);
+  const SimAppExtension& device = show.world.backend->device.app();
+  show.start(PictureShow::item("a") + PictureShow::item("b"));
+  ASSERT_TRUE(show.world.runUntil([&] { return device.startedReports() > 0; }, 30, 0.01));
+  EXPECT_EQ(show.app->upkeep.Global_Status, "reproduzindo");
+  ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 1, 0.01)) << "the first item follows";
+  show.world.runFor(60);
+  EXPECT_GE(show.app->engine.Global_itensExecutados, 5);
+  EXPECT_EQ(device.startedReports(), 1);
+}
+
 // A picture that does not decode is tried three times, reported once as a playback error of its
 // file and skipped; the show goes on with the next one.
 TEST(Pictures, ACorruptPictureIsSkipped) {

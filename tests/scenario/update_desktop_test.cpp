@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ApplicationDescriptorText.h"
 #include "TempDir.h"
 #include "UpkeepWorld.h"
 #include "ZipBuilder.h"
@@ -21,6 +22,7 @@ using server::ContentServer;
 using server::ReceivedRequest;
 
 constexpr const char* kPackageURL = "http://files.test/files/kerrowan-1.0.1.zip?channel=stable";
+constexpr const char* kDescriptorEntry = "share/kerrowan/application.xml";
 
 struct UpdateRig {
   TempDir install;  // ROOT of the versions folder
@@ -30,12 +32,17 @@ struct UpdateRig {
                             std::string(kPackageURL) + "</url></update>";
   UpkeepWorld w;
 
-  explicit UpdateRig(std::function<void(UpdateRig&)> arrange = {}) : w(options(install)) {
+  // runningVersion: what the running version, installed as versions/1.0.0, reports itself to be.
+  explicit UpdateRig(std::function<void(UpdateRig&)> arrange = {}, const std::string& runningVersion = "1.0.0")
+      : w(options(install, runningVersion)) {
     FileSystem::writeBytes(install / "versions/1.0.0/bin/kerrowan", "program 1.0.0");
     ::chmod((install / "versions/1.0.0/bin/kerrowan").c_str(), 0755);
     FileSystem::writeBytes(install / "versions/1.0.0/share/kerrowan/update-key.pem", publisher.publicPem);
+    FileSystem::writeBytes(install / (std::string("versions/1.0.0/") + kDescriptorEntry), applicationDescriptor(runningVersion));
     versions().switchCurrent("1.0.0");
-    publish(zipBytes({{"bin/kerrowan", "program 1.0.1"}, {"share/kerrowan/notes.txt", "what is new"}}));
+    publish(zipBytes({{"bin/kerrowan", "program 1.0.1"},
+                      {"share/kerrowan/notes.txt", "what is new"},
+                      {kDescriptorEntry, applicationDescriptor("1.0.1")}}));
     w.world.server.setContentDir(content.path());
     w.world.server.route("xml", [this](const ReceivedRequest&) {
       return ContentServer::text(200, "<playlist><config><update>" + updateBlock + "</update></config></playlist>",
@@ -47,11 +54,11 @@ struct UpdateRig {
     w.runFor(31);  // the command gate opens
   }
 
-  static UpkeepWorld::Options options(const TempDir& install) {
+  static UpkeepWorld::Options options(const TempDir& install, const std::string& runningVersion) {
     UpkeepWorld::Options o;
     o.boot = false;
     o.startHandOff = false;
-    o.profile.applicationVersion = "1.0.0";
+    o.profile.applicationVersion = runningVersion;
     o.settings.desktopEdition = true;
     o.settings.applicationFolder = install / "versions/1.0.0";
     o.settings.packageBase = install / "versions/1.0.0/share/kerrowan";
@@ -157,6 +164,17 @@ TEST(DesktopUpdate, EveryFailureKeepsTheRunningVersion) {
          FileSystem::remove(r.install / "versions/1.0.0/share/kerrowan/update-key.pem");
        }, true},
       {"signed, but not an archive", [](UpdateRig& r) { r.publish("not a zip"); }, true},
+      // The version comes from the signed result, never from the descriptor alone.
+      {"the package holds an older version than its descriptor names", [](UpdateRig& r) {
+         r.publish(zipBytes({{"bin/kerrowan", "program 0.9.0"}, {kDescriptorEntry, applicationDescriptor("0.9.0")}}));
+       }, true},
+      {"the package keeps the running version's descriptor", [](UpdateRig& r) {
+         r.publish(zipBytes({{"bin/kerrowan", "program 1.0.1"}}));
+       }, true},
+      {"the new folder has no descriptor", [](UpdateRig& r) {
+         FileSystem::remove(r.install / (std::string("versions/1.0.0/") + kDescriptorEntry));
+         r.publish(zipBytes({{"bin/kerrowan", "program 1.0.1"}}));
+       }, true},
       {"descriptor not reachable", [](UpdateRig& r) {
          r.w.world.server.route("xml", [](const ReceivedRequest&) { return ContentServer::text(500, "down"); });
        }, false},
@@ -220,7 +238,10 @@ TEST(DesktopUpdate, NoDownloadWithoutANewerVersion) {
 
 TEST(DesktopUpdate, EntriesLeadingOutOfTheNewFolderAreSkipped) {
   UpdateRig rig([](UpdateRig& r) {
-    r.publish(zipBytes({{"../../escaped.txt", "out"}, {"/tmp/absolute-escape.txt", "out"}, {"bin/kerrowan", "program 1.0.1"}}));
+    r.publish(zipBytes({{"../../escaped.txt", "out"},
+                        {"/tmp/absolute-escape.txt", "out"},
+                        {"bin/kerrowan", "program 1.0.1"},
+                        {kDescriptorEntry, applicationDescriptor("1.0.1")}}));
   });
   rig.command();
   ASSERT_TRUE(rig.w.world.runUntil([&] { return rig.versions().currentName() == "1.0.1"; }, 60));
@@ -229,6 +250,48 @@ TEST(DesktopUpdate, EntriesLeadingOutOfTheNewFolderAreSkipped) {
   EXPECT_FALSE(FileSystem::exists(rig.versions().versionFolder("escaped.txt")));
   EXPECT_FALSE(FileSystem::exists("/tmp/absolute-escape.txt"));
   EXPECT_EQ(rig.w.tracesWith("entry skipped"), 2u);
+}
+
+// The running version's folder and the last good one stay as they are: an update naming either
+// is refused before anything is fetched.
+TEST(DesktopUpdate, AnUpdateNamingTheRunningOrTheLastGoodFolderIsRefused) {
+  const struct {
+    const char* name;
+    const char* runningVersion;  // what versions/1.0.0 reports itself to be
+    const char* target;          // the version the update names
+    const char* kept;            // the folder that must stay
+  } cases[] = {
+      {"the running version's folder", "0.9.0", "1.0.0", "1.0.0"},
+      {"the last good version's folder", "1.0.0", "1.0.1", "1.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.target;
+    UpdateRig rig(
+        [&](UpdateRig& r) {
+          // The running 1.0.0 is on trial after 1.0.1.
+          FileSystem::writeBytes(r.versions().versionFolder("1.0.1") + "/bin/kerrowan", "program 1.0.1");
+          r.versions().saveTrial({"1.0.1", "1.0.0", 0});
+          r.updateBlock = "<type>update</type><lastversion>" + target + "</lastversion><update><url>" +
+                          std::string(kPackageURL) + "</url></update>";
+          r.publish(zipBytes({{"bin/kerrowan", "replaced"}, {kDescriptorEntry, applicationDescriptor(target)}}));
+        },
+        c.runningVersion);
+    rig.w.app->store.config.setValue("lastversion", target);
+    rig.command();
+    rig.w.runFor(30);
+    EXPECT_EQ(rig.w.upkeep().Global_Status, "reproduzindo");
+    EXPECT_TRUE(rig.w.sentTo("kerrowan-1.0.1.zip").empty()) << "refused before the download";
+    EXPECT_EQ(rig.restarts(), 0);
+    EXPECT_EQ(rig.versions().currentName(), "1.0.0");
+    EXPECT_EQ(FileSystem::readBytes(rig.versions().versionFolder(c.kept) + "/bin/kerrowan").value,
+              "program " + std::string(c.kept));
+    const auto trial = rig.versions().trial();
+    ASSERT_TRUE(trial);
+    EXPECT_EQ(trial->previous, "1.0.1");
+    EXPECT_EQ(trial->next, "1.0.0");
+    EXPECT_EQ(rig.w.tracesWith("would replace"), 1u);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "TempDir.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/StorageLock.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/sim/SimClock.h"
 
@@ -235,6 +237,26 @@ TEST_F(FsFixture, AsyncWithoutCallbackAndWithFailure) {
   loop.runDue();
   EXPECT_EQ(FileSystem::readBytes(dir / "breakpoint").value, "resume");
   EXPECT_FALSE(error.empty());
+}
+
+// Open file descriptions lock one another even within one process, which stands in here for
+// the second player.
+TEST(StorageLock, OneHolderAtATimeAndTheOthersAreToldWho) {
+  TempDir dir;
+  EXPECT_FALSE(StorageLock::heldElsewhere(dir.path()));
+  EXPECT_FALSE(std::filesystem::exists(dir / StorageLock::kFileName)) << "asking creates nothing";
+  {
+    StorageLock first;
+    ASSERT_EQ(first.take(dir.path()), "");
+    EXPECT_TRUE(StorageLock::heldElsewhere(dir.path()));
+    StorageLock other;
+    EXPECT_EQ(other.take(dir.path()), dir.path() + " is in use by another player (pid " + std::to_string(::getpid()) + ")");
+    EXPECT_TRUE(StorageLock::heldElsewhere(dir.path())) << "the refused one took nothing";
+  }
+  EXPECT_FALSE(StorageLock::heldElsewhere(dir.path())) << "gone with its holder";
+  StorageLock next;
+  EXPECT_EQ(next.take(dir.path()), "");
+  EXPECT_NE(StorageLock().take(dir / "missing"), "");
 }
 
 }  // namespace

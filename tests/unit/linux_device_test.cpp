@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
@@ -267,6 +268,20 @@ TEST(LinuxRestart, ExistsOnlyUnderTheLauncherAndEndsTheRunWithTheRestartStatus) 
     r.rig.runFor(0.1);
     EXPECT_EQ(exits, c.wantExits) << c.what;
     EXPECT_EQ(errors, c.wantErrors) << c.what;
+  }
+}
+
+// The launcher reads the mark after the run has ended and holds it against the pid it started.
+TEST(LinuxStartedReport, UnderTheLauncherTheMarkNamesThisProcess) {
+  for (const bool underLauncher : {true, false}) {
+    SCOPED_TRACE(underLauncher);
+    DeviceRig r;
+    r.setup.underLauncher = underLauncher;
+    auto device = r.make();
+    const std::string mark = startedMarkPath(r.setup.storageBase);
+    r.storage.write("launcher/started", "1\n");  // an earlier run's
+    EXPECT_TRUE(device.app().reportStarted());
+    EXPECT_EQ(readTextFile(mark), underLauncher ? std::to_string(::getpid()) + "\n" : "1\n");
   }
 }
 

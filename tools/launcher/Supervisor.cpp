@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "platform/fs/StorageLock.h"
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxCrashReports.h"
+#include "platform/linux/LinuxFiles.h"
 
 extern char** environ;
 
@@ -97,7 +100,8 @@ int Supervisor::run() {
     const pid_t pid = spawn(reason);
     const int status = pid > 0 ? waitPlayer(pid) : W_EXITCODE(127, 0);
     if (stopping_) return 0;
-    if (judgeTrial(version, status, steadyNowMs() - started)) {
+    if (storageInUse(status)) return exitStatusOf(status);
+    if (judgeTrial(version, status, steadyNowMs() - started, reportedStarted(pid))) {
       reason = LaunchReason::Restart;
       continue;
     }
@@ -181,12 +185,14 @@ void Supervisor::stopPlayer(pid_t pid, int& status) {
   }
 }
 
-bool Supervisor::judgeTrial(const std::string& version, int status, int64_t ranMs) {
+bool Supervisor::judgeTrial(const std::string& version, int status, int64_t ranMs, bool started) {
   auto trial = versions_ ? versions_->trial() : std::nullopt;
   if (!trial) return false;
   // The run that installed the new version ends too: the trial starts with the next one.
   if (version != trial->next && versions_->currentName() == trial->next) return false;
-  if (versions_->currentName() != trial->next || ranMs >= options_.trialMs) {
+  // An end the started player chose (a key, the screensaver, a restart) is no failure; a crash is.
+  const bool chosenEnd = started && !WIFSIGNALED(status);
+  if (versions_->currentName() != trial->next || ranMs >= options_.trialMs || chosenEnd) {
     std::fprintf(stderr, "kerrowan-launcher: version %s is kept\n", versions_->currentName().c_str());
     versions_->endTrial();
     return false;
@@ -200,6 +206,21 @@ bool Supervisor::judgeTrial(const std::string& version, int status, int64_t ranM
   } else {
     rollBack(*trial);
   }
+  return true;
+}
+
+bool Supervisor::reportedStarted(pid_t pid) const {
+  const auto mark = readTextFile(startedMarkPath(options_.storageBase));
+  return pid > 0 && mark && std::atoll(mark->c_str()) == pid;
+}
+
+// Another player keeps the storage folder: its own launcher relaunches it, so this one stops
+// without touching the alarms they share.
+bool Supervisor::storageInUse(int status) const {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != kCannotStartExitCode) return false;
+  if (!StorageLock::heldElsewhere(options_.storageBase)) return false;
+  std::fprintf(stderr, "kerrowan-launcher: the storage folder %s is in use by another player; stopping\n",
+               options_.storageBase.c_str());
   return true;
 }
 

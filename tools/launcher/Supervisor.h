@@ -31,9 +31,13 @@ struct SupervisorOptions {
 // The caller blocks the signals in `watched` before any thread or child exists.
 //
 // A player started as ROOT/current/bin/NAME belongs to a versions folder: while a newly installed
-// version is on trial, an end within its first minutes (an exit or a crash, not a restart it
-// asked for) starts it again at once, and a second one switches current back to the version
-// before it, starts that, and leaves a report for its next start.
+// version is on trial, a crash within its first minutes, or an exit before the run reported
+// itself started (not a restart it asked for), starts it again at once, and a second one
+// switches current back to the version before it, starts that, and leaves a report for its next
+// start. An exit the started player chose keeps the new version and is handled as usual.
+//
+// A player that ends because another player holds its storage folder stops the launcher too:
+// the other player's launcher looks after the folder and its alarms.
 class Supervisor {
  public:
   Supervisor(SupervisorOptions options, const sigset_t& original, const sigset_t& watched);
@@ -46,9 +50,11 @@ class Supervisor {
   // false: no alarm left, or a stop signal; interimDueMs: the launcher's own relaunch
   bool waitForDueAlarm(std::optional<int64_t> interimDueMs);
   bool takeDueAlarms();       // true when some were due (and are now out of the file)
-  // After a run of `version` for ranMs: true when the trial of a new version wants the player
-  // started again now.
-  bool judgeTrial(const std::string& version, int status, int64_t ranMs);
+  // After a run of `version` for ranMs, which reported itself started or not: true when the
+  // trial of a new version wants the player started again now.
+  bool judgeTrial(const std::string& version, int status, int64_t ranMs, bool started);
+  bool reportedStarted(pid_t pid) const;  // the run of that process wrote the started mark
+  bool storageInUse(int status) const;    // the player ended because another one has the folder
   void rollBack(const VersionsFolder::Trial& trial);
 
   SupervisorOptions options_;

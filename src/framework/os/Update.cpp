@@ -6,6 +6,7 @@
 
 #include "platform/codec/Signature.h"
 #include "platform/codec/Zip.h"
+#include "platform/fs/ApplicationDescriptor.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VersionsFolder.h"
 #include "platform/net/RequestFailure.h"
@@ -94,8 +95,10 @@ void Update::updateDescriptorLoaderCompleted(const HttpResponse& response) {
 }
 
 void Update::downloadUpdate() {
-  if (!VersionsFolder::of(app_.settings.applicationFolder))
-    return failed("the player is not installed in a versions folder: " + app_.settings.applicationFolder);
+  const auto versions = VersionsFolder::of(app_.settings.applicationFolder);
+  if (!versions) return failed("the player is not installed in a versions folder: " + app_.settings.applicationFolder);
+  if (const std::string kept = versions->keptFolderNamed(runningFolderName(), choice_.version); !kept.empty())
+    return failed("version " + choice_.version + " would replace " + kept);
   const std::string folder = (app_.store.files.root() / kDownloadFolder).string();
   // Created for the player's user alone, and made so again if it was opened up meanwhile.
   if (FsStatus made = FileSystem::makeDirs(folder, kPrivateFolderMode); !made) return failed(made.error);
@@ -130,21 +133,39 @@ void Update::installUpdate(const std::string& signature) {
   FileSystem::remove(downloadedFile);
   if (!package) return;
   const auto versions = VersionsFolder::of(app_.settings.applicationFolder);
-  const std::string running = std::filesystem::path(app_.settings.applicationFolder).filename().string();
+  const std::string running = runningFolderName();
   const std::string& next = choice_.version;
   if (FsStatus staged = versions->stageCopyOf(running, next); !staged)
     return failed("cannot make the folder of version " + next + ": " + staged.error);
-  const ZipExtraction unpacked = ZipArchive::fromBytes(std::move(*package)).extractAll(versions->stagingFolder(next));
+  const std::string staging = versions->stagingFolder(next);
+  const ZipExtraction unpacked = ZipArchive::fromBytes(std::move(*package)).extractAll(staging);
   for (const std::string& name : unpacked.unsafeNames)
     app_.shell.myTrace(kTraceError, "update: entry skipped, it would leave the version's folder:", name);
-  if (!unpacked.ok) {
-    FileSystem::remove(versions->stagingFolder(next));
-    return failed("the package cannot be unpacked: " + unpacked.error);
+  const std::string refused = unpacked.ok ? assembledVersionProblem(staging) : "the package cannot be unpacked: " + unpacked.error;
+  if (!refused.empty()) {
+    FileSystem::remove(staging);
+    return failed(refused);
   }
   for (FsStatus step : {versions->publish(next), versions->saveTrial({running, next, 0}), versions->switchCurrent(next)}) {
     if (!step) return failed("cannot install version " + next + ": " + step.error);
   }
   restartIntoNewVersion();
+}
+
+// The version the assembled folder will report is the one installed under the descriptor's name,
+// so it is read from there, never taken from the unsigned descriptor.
+std::string Update::assembledVersionProblem(const std::string& folder) const {
+  const std::string descriptor = std::string(kInstalledPackageFolder) + "/" + kApplicationDescriptorFile;
+  const auto version = applicationDescriptorVersion(folder + "/" + kInstalledPackageFolder);
+  if (!version) return "the new version has no " + descriptor + " naming its version";
+  // The descriptor's version is newer than the running one, so an equal one is too.
+  if (*version != choice_.version)
+    return "the new version's " + descriptor + " names " + *version + ", not the " + choice_.version + " of the descriptor";
+  return "";
+}
+
+std::string Update::runningFolderName() const {
+  return std::filesystem::path(app_.settings.applicationFolder).lexically_normal().filename().string();
 }
 
 // The file is read once: the bytes verified are the bytes unpacked, whatever happens to it later.

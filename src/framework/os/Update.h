@@ -54,6 +54,9 @@ class Update {
   void signatureCompleted(const HttpResponse& response);
   void installUpdate(const std::string& signature);
   std::optional<std::string> readVerifiedPackage(const std::string& signature);
+  // "" when the assembled folder of the new version is the one the descriptor named, else why not.
+  std::string assembledVersionProblem(const std::string& folder) const;
+  std::string runningFolderName() const;
   void restartIntoNewVersion();
   void failed(const std::string& why);
   void report(UpdateEvent event);

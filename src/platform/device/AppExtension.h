@@ -131,6 +131,11 @@ class AppExtension {
   virtual bool networkInfoSupported() const = 0;
   virtual std::vector<NetworkInterfaceInfo> networkInterfaces() const = 0;
   virtual void setNetworkChangeListener(std::function<void()> listener) = 0;
+
+  // This run is up: its first item plays. Whoever judges a newly installed version (the Linux
+  // launcher) holds only a crash, or an end before this report, against it. false when the
+  // report could not be made.
+  virtual bool reportStarted() = 0;
 };
 
 }  // namespace krw

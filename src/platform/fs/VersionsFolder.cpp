@@ -49,6 +49,13 @@ FsStatus VersionsFolder::publish(const std::string& name) const {
   return FileSystem::rename(stagingFolder(name), versionFolder(name));
 }
 
+std::string VersionsFolder::keptFolderNamed(const std::string& running, const std::string& name) const {
+  if (name == running) return "the running version's folder " + versionFolder(name);
+  if (const auto record = trial(); record && record->previous == name)
+    return "the folder of the last good version " + versionFolder(name);
+  return "";
+}
+
 FsStatus VersionsFolder::switchCurrent(const std::string& name) const {
   const stdfs::path next = stdfs::path(root_) / kNextLinkName;
   std::error_code ec;

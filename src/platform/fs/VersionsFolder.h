@@ -30,6 +30,9 @@ class VersionsFolder {
   FsStatus stageCopyOf(const std::string& from, const std::string& name) const;
   // The staging folder becomes versions/NAME, replacing a folder of that name.
   FsStatus publish(const std::string& name) const;
+  // The folder that making versions/NAME would destroy and that must stay: the running
+  // version's, or the last good version's that a trial record names; "" when it is neither.
+  std::string keptFolderNamed(const std::string& running, const std::string& name) const;
   // Points current at versions/NAME with one rename, so a start at any moment sees the old
   // version or the new one.
   FsStatus switchCurrent(const std::string& name) const;

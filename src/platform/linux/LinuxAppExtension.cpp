@@ -1,7 +1,10 @@
 #include "platform/linux/LinuxAppExtension.h"
 
+#include <unistd.h>
+
 #include "platform/linux/Autostart.h"
 #include "platform/linux/LauncherProtocol.h"
+#include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
 namespace krw {
@@ -172,6 +175,12 @@ void LinuxAppExtension::pollNetwork() {
     pollNetwork();
     if (changed && networkListener_) networkListener_();
   });
+}
+
+// The launcher reads it once this run has ended; a mark of an earlier run names another process.
+bool LinuxAppExtension::reportStarted() {
+  if (!setup_.underLauncher) return true;
+  return writeFileAtomic(startedMarkPath(setup_.storageBase), std::to_string(::getpid()) + "\n");
 }
 
 }  // namespace krw

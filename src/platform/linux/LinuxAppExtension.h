@@ -50,6 +50,8 @@ class LinuxAppExtension : public AppExtension {
   bool networkInfoSupported() const override { return profile_.networkInfoSupported; }
   std::vector<NetworkInterfaceInfo> networkInterfaces() const override;
   void setNetworkChangeListener(std::function<void()> listener) override;
+  // Under the launcher: this process's id in the started mark.
+  bool reportStarted() override;
 
   // What the window backend tells: the monitor, focus and iconify, and who keeps the screen awake.
   void setDisplayMetrics(const DisplayMetrics& metrics) { display_ = metrics; }

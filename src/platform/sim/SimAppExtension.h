@@ -45,6 +45,10 @@ class SimAppExtension : public AppExtension {
   bool networkInfoSupported() const override { return profile_.networkInfoSupported; }
   std::vector<NetworkInterfaceInfo> networkInterfaces() const override { return profile_.network; }
   void setNetworkChangeListener(std::function<void()> listener) override;
+  bool reportStarted() override {
+    ++startedReports_;
+    return true;
+  }
 
   // Scripting.
   void injectState(AppStateEvent event);
@@ -70,6 +74,7 @@ class SimAppExtension : public AppExtension {
   bool registeredForAlarms() const { return registeredForAlarms_; }
   const std::map<int, AlarmRequest>& alarms() const { return alarms_; }  // pending, by id
   int alarmsCancelled() const { return alarmsCancelled_; }  // alarms removed by a cancel
+  int startedReports() const { return startedReports_; }
   // Every alarm call and firing, in order, with the wall time it happened at.
   struct AlarmLogEntry {
     enum class Kind { Set, Cancel, CancelAll, Fired };
@@ -104,6 +109,7 @@ class SimAppExtension : public AppExtension {
   std::map<int, EventLoop::TimerId> alarmTimers_;
   int alarmsCancelled_ = 0;
   std::vector<AlarmLogEntry> alarmLog_;
+  int startedReports_ = 0;
 };
 
 }  // namespace krw
