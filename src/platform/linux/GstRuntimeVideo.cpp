@@ -225,15 +225,11 @@ void GstVideoStream::load() {
     return fail(guard_.failure());
   }
   if (!pipeline_) build();
-  // Paused at 0 s: the first picture is decoded and waits in the sink. A start that fails at once
-  // has posted its reason already; taken here, the bus reports nothing more for this load.
+  // Paused at 0 s: the first picture is decoded and waits in the sink.
   if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) return;
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-  gst_object_unref(bus);
-  const auto verdict = error ? guard_.onError(error) : guard_.fail({VideoErrorKind::Other, 0, "the decoder could not start"});
-  if (error) gst_message_unref(error);
-  if (verdict == gst::PlaybackGuard::Verdict::Failed) fail(guard_.failure());
+  if (guard_.startFailed(pipeline_, {VideoErrorKind::Other, 0, "the decoder could not start"}) ==
+      gst::PlaybackGuard::Verdict::Failed)
+    fail(guard_.failure());
 }
 
 void GstVideoStream::onMessage(GstMessage* m) {
