@@ -74,6 +74,28 @@ TEST(Pictures, ACorruptPictureIsSkipped) {
   EXPECT_GE(show.app->store.Global_FalhasLoaders, 1);
 }
 
+// A GIF that fails for good while the picture before it waits at its end: the picture stands
+// until the GIF's replacement cuts it short, shown and counted once; it is not repeated, and
+// reported again, moments before the replacement comes. Each length puts the picture's end at
+// another moment of the GIF's failure.
+TEST(Pictures, APictureBeforeAFailedGifIsNotRepeatedJustBeforeItsReplacement) {
+  for (const int length : {2, 3, 4, 6}) {
+    SCOPED_TRACE(length);
+    PictureShow show;
+    show.cachePicture("red", kRed);
+    const std::string gif = test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}});
+    show.cache("gif", gif.substr(0, gif.size() / 2));
+    show.cachePicture("blue", kBlue);
+    show.start(PictureShow::item("red", "imagem", length) + PictureShow::item("gif", "gif", length) +
+               PictureShow::item("blue", "imagem", length));
+    ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "red"; }, 30));
+    ASSERT_EQ(show.nextChange().first, "blue");
+    EXPECT_EQ(show.plays("red"), 1);
+    EXPECT_EQ(show.plays("gif"), 0);
+    EXPECT_EQ(show.plays("blue"), 1);
+  }
+}
+
 // The final load failure of a picture or a GIF reaches the content server as one error report
 // naming the loader, with the item's uida and uidv.
 TEST(Pictures, AFinalLoadFailureIsReportedToTheContentServer) {
