@@ -37,6 +37,7 @@ void RuntimeVideoItem::video_addToTimeline(int indexXMLToPlay) {
 
   auto surface = std::make_shared<VideoSurfaceNode>(app_.upkeep.get_screen_width(), app_.upkeep.get_screen_height());
   surface->setName(s->id);
+  surface->setScaleMode(app_.players.contentScaleMode());
   surface->setAlpha(0);
   surface->setVisible(false);
   if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())

@@ -126,7 +126,19 @@ class BootLogo {
   Pixbuf logo_;
 };
 
-enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2, PictureAFading, Video, VideoFading };
+enum class Seen {
+  Other,
+  Boot,
+  PictureA,
+  Blend,
+  PictureB,
+  GifFrame1,
+  GifFrame2,
+  PictureAFading,
+  Video,
+  VideoFading,
+  VideoWithBars
+};
 
 const char* nameOf(Seen s) {
   switch (s) {
@@ -140,6 +152,7 @@ const char* nameOf(Seen s) {
     case Seen::PictureAFading: return "picture A fading to black";
     case Seen::Video: return "the video";
     case Seen::VideoFading: return "the video fading to black";
+    case Seen::VideoWithBars: return "the video, whole with black bars at its sides";
   }
   return "?";
 }
@@ -153,6 +166,7 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   if (all(kVideo)) return Seen::Video;
   if (allDim(kVideo)) return Seen::VideoFading;
   if (!near(pillar, kBlack)) return Seen::Other;
+  if (near(left, kVideo) && near(right, kVideo)) return Seen::VideoWithBars;
   const auto shows = [&](Halves h) { return near(left, h.left) && near(right, h.right); };
   if (shows(kPictureA)) return Seen::PictureA;
   if (shows(kPictureB)) return Seen::PictureB;
@@ -196,6 +210,14 @@ class Content {
                      {"cut.mp4", "video", "the damaged video", 30},
                      {"b.jpg", "imagem", "picture B"}},
                     kVideoSeconds, "ane");
+  }
+
+  // A 4:3 video alone, by the runtime's decoder under the default scale mode.
+  bool writeNarrowVideo() {
+    std::filesystem::create_directories(dir_);
+    if (!writeTestVideo(dir_ + "/narrow.mp4", {.width = 640, .height = 480, .seconds = kVideoSeconds, .rgb = packed(kVideo)}))
+      return false;
+    return playlist({{"narrow.mp4", "video", "the narrow video"}}, kVideoSeconds);
   }
 
   // One video in the native view, long enough to stay on screen while a remote command arrives.
@@ -409,6 +431,20 @@ TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   }
   EXPECT_EQ(videoLogged, videoShown) << "one proof of play per play of the video";
   EXPECT_EQ(damagedLogged, 0) << "a video that never showed a frame has no proof of play";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// A 4:3 video on the 16:9 screen, decoded into the display tree under the default scale mode,
+// shows whole: its colour across the middle, black bars at its sides.
+TEST_F(ScreenPlayTest, ANarrowVideoShowsWholeWithBlackBars) {
+  ASSERT_TRUE(Content(folder).writeNarrowVideo()) << "the video could not be written";
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player = startPlayer(server);
+  watch(server, player, [&] { return inOrder(seen, {Seen::VideoWithBars}); });
+  EXPECT_TRUE(inOrder(seen, {Seen::VideoWithBars})) << "the video never showed whole with bars at its sides";
+  EXPECT_FALSE(inOrder(seen, {Seen::Video})) << "the video was stretched over the whole screen";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }

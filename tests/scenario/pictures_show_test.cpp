@@ -239,6 +239,35 @@ TEST(Pictures, APictureKeptBetweenItsTurnsShowsItsFileAsItNowIs) {
   EXPECT_EQ(edge(), 0xFF000000u);
 }
 
+// The content scale mode fits a 4:3 picture and a 4:3 GIF to the 16:9 screen: whole with black
+// bars, stretched, or covering it; a mode this player does not know fits it whole.
+TEST(Pictures, PicturesFitTheScreenByTheContentScaleMode) {
+  struct Case {
+    std::string mode;
+    bool bars;
+  };
+  const Case cases[] = {{"proportionalInside", true}, {"stretch", false}, {"proportionalOutside", false}, {"exactFit", true}};
+  for (const auto& c : cases) {
+    for (const std::string type : {"imagem", "gif"}) {
+      SCOPED_TRACE(c.mode + " " + type);
+      PictureShow show;
+      if (type == "gif") {
+        show.cache("a", test::makeGif(64, 48, {{std::vector<uint32_t>(64 * 48, 0xFF0000), 10},
+                                               {std::vector<uint32_t>(64 * 48, 0xFF0000), 10}}));
+      } else {
+        show.cachePicture("a", kRed);
+      }
+      show.app->players.Global_ContentScaleMode = c.mode;
+      show.start(PictureShow::item("a", type));
+      ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 30));
+      show.world.runFor(1.2);
+      const auto screen = captureStage(show.world.platform().stage);
+      EXPECT_EQ(screen->pixel(screen->width() / 2, screen->height() / 2), kRed);
+      EXPECT_EQ(screen->pixel(100, screen->height() / 2), c.bars ? 0xFF000000u : kRed);
+    }
+  }
+}
+
 // A load failure of a slot that is not the newest one only clears it: the allocation pointer
 // stays, so the live preloaded slot after it is not handed to the next add.
 TEST(Pictures, AFailedOlderSlotIsClearedWithoutSteppingThePointerBack) {
