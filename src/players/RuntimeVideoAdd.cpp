@@ -82,6 +82,7 @@ void RuntimeVideoItem::openStream(int slot) {
 void RuntimeVideoItem::onStreamEvent(int slot, const VideoStreamEvent& e) {
   if (e.type == VideoStreamEventType::Metadata) loaded(slot, e.duration, e.frameRate);
   if (e.type == VideoStreamEventType::Error) loadFailed(slot, e.errorText, e.errorKind);
+  if (e.type == VideoStreamEventType::Complete) endedBeforeItsDuration(slot, e.duration);
 }
 
 void RuntimeVideoItem::loaded(int slot, double duration, double frameRate) {

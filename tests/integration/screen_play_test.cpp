@@ -66,6 +66,7 @@ constexpr Rgb kGifFrames[] = {kYellow, kCyan};
 constexpr Rgb kVideo{200, 0, 200};
 constexpr int kVideoSeconds = 5;
 constexpr int kLongVideoSeconds = 150;
+constexpr int kClaimedSeconds = 600, kHeldSeconds = 3;
 
 // The private screen is 1280x720; pictures of 4:3 are fitted to 960x720 at x = 160.
 constexpr int kScreenW = 1280, kScreenH = 720;
@@ -218,6 +219,21 @@ class Content {
     if (!writeTestVideo(dir_ + "/narrow.mp4", {.width = 640, .height = 480, .seconds = kVideoSeconds, .rgb = packed(kVideo)}))
       return false;
     return playlist({{"narrow.mp4", "video", "the narrow video"}}, kVideoSeconds);
+  }
+
+  // A video whose header claims ten minutes while its stream holds a few seconds, then picture B.
+  bool writeLyingVideoShow(const std::string& decoder) {
+    std::filesystem::create_directories(dir_);
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save(picture(240, 180, kPictureB).get(), (dir_ + "/b.jpg").c_str(), "jpeg", &error,
+                                       "quality", "95", nullptr);
+    if (error) g_error_free(error);
+    const std::string video = dir_ + "/lying.mp4";
+    if (!saved || !writeTestVideo(video, {.width = 160, .height = 90, .fps = 5, .seconds = kClaimedSeconds, .rgb = packed(kVideo), .audio = true}) ||
+        !keepFirstSeconds(video, kHeldSeconds, kClaimedSeconds))
+      return false;
+    return playlist({{"lying.mp4", "video", "the lying video"}, {"b.jpg", "imagem", "picture B"}},
+                    kVideoSeconds, decoder);
   }
 
   // One video in the native view, long enough to stay on screen while a remote command arrives.
@@ -447,6 +463,28 @@ TEST_F(ScreenPlayTest, ANarrowVideoShowsWholeWithBlackBars) {
   EXPECT_FALSE(inOrder(seen, {Seen::Video})) << "the video was stretched over the whole screen";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// A video whose header claims ten minutes but whose stream ends after a few seconds gives way to the
+// next item when its pictures end, by the runtime's decoder and in the native view alike.
+TEST_F(ScreenPlayTest, AVideoThatEndsLongBeforeItsHeaderSaysGivesWayToTheNextItem) {
+  for (const std::string decoder : {"runtime", "ane"}) {
+    SCOPED_TRACE(decoder);
+    seen.clear();
+    TempFolder run;
+    ASSERT_TRUE(Content(run).writeLyingVideoShow(decoder)) << "the picture or the video could not be written";
+    ContentServerProcess server(run / "content", {"--auto-pair"});
+    ASSERT_GT(server.port(), 0) << "the content server did not start";
+    PlayerProcess player({"--storage", run / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                          "--backend", "gtk"},
+                         run / "player.log");
+    const auto logged = [&] { return printedInOrder(server, {"screen test: the lying video", "screen test: picture B"}); };
+    watch(server, player, [&] { return inOrder(seen, {Seen::Video, Seen::PictureB}) && logged(); });
+    EXPECT_TRUE(inOrder(seen, {Seen::Video, Seen::PictureB})) << "the video's last picture stayed";
+    EXPECT_TRUE(logged()) << "picture B's proof of play did not follow the video's";
+    EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+    if (HasFailure()) ADD_FAILURE() << story(server, player);
+  }
 }
 
 // The same video in the native media-player view, above the picture layers: its colour fills the
