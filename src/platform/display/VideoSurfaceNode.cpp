@@ -36,8 +36,12 @@ void VideoSurfaceNode::paint(cairo_t* cr, double alpha) const {
   cairo_rectangle(cr, 0, 0, width(), height());
   cairo_clip(cr);
   if (!covered) {
+    // Only around the picture: beneath it the fill would show through a fading picture.
     setSourceRgb(cr, fillRgb_, alpha);
-    cairo_paint(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width(), height());
+    if (at.width > 0) cairo_rectangle(cr, at.x, at.y, at.width, at.height);
+    cairo_fill(cr);
   }
   if (at.width > 0) {
     cairo_translate(cr, at.x, at.y);
