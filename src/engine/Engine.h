@@ -247,6 +247,9 @@ class Engine {
 
   PlayerApp& app_;
   bool timelineRestarting_ = false;  // from a timeline restart until its walk starts over
+  // The slot whose final load failure is being recovered from, until its replacement is asked
+  // for: an end of item waiting for that slot does not give up on it meanwhile.
+  int slotBeingReplaced_ = kNoSlot;
   std::unique_ptr<PlaylistWalker> walker_;
   std::unique_ptr<ItemKindPlayer> passOver_;
   std::array<ItemKindPlayer*, kItemKindCount> itemKinds_{};

@@ -39,7 +39,9 @@ void Engine::playProximo_or_repeat(int s) {
         killAndClear(playProximo_or_repeat_interval);
         return _item_play_proximo(next);
       }
-      playProximo_or_repeat_count_tentativas += 1;
+      // A replacement for the next slot is on its way: the item on screen is not shown again
+      // (and reported again) moments before the replacement cuts it short.
+      if (next != slotBeingReplaced_) playProximo_or_repeat_count_tentativas += 1;
     }
     if (playProximo_or_repeat_count_tentativas > limit || item.repetir) {
       killAndClear(playProximo_or_repeat_interval);
@@ -58,13 +60,19 @@ void Engine::itemFail_to_Play_DoSomething(int f) {
     Global_itensExecutados = std::max(0, Global_itensExecutados - 1);
   }
   auto& timers = app_.platform.timers;
+  slotBeingReplaced_ = f;
   timers.delayedCall(kFailureDisposeSeconds, [this, f] { _dispose_item(f); });
   timers.delayedCall(kFailureClearSeconds, [this, f, force] {
     // Only the newest slot gives its place back: stepping back from an older one would hand a
     // live preloaded slot to the next add.
     const bool newest = f == getCurrent_indexAtualEmExecucao();
     _limparTudo_Global_arrayChildrens(f, newest);
-    app_.platform.timers.delayedCall(kFailureReAddSeconds, [this, force] { addDinamicItem_and_Play(force); });
+    app_.platform.timers.delayedCall(kFailureReAddSeconds, [this, f, force] {
+      // The end of item waiting for the failed slot gives its replacement a full wait.
+      if (slotBeingReplaced_ == f) slotBeingReplaced_ = kNoSlot;
+      if (playProximo_or_repeat_next_indexAtualEmExecucao == f) playProximo_or_repeat_count_tentativas = 0;
+      addDinamicItem_and_Play(force);
+    });
   });
 }
 

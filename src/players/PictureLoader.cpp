@@ -46,7 +46,8 @@ void PictureLoader::decode(const Done& done) {
 }
 
 PixelRect PictureLoader::place(const NodePtr& picture, double width, double height) {
-  const PixelRect box = fitInside(width, height, options_.width, options_.height);
+  // A still picture is decoded to fit inside the screen; the other modes scale that decode.
+  const PixelRect box = fitPicture(options_.scaleMode, width, height, options_.width, options_.height);
   picture->setPosition(box.x, box.y);
   node_->addChild(picture);
   return box;

@@ -15,7 +15,7 @@ class AnimatedBitmapNode;
 class PictureCache;
 
 // Loads one cached picture, still or animated, into a full-screen node of its own: a filled
-// background with the picture fitted inside it, proportions kept and centred. The node waits
+// background with the picture fitted to it by the scale mode, centred. The node waits
 // hidden (alpha 0) in its container until show(). Each load decodes in a task of its own, so
 // its outcome never arrives inside the call that asked for it.
 class PictureLoader final : public SlotLoader, public std::enable_shared_from_this<PictureLoader> {
@@ -27,6 +27,7 @@ class PictureLoader final : public SlotLoader, public std::enable_shared_from_th
     int height = 0;
     uint32_t background = 0x000000;
     bool animated = false;
+    ScaleMode scaleMode = ScaleMode::ProportionalInside;
     PictureCache* cache = nullptr;  // where a still picture's decode is kept for its next load
   };
   // ok, and when not ok why and the decoder's text.

@@ -27,6 +27,10 @@ Players::Players(PlayerApp& app)
                         kScreenCopyBytes, &app.platform.loop, &app.platform.offLoop);
 }
 
+ScaleMode Players::contentScaleMode() const {
+  return scaleModeNamed(Global_ContentScaleMode).value_or(ScaleMode::ProportionalInside);
+}
+
 Players::~Players() {
   // The view's events must not reach a player that is gone.
   if (mediaPlayerView_) mediaPlayerView_->setListener({});

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/display/Geometry.h"
 #include "platform/media/MediaPlayerView.h"
 #include "players/PictureCache.h"
 #include "shell/SettingConstants.h"
@@ -63,6 +64,8 @@ class Players {
   bool Global_usarStageVideo = true;
   bool Global_usarReproducaoOtimizada = false;
   std::string Global_ContentScaleMode = "proportionalInside";
+  // How pictures and runtime videos fit the screen: the setting's mode, inside for any other text.
+  ScaleMode contentScaleMode() const;
   int Global_audioHabilitado_status = Global_audioHabilitado_status_HABILITADO;
   std::string Global_videoPlayerDecoder = Global_videoPlayerDecoder_RUNTIME;
 

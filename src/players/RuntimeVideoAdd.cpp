@@ -37,6 +37,7 @@ void RuntimeVideoItem::video_addToTimeline(int indexXMLToPlay) {
 
   auto surface = std::make_shared<VideoSurfaceNode>(app_.upkeep.get_screen_width(), app_.upkeep.get_screen_height());
   surface->setName(s->id);
+  surface->setScaleMode(app_.players.contentScaleMode());
   surface->setAlpha(0);
   surface->setVisible(false);
   if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())
@@ -81,6 +82,7 @@ void RuntimeVideoItem::openStream(int slot) {
 void RuntimeVideoItem::onStreamEvent(int slot, const VideoStreamEvent& e) {
   if (e.type == VideoStreamEventType::Metadata) loaded(slot, e.duration, e.frameRate);
   if (e.type == VideoStreamEventType::Error) loadFailed(slot, e.errorText, e.errorKind);
+  if (e.type == VideoStreamEventType::Complete) endedBeforeItsDuration(slot, e.duration);
 }
 
 void RuntimeVideoItem::loaded(int slot, double duration, double frameRate) {

@@ -19,10 +19,30 @@ constexpr int kNextPollMs = 75;
 constexpr int kNextPollMisses = 25;
 constexpr double kRepeatAfterSeconds = 0.75;
 constexpr double kEndLevel = 0.05;
+// A stream that ends this much before the duration its file gave has a header that lied.
+constexpr double kEndedEarlySeconds = 2;
 
 double fadeTime(double left) { return left > 0 ? left : 1; }
 
 }  // namespace
+
+// A file whose header promises more than its stream holds would stand on its last picture until
+// the end timer armed from that promise. Its item ends now through the usual end, which asks for
+// the next item as after a short file when the almost-over call has not done so. A playlist
+// length beyond a true duration still holds the last picture: that stream ends where it said.
+void RuntimeVideoItem::endedBeforeItsDuration(int slot, double loadedDuration) {
+  ItemSlot* s = slotAt(slot);
+  VideoSlotLoader* loader = loaderOf(slot);
+  VideoStream* stream = loader ? loader->stream() : nullptr;
+  if (!s || !stream || s->playing != 1 || loadedDuration - stream->duration() < kEndedEarlySeconds) return;
+  app_.shell.myTrace(kTraceInfo, "video", s->id, "ended at", stream->duration(), "s of the", loadedDuration,
+                     "s its file gave: the item ends");
+  if (isLive(s->timeToOut_itemRodando_delayedCall) && !s->timeToOut_itemRodando_called) {
+    app_.engine._kill_timeoutitemrodando_delayedcall_in_item(slot);
+    loader->shortFile = true;
+  }
+  if (isLive(s->delayedcall)) s->delayedcall->complete();
+}
 
 void RuntimeVideoItem::endOfItem(int s, int n, const std::string& id) {
   const double target = app_.players.Global_usarTransicao ? 0 : 1;

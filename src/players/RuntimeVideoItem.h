@@ -79,6 +79,7 @@ class RuntimeVideoItem final : public ItemKindPlayer {
 
   // end of item
   enum class HandOver { AfterTimer, AfterPolling };
+  void endedBeforeItsDuration(int slot, double loadedDuration);
   void endOfItem(int s, int n, const std::string& id);
   void pollToEnd(int s, int n, double target);
   void fadeToEnd(int s, int n, double target, HandOver way);

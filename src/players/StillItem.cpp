@@ -33,6 +33,7 @@ void StillItem::add(int recordPosition) {
   options.height = app_.upkeep.get_screen_height();
   options.background = app_.shell.isDebug ? traits_.debugBackground : 0x000000;
   options.animated = traits_.animated;
+  options.scaleMode = app_.players.contentScaleMode();
   options.cache = &app_.players.pictures;
   auto loader = std::make_shared<PictureLoader>(app_.platform.loop, options);
   if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())

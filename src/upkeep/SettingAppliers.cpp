@@ -38,7 +38,12 @@ void Upkeep::updateVideoPlayerDecoder(const std::string& decoder) {
 
 void Upkeep::updateScreenIndex(int, const std::string&) {}  // desktop window placement only
 
-void Upkeep::updateContentScaleMode(const std::string& mode) { app_.players.Global_ContentScaleMode = mode; }
+void Upkeep::updateContentScaleMode(const std::string& mode) {
+  if (mode == app_.players.Global_ContentScaleMode) return;
+  app_.players.Global_ContentScaleMode = mode;
+  if (!mode.empty() && !scaleModeNamed(mode))
+    app_.shell.myTrace(kTraceInfo, "contentscalemode", mode, "is no scale mode of this player: pictures and videos fit inside");
+}
 
 void Upkeep::updateOnListUpdateBehavior(const std::string& behaviour) {
   app_.engine.Global_onListUpdateBehavior = behaviour == "reset" ? "reset" : "continue";

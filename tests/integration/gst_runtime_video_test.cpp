@@ -117,6 +117,30 @@ TEST_F(GstRuntimeVideoTest, ATruncatedFileFailsOnceAndShowsNothing) {
   ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Error) == 2; }));
 }
 
+// A file whose header claims ten minutes but whose stream holds a few seconds ends where its pictures
+// end: its duration is then where it ended, and its end tells the duration the file gave.
+TEST_F(GstRuntimeVideoTest, AStreamShorterThanItsHeaderEndsWhereItsPicturesEnd) {
+  const std::string forged = dir / "forged.mp4";
+  ASSERT_TRUE(writeTestVideo(forged, {.width = 64, .height = 36, .fps = 5, .seconds = 600, .rgb = 0x00FF00, .audio = true}));
+  ASSERT_TRUE(keepFirstSeconds(forged, 3, 600));
+  auto stream = open(forged);
+  stream->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Metadata) == 1; }));
+  EXPECT_NEAR(events[0].duration, 600, 1);
+  stream->resume();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Complete) == 1; }, 20));
+  EXPECT_NEAR(events.back().duration, 600, 1) << "the duration the file gave";
+  EXPECT_LT(stream->duration(), 10);
+  EXPECT_NEAR(stream->duration(), stream->position(), 0.5);
+
+  // Played again from its start, it ends there again.
+  stream->seek(0);
+  stream->resume();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Complete) == 2; }, 20));
+  EXPECT_NEAR(events.back().duration, 600, 1);
+  EXPECT_LT(stream->duration(), 10);
+}
+
 // Never there, or gone before a later load of the same stream (its decoder built already).
 TEST_F(GstRuntimeVideoTest, AMissingFileIsNotFound) {
   auto never = open(dir / "gone.mp4");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +123,39 @@ TEST_F(NativeViewTest, ATruncatedFileFailsOnceWithoutPlaying) {
   EXPECT_FALSE(seen(Type::Loaded));
   const auto error = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.type == Type::Error; });
   EXPECT_FALSE(error->errorDescription.empty());
+}
+
+// A file whose header claims ten minutes but whose stream holds a few seconds completes where its
+// pictures end.
+TEST_F(NativeViewTest, AFileShorterThanItsHeaderCompletesWhereItsPicturesEnd) {
+  const std::string file = video("forged.mp4", {.width = 64, .height = 36, .fps = 5, .seconds = 600, .rgb = 0xE00000, .audio = true});
+  ASSERT_TRUE(keepFirstSeconds(file, 3, 600));
+  auto v = view();
+  ASSERT_TRUE(v);
+  v->load(file);
+  ASSERT_TRUE(until([&] { return seen(Type::Playing); }, 10));
+  EXPECT_NEAR(v->duration(), 600, 1);
+  ASSERT_TRUE(until([&] { return seen(Type::Complete); }, 20)) << "the view stands on its last picture";
+}
+
+// A file that cannot be opened fails at the start of its load, and GStreamer posts the same
+// failure on the bus as well: one error event for both, with GStreamer's own reason.
+TEST_F(NativeViewTest, AFileThatCannotBeOpenedGivesOneError) {
+  std::filesystem::create_directories(storage / "folder.mp4");
+  for (const std::string name : {"gone.mp4", "folder.mp4"}) {
+    SCOPED_TRACE(name);
+    events.clear();
+    auto v = view();
+    ASSERT_TRUE(v);
+    v->load(storage / name);
+    ASSERT_TRUE(until([&] { return seen(Type::Error); }, 10));
+    until([] { return false; }, 1.5);
+    EXPECT_EQ(count(Type::Error), 1u);
+    EXPECT_FALSE(seen(Type::Loaded));
+    const auto error = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.type == Type::Error; });
+    EXPECT_NE(error->errorCode, 0) << error->errorDescription;
+    v->destroy();
+  }
 }
 
 // A thumbnail is a frame of the file at the asked moment and size; a file that is not there fails.

@@ -66,6 +66,7 @@ constexpr Rgb kGifFrames[] = {kYellow, kCyan};
 constexpr Rgb kVideo{200, 0, 200};
 constexpr int kVideoSeconds = 5;
 constexpr int kLongVideoSeconds = 150;
+constexpr int kClaimedSeconds = 600, kHeldSeconds = 3;
 
 // The private screen is 1280x720; pictures of 4:3 are fitted to 960x720 at x = 160.
 constexpr int kScreenW = 1280, kScreenH = 720;
@@ -126,7 +127,19 @@ class BootLogo {
   Pixbuf logo_;
 };
 
-enum class Seen { Other, Boot, PictureA, Blend, PictureB, GifFrame1, GifFrame2, PictureAFading, Video, VideoFading };
+enum class Seen {
+  Other,
+  Boot,
+  PictureA,
+  Blend,
+  PictureB,
+  GifFrame1,
+  GifFrame2,
+  PictureAFading,
+  Video,
+  VideoFading,
+  VideoWithBars
+};
 
 const char* nameOf(Seen s) {
   switch (s) {
@@ -140,6 +153,7 @@ const char* nameOf(Seen s) {
     case Seen::PictureAFading: return "picture A fading to black";
     case Seen::Video: return "the video";
     case Seen::VideoFading: return "the video fading to black";
+    case Seen::VideoWithBars: return "the video, whole with black bars at its sides";
   }
   return "?";
 }
@@ -153,6 +167,7 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   if (all(kVideo)) return Seen::Video;
   if (allDim(kVideo)) return Seen::VideoFading;
   if (!near(pillar, kBlack)) return Seen::Other;
+  if (near(left, kVideo) && near(right, kVideo)) return Seen::VideoWithBars;
   const auto shows = [&](Halves h) { return near(left, h.left) && near(right, h.right); };
   if (shows(kPictureA)) return Seen::PictureA;
   if (shows(kPictureB)) return Seen::PictureB;
@@ -196,6 +211,29 @@ class Content {
                      {"cut.mp4", "video", "the damaged video", 30},
                      {"b.jpg", "imagem", "picture B"}},
                     kVideoSeconds, "ane");
+  }
+
+  // A 4:3 video alone, by the runtime's decoder under the default scale mode.
+  bool writeNarrowVideo() {
+    std::filesystem::create_directories(dir_);
+    if (!writeTestVideo(dir_ + "/narrow.mp4", {.width = 640, .height = 480, .seconds = kVideoSeconds, .rgb = packed(kVideo)}))
+      return false;
+    return playlist({{"narrow.mp4", "video", "the narrow video"}}, kVideoSeconds);
+  }
+
+  // A video whose header claims ten minutes while its stream holds a few seconds, then picture B.
+  bool writeLyingVideoShow(const std::string& decoder) {
+    std::filesystem::create_directories(dir_);
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save(picture(240, 180, kPictureB).get(), (dir_ + "/b.jpg").c_str(), "jpeg", &error,
+                                       "quality", "95", nullptr);
+    if (error) g_error_free(error);
+    const std::string video = dir_ + "/lying.mp4";
+    if (!saved || !writeTestVideo(video, {.width = 160, .height = 90, .fps = 5, .seconds = kClaimedSeconds, .rgb = packed(kVideo), .audio = true}) ||
+        !keepFirstSeconds(video, kHeldSeconds, kClaimedSeconds))
+      return false;
+    return playlist({{"lying.mp4", "video", "the lying video"}, {"b.jpg", "imagem", "picture B"}},
+                    kVideoSeconds, decoder);
   }
 
   // One video in the native view, long enough to stay on screen while a remote command arrives.
@@ -411,6 +449,42 @@ TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   EXPECT_EQ(damagedLogged, 0) << "a video that never showed a frame has no proof of play";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// A 4:3 video on the 16:9 screen, decoded into the display tree under the default scale mode,
+// shows whole: its colour across the middle, black bars at its sides.
+TEST_F(ScreenPlayTest, ANarrowVideoShowsWholeWithBlackBars) {
+  ASSERT_TRUE(Content(folder).writeNarrowVideo()) << "the video could not be written";
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player = startPlayer(server);
+  watch(server, player, [&] { return inOrder(seen, {Seen::VideoWithBars}); });
+  EXPECT_TRUE(inOrder(seen, {Seen::VideoWithBars})) << "the video never showed whole with bars at its sides";
+  EXPECT_FALSE(inOrder(seen, {Seen::Video})) << "the video was stretched over the whole screen";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// A video whose header claims ten minutes but whose stream ends after a few seconds gives way to the
+// next item when its pictures end, by the runtime's decoder and in the native view alike.
+TEST_F(ScreenPlayTest, AVideoThatEndsLongBeforeItsHeaderSaysGivesWayToTheNextItem) {
+  for (const std::string decoder : {"runtime", "ane"}) {
+    SCOPED_TRACE(decoder);
+    seen.clear();
+    TempFolder run;
+    ASSERT_TRUE(Content(run).writeLyingVideoShow(decoder)) << "the picture or the video could not be written";
+    ContentServerProcess server(run / "content", {"--auto-pair"});
+    ASSERT_GT(server.port(), 0) << "the content server did not start";
+    PlayerProcess player({"--storage", run / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                          "--backend", "gtk"},
+                         run / "player.log");
+    const auto logged = [&] { return printedInOrder(server, {"screen test: the lying video", "screen test: picture B"}); };
+    watch(server, player, [&] { return inOrder(seen, {Seen::Video, Seen::PictureB}) && logged(); });
+    EXPECT_TRUE(inOrder(seen, {Seen::Video, Seen::PictureB})) << "the video's last picture stayed";
+    EXPECT_TRUE(logged()) << "picture B's proof of play did not follow the video's";
+    EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+    if (HasFailure()) ADD_FAILURE() << story(server, player);
+  }
 }
 
 // The same video in the native media-player view, above the picture layers: its colour fills the

@@ -90,6 +90,28 @@ TEST(Pictures, ACorruptPictureIsSkipped) {
   EXPECT_GE(show.app->store.Global_FalhasLoaders, 1);
 }
 
+// A GIF that fails for good while the picture before it waits at its end: the picture stands
+// until the GIF's replacement cuts it short, shown and counted once; it is not repeated, and
+// reported again, moments before the replacement comes. Each length puts the picture's end at
+// another moment of the GIF's failure.
+TEST(Pictures, APictureBeforeAFailedGifIsNotRepeatedJustBeforeItsReplacement) {
+  for (const int length : {2, 3, 4, 6}) {
+    SCOPED_TRACE(length);
+    PictureShow show;
+    show.cachePicture("red", kRed);
+    const std::string gif = test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}});
+    show.cache("gif", gif.substr(0, gif.size() / 2));
+    show.cachePicture("blue", kBlue);
+    show.start(PictureShow::item("red", "imagem", length) + PictureShow::item("gif", "gif", length) +
+               PictureShow::item("blue", "imagem", length));
+    ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "red"; }, 30));
+    ASSERT_EQ(show.nextChange().first, "blue");
+    EXPECT_EQ(show.plays("red"), 1);
+    EXPECT_EQ(show.plays("gif"), 0);
+    EXPECT_EQ(show.plays("blue"), 1);
+  }
+}
+
 // The final load failure of a picture or a GIF reaches the content server as one error report
 // naming the loader, with the item's uida and uidv.
 TEST(Pictures, AFinalLoadFailureIsReportedToTheContentServer) {
@@ -231,6 +253,35 @@ TEST(Pictures, APictureKeptBetweenItsTurnsShowsItsFileAsItNowIs) {
   show.world.runFor(1.2);
   EXPECT_EQ(centre(), 0xFF00FF00u);
   EXPECT_EQ(edge(), 0xFF000000u);
+}
+
+// The content scale mode fits a 4:3 picture and a 4:3 GIF to the 16:9 screen: whole with black
+// bars, stretched, or covering it; a mode this player does not know fits it whole.
+TEST(Pictures, PicturesFitTheScreenByTheContentScaleMode) {
+  struct Case {
+    std::string mode;
+    bool bars;
+  };
+  const Case cases[] = {{"proportionalInside", true}, {"stretch", false}, {"proportionalOutside", false}, {"exactFit", true}};
+  for (const auto& c : cases) {
+    for (const std::string type : {"imagem", "gif"}) {
+      SCOPED_TRACE(c.mode + " " + type);
+      PictureShow show;
+      if (type == "gif") {
+        show.cache("a", test::makeGif(64, 48, {{std::vector<uint32_t>(64 * 48, 0xFF0000), 10},
+                                               {std::vector<uint32_t>(64 * 48, 0xFF0000), 10}}));
+      } else {
+        show.cachePicture("a", kRed);
+      }
+      show.app->players.Global_ContentScaleMode = c.mode;
+      show.start(PictureShow::item("a", type));
+      ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 30));
+      show.world.runFor(1.2);
+      const auto screen = captureStage(show.world.platform().stage);
+      EXPECT_EQ(screen->pixel(screen->width() / 2, screen->height() / 2), kRed);
+      EXPECT_EQ(screen->pixel(100, screen->height() / 2), c.bars ? 0xFF000000u : kRed);
+    }
+  }
 }
 
 // A load failure of a slot that is not the newest one only clears it: the allocation pointer

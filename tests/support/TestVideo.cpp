@@ -76,6 +76,15 @@ bool truncateFile(const std::string& path, uintmax_t bytes) {
   return !ec;
 }
 
+bool keepFirstSeconds(const std::string& path, double seconds, double fileSeconds) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  const uintmax_t media = mediaDataOffset(path);
+  if (ec || media == 0 || fileSeconds <= 0) return false;
+  const auto kept = static_cast<uintmax_t>(static_cast<double>(size - media) * seconds / fileSeconds);
+  return truncateFile(path, media + kept);
+}
+
 uintmax_t mediaDataOffset(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

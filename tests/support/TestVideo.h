@@ -25,6 +25,10 @@ bool writeTestVideo(const std::string& path, const TestVideo& video);
 // Keeps only the first bytes of a file, as a download cut short leaves it.
 bool truncateFile(const std::string& path, uintmax_t bytes);
 
+// Keeps about the first `seconds` of an MP4 file of `fileSeconds` in one colour (its pictures
+// of about one size each) and its whole index, so that its header claims far more than it holds.
+bool keepFirstSeconds(const std::string& path, double seconds, double fileSeconds);
+
 // Where an MP4 file's media data begins (its "mdat" box); 0 when it has none.
 uintmax_t mediaDataOffset(const std::string& path);
 

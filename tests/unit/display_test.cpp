@@ -10,6 +10,7 @@
 #include "platform/display/RectNode.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/TextNode.h"
+#include "platform/display/VideoSurfaceNode.h"
 
 namespace krw {
 namespace {
@@ -215,6 +216,60 @@ TEST(FitInside, KeepsTheAspectRatioAndCentres) {
     SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " in " << c.bw << "x" << c.bh);
     EXPECT_EQ(fitInside(c.sw, c.sh, c.bw, c.bh), c.want);
   }
+}
+
+TEST(FitPicture, EachScaleModeCentres) {
+  using enum ScaleMode;
+  struct Case {
+    ScaleMode mode;
+    double sw, sh, bw, bh;
+    PixelRect want;
+  };
+  const Case cases[] = {
+      {ProportionalInside, 640, 480, 1280, 720, {160, 0, 960, 720}},     // bars left and right
+      {ProportionalOutside, 640, 480, 1280, 720, {0, -120, 1280, 960}},  // top and bottom cut off
+      {ProportionalOutside, 100, 200, 100, 100, {0, -50, 100, 200}},
+      {ProportionalOutside, 50, 25, 100, 100, {-50, 0, 200, 100}},      // a small picture grows to cover
+      {Stretch, 640, 480, 1280, 720, {0, 0, 1280, 720}},
+      {Stretch, 10, 10, 1280, 720, {0, 0, 1280, 720}},
+      {Stretch, 0, 10, 1280, 720, {}},                                   // nothing to place
+      {ProportionalOutside, 10, 10, 0, 720, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << ": " << c.sw << "x" << c.sh << " in " << c.bw << "x" << c.bh);
+    EXPECT_EQ(fitPicture(c.mode, c.sw, c.sh, c.bw, c.bh), c.want);
+  }
+}
+
+TEST(FitPicture, ScaleModesAreNamedAsTheSettingNamesThem) {
+  EXPECT_EQ(scaleModeNamed("proportionalInside"), ScaleMode::ProportionalInside);
+  EXPECT_EQ(scaleModeNamed("proportionalOutside"), ScaleMode::ProportionalOutside);
+  EXPECT_EQ(scaleModeNamed("stretch"), ScaleMode::Stretch);
+  for (const char* other : {"", "exactFit", "Stretch", "proportionalinside", " stretch"})
+    EXPECT_FALSE(scaleModeNamed(other)) << other;
+}
+
+// A 4:3 frame on a 16:9 surface: whole with bars of the fill colour by default, stretched or
+// cropped as told.
+TEST(VideoSurfaceNode, FitsEachFrameByItsScaleMode) {
+  ContainerNode root;
+  auto surface = std::make_shared<VideoSurfaceNode>(160, 90, 0x0000FF);
+  root.addChild(surface);
+  surface->setFrame(Bitmap::filled(40, 30, 0xFFFF0000));
+  auto out = renderOverBlack(root, 160, 90);
+  expectRgb(*out, 80, 45, {255, 0, 0});
+  expectRgb(*out, 10, 45, {0, 0, 255});  // bars at the sides
+  expectRgb(*out, 150, 45, {0, 0, 255});
+  for (const ScaleMode mode : {ScaleMode::Stretch, ScaleMode::ProportionalOutside}) {
+    surface->setScaleMode(mode);
+    out = renderOverBlack(root, 160, 90);
+    expectRgb(*out, 2, 45, {255, 0, 0});
+    expectRgb(*out, 158, 2, {255, 0, 0});
+  }
+  // Cropped, the picture stays within the surface.
+  surface->setSize(80, 90);
+  out = renderOverBlack(root, 160, 90);
+  expectRgb(*out, 120, 45, {0, 0, 0});
 }
 
 BitmapPtr halves(int w, int h, uint32_t left, uint32_t right) {

@@ -23,14 +23,31 @@ void VideoSurfaceNode::setFillColor(uint32_t rgb) {
   markChanged();
 }
 
+void VideoSurfaceNode::setScaleMode(ScaleMode mode) {
+  if (mode == scaleMode_) return;
+  scaleMode_ = mode;
+  markChanged();
+}
+
 void VideoSurfaceNode::paint(cairo_t* cr, double alpha) const {
-  if (frame_) {
-    picture_.paint(cr, frame_, width(), height(), alpha);
-    return;
-  }
-  setSourceRgb(cr, fillRgb_, alpha);
+  const PixelRect at = frame_ ? fitPicture(scaleMode_, frame_->width(), frame_->height(), width(), height()) : PixelRect{};
+  const bool covered = at.width > 0 && at.x <= 0 && at.y <= 0 && at.x + at.width >= width() && at.y + at.height >= height();
+  cairo_save(cr);
   cairo_rectangle(cr, 0, 0, width(), height());
-  cairo_fill(cr);
+  cairo_clip(cr);
+  if (!covered) {
+    // Only around the picture: beneath it the fill would show through a fading picture.
+    setSourceRgb(cr, fillRgb_, alpha);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width(), height());
+    if (at.width > 0) cairo_rectangle(cr, at.x, at.y, at.width, at.height);
+    cairo_fill(cr);
+  }
+  if (at.width > 0) {
+    cairo_translate(cr, at.x, at.y);
+    picture_.paint(cr, frame_, at.width, at.height, alpha);
+  }
+  cairo_restore(cr);
 }
 
 }  // namespace krw

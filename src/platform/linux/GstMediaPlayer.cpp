@@ -71,8 +71,11 @@ class GstMediaPlayerView final : public MediaPlayerView {
     g_free(uri);
     emit(MediaPlayerEventType::Loading);
     // Prerolled first: the loaded event comes with its first frame, then autoplay starts it.
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-      failed(gst::Failure{VideoErrorKind::StreamNotFound, 0, "the file could not be opened"});
+    // A file that cannot be opened fails here, and its bus reports the same failure: one error.
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE &&
+        guard_.startFailed(pipeline_, {VideoErrorKind::StreamNotFound, 0, "the file could not be opened"}) ==
+            gst::PlaybackGuard::Verdict::Failed)
+      failed(guard_.failure());
   }
 
   void play() override {

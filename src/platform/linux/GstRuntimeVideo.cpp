@@ -95,6 +95,16 @@ void hand(const std::shared_ptr<FrameBox>& box, GstSample* sample) {
       new std::shared_ptr<FrameBox>(box), [](gpointer p) { delete static_cast<std::shared_ptr<FrameBox>*>(p); });
 }
 
+// Where the picture's time in the file ends; -1 when it does not say.
+gint64 pictureEndNs(GstSample* sample) {
+  const GstBuffer* buffer = gst_sample_get_buffer(sample);
+  const GstSegment* segment = gst_sample_get_segment(sample);
+  if (!buffer || !segment || !GST_BUFFER_PTS_IS_VALID(buffer)) return -1;
+  const guint64 at = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+  if (at == GST_CLOCK_TIME_NONE) return -1;
+  return static_cast<gint64>(at + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0));
+}
+
 class GstVideoStream final : public VideoStream {
  public:
   GstVideoStream(EventLoop& loop, const std::string& fileUrl, const VideoStreamOptions& options,
@@ -120,6 +130,7 @@ class GstVideoStream final : public VideoStream {
   void build();
   void onMessage(GstMessage* message);
   void prerolled();
+  void ended();
   void fail(gst::Failure failure);
   void emit(VideoStreamEvent e);
   double queryDuration() const;
@@ -132,9 +143,11 @@ class GstVideoStream final : public VideoStream {
   std::unique_ptr<gst::BusWatch> watch_;
   gst::PlaybackGuard guard_;
   std::shared_ptr<FrameBox> frames_ = std::make_shared<FrameBox>();
+  std::atomic<gint64> lastPictureEndNs_{-1};  // written by the streaming thread
   std::function<void(const VideoStreamEvent&)> listener_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   double duration_ = 0;
+  double loadedDuration_ = 0;  // as the file gave it at its load
   double frameRate_ = 0;
   double lastPosition_ = 0;
   bool loaded_ = false;
@@ -193,6 +206,7 @@ void GstVideoStream::build() {
     auto* stream = static_cast<GstVideoStream*>(self);
     if (GstSample* sample = gst_app_sink_pull_sample(s)) {
       stream->guard_.frameDecoded();
+      stream->lastPictureEndNs_.store(pictureEndNs(sample), std::memory_order_relaxed);
       hand(stream->frames_, sample);
     }
     return GST_FLOW_OK;
@@ -217,6 +231,7 @@ void GstVideoStream::load() {
   if (!gst::initialise(&why)) return fail({VideoErrorKind::Other, 0, why});
   if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_NULL);
   guard_.reset();
+  lastPictureEndNs_.store(-1, std::memory_order_relaxed);
   loaded_ = false;
   playing_ = false;
   duration_ = 0;
@@ -225,15 +240,11 @@ void GstVideoStream::load() {
     return fail(guard_.failure());
   }
   if (!pipeline_) build();
-  // Paused at 0 s: the first picture is decoded and waits in the sink. A start that fails at once
-  // has posted its reason already; taken here, the bus reports nothing more for this load.
+  // Paused at 0 s: the first picture is decoded and waits in the sink.
   if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE) return;
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-  gst_object_unref(bus);
-  const auto verdict = error ? guard_.onError(error) : guard_.fail({VideoErrorKind::Other, 0, "the decoder could not start"});
-  if (error) gst_message_unref(error);
-  if (verdict == gst::PlaybackGuard::Verdict::Failed) fail(guard_.failure());
+  if (guard_.startFailed(pipeline_, {VideoErrorKind::Other, 0, "the decoder could not start"}) ==
+      gst::PlaybackGuard::Verdict::Failed)
+    fail(guard_.failure());
 }
 
 void GstVideoStream::onMessage(GstMessage* m) {
@@ -244,11 +255,7 @@ void GstVideoStream::onMessage(GstMessage* m) {
     case GST_MESSAGE_EOS: {
       const auto verdict = guard_.onEndOfStream();
       if (verdict == gst::PlaybackGuard::Verdict::Failed) fail(guard_.failure());
-      if (verdict != gst::PlaybackGuard::Verdict::Complete) break;
-      lastPosition_ = duration_;
-      playing_ = false;
-      gst_element_set_state(pipeline_, GST_STATE_PAUSED);
-      emit(videoStreamEvent(VideoStreamEventType::Complete));
+      if (verdict == gst::PlaybackGuard::Verdict::Complete) ended();
       break;
     }
     case GST_MESSAGE_ASYNC_DONE:
@@ -268,6 +275,20 @@ double GstVideoStream::queryDuration() const {
                                                                                : 0;
 }
 
+void GstVideoStream::ended() {
+  // Where the pictures truly end: a header may promise far more than the file holds, and the
+  // position then runs on to the promised end with the sound.
+  const gint64 lastPicture = lastPictureEndNs_.load(std::memory_order_relaxed);
+  const double end = lastPicture > 0 ? static_cast<double>(lastPicture) / GST_SECOND : position();
+  if (end > 0 && end < duration_) duration_ = end;
+  lastPosition_ = duration_;
+  playing_ = false;
+  gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+  VideoStreamEvent e = videoStreamEvent(VideoStreamEventType::Complete);
+  e.duration = loadedDuration_;
+  emit(e);
+}
+
 void GstVideoStream::prerolled() {
   // Loaded only once a picture has been decoded: a file cut short ends before its first one.
   if (!guard_.hasFrame()) {
@@ -275,7 +296,7 @@ void GstVideoStream::prerolled() {
     return;
   }
   loaded_ = true;
-  duration_ = queryDuration();
+  duration_ = loadedDuration_ = queryDuration();
   frameRate_ = 0;
   GstElement* sink = nullptr;
   g_object_get(pipeline_, "video-sink", &sink, nullptr);
@@ -332,7 +353,8 @@ double GstVideoStream::position() const {
   if (!pipeline_ || !loaded_) return lastPosition_;
   gint64 ns = 0;
   if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return lastPosition_;
-  return static_cast<double>(ns) / GST_SECOND;
+  const double at = static_cast<double>(ns) / GST_SECOND;
+  return duration_ > 0 ? std::min(at, duration_) : at;
 }
 
 void GstVideoStream::clearPicture() {

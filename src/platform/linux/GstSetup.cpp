@@ -75,6 +75,15 @@ PlaybackGuard::Verdict PlaybackGuard::onError(GstMessage* message) {
   return failed_ ? Verdict::Ignore : fail(failureOf(message));
 }
 
+PlaybackGuard::Verdict PlaybackGuard::startFailed(GstElement* pipeline, Failure fallback) {
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+  gst_object_unref(bus);
+  const Verdict verdict = error ? onError(error) : fail(std::move(fallback));
+  if (error) gst_message_unref(error);
+  return verdict;
+}
+
 PlaybackGuard::Verdict PlaybackGuard::onEndOfStream() {
   if (failed_) return Verdict::Ignore;
   return hasFrame() ? Verdict::Complete : fail(endedWithoutFrame());

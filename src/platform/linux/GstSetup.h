@@ -55,6 +55,9 @@ class PlaybackGuard {
   Verdict onEndOfStream();
   // A failure found by the player itself (a pipeline that cannot be built, a load that stalls).
   Verdict fail(Failure failure);
+  // The pipeline's start has failed at once. Its reason is taken off the bus, so that the bus
+  // does not report the same failure a second time; fallback when it posted none.
+  Verdict startFailed(GstElement* pipeline, Failure fallback);
   const Failure& failure() const { return failure_; }
 
  private:

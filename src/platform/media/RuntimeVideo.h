@@ -28,7 +28,9 @@ enum class VideoStreamEventType {
 
 struct VideoStreamEvent {
   VideoStreamEventType type = VideoStreamEventType::Metadata;
-  double duration = 0;   // Metadata
+  // Metadata: the file's duration. Complete: the duration the file gave at its load, which a
+  // stream whose header promises more than it holds ends well before.
+  double duration = 0;
   double frameRate = 0;  // Metadata: the file's frame-rate metadata, 0 when it gives none
   VideoErrorKind errorKind = VideoErrorKind::Other;  // Error
   std::string errorText;                             // Error
@@ -64,7 +66,8 @@ class VideoStream {
   virtual void dispose() = 0;  // together with its picture
   virtual bool disposed() const = 0;
 
-  virtual double duration() const = 0;   // seconds, 0 while unknown
+  // Seconds, 0 while unknown; once the stream has ended, no more than where it ended.
+  virtual double duration() const = 0;
   virtual double frameRate() const = 0;  // 0 when the file gives none
   virtual double position() const = 0;   // seconds
   virtual bool paused() const = 0;

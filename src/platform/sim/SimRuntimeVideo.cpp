@@ -100,7 +100,9 @@ void SimVideoStream::scheduleWhilePlaying() {
   tasks_.after(head_.remaining(now), [this, epoch] {
     if (epoch != epoch_ || disposed_) return;
     halt();
-    emit(videoStreamEvent(VideoStreamEventType::Complete));
+    VideoStreamEvent e = videoStreamEvent(VideoStreamEventType::Complete);
+    e.duration = script_.duration;
+    emit(e);
   });
   if (script_.errorAtSeconds >= head_.position(now))
     tasks_.after(script_.errorAtSeconds - head_.position(now), [this, epoch] {
