@@ -97,6 +97,8 @@ void Engine::templateRecord(const PlayRecord& record, const SubPlaylistState& st
 void Engine::_item_play_proximo(int slot) { itemKindPlayerOfSlot(slot).playNext(slot, true); }
 
 void Engine::_item_repetir(int slot, bool clear) {
+  // A kind's own end may still decide on a repeat while the timeline restart empties the ring.
+  if (timelineRestarting_) return;
   if (ItemSlot* s = slotAt(slot); s && clear) s->repetir = false;
   itemKindPlayerOfSlot(slot).repeat(slot);
   Global_antiItemFreezerHandler_current_item_timing_reset = true;

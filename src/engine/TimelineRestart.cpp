@@ -48,7 +48,13 @@ void Engine::emptyAllSlots() {
 void Engine::startTimelineOver() {
   timelineRestarting_ = false;
   if (app_.shell.Global_appIraFechar) return;
-  Global_UltimoItemExibido.tipo.clear();
+  // Nothing added before is on screen any more. With its hash kept, a first item that was also
+  // the one added last would be taken for a repeat in place of an emptied slot, and nothing
+  // would be added again; only the container alternation goes on.
+  LastAddedItem none;
+  none.id_alternador = Global_UltimoItemExibido.id_alternador;
+  none.id_antialternador = Global_UltimoItemExibido.id_antialternador;
+  Global_UltimoItemExibido = none;
   Global_XMLPrincipal_addDinamicItem_savedIndex = 0;
   Global_XMLPrincipal_addDinamicItem_savedIndexSubItem = 0;
   app_.playlist.pollMainPlaylistNow();

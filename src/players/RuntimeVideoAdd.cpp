@@ -27,8 +27,9 @@ void RuntimeVideoItem::video_addToTimeline(int indexXMLToPlay) {
   if (!s) return;
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(indexXMLToPlay)];
   s->volume = record.audio == "0" ? 0 : 1;
-  // The stream is waited for while any slot holds it, not only the one before, and the wait
-  // ends as soon as it is free (see waitForStream).
+  // The stream is waited for while any slot holds it, not only the one before, so that a video
+  // still leaving the screen behind a picture never has a second stream opened beside it; the
+  // wait ends as soon as the stream is free (see waitForStream).
   const bool wait = !decoderStream_Disponivel();
   s->aguardando_decoderStream = wait;
   s->aguardou_decoderStream = wait;
@@ -55,7 +56,9 @@ void RuntimeVideoItem::waitForStream(int slot) {
     const auto alive = item.lock();
     ItemSlot* s = slotAt(slot);
     if (!alive || !s || s->loader != alive || app_.shell.Global_appIraFechar) return;
-    if (s->aguardando_decoderStream && !decoderStream_Disponivel()) return;
+    // Whatever the mark says, a file is opened only while no other slot holds the stream, so two
+    // checks on one tick never open two.
+    if (!decoderStream_Disponivel()) return;
     s->aguardando_decoderStream = false;
     openStream(slot);
   });
@@ -73,6 +76,8 @@ void RuntimeVideoItem::openStream(int slot) {
   options.bufferSeconds = videoBufferSeconds(record.framerate);
   options.surface = loader->surface();
   loader->open(app_.platform.runtimeVideo.createStream(record.resource.value_or(""), options));
+  // The stream is held from its opening, loaded or not, until the slot gives it back.
+  streamHolder_ = std::static_pointer_cast<VideoSlotLoader>(s.loader);
   loader->stream()->setListener([this, slot, item = itemOf(slot)](const VideoStreamEvent& e) {
     if (item.lock() == slotAt(slot)->loader) onStreamEvent(slot, e);
   });
@@ -88,7 +93,6 @@ void RuntimeVideoItem::onStreamEvent(int slot, const VideoStreamEvent& e) {
 void RuntimeVideoItem::loaded(int slot, double duration, double frameRate) {
   Engine& engine = app_.engine;
   ItemSlot& s = *slotAt(slot);
-  streamHolder_ = std::static_pointer_cast<VideoSlotLoader>(s.loader);
   s.length = videoLengthOnLoad(s.length, duration);
   s.framerate = frameRate > 0 ? frameRate : kUnknownFrameRate;
   const ItemSlot& before = engine.Global_arrayChildrens[static_cast<size_t>(engine.getPreviousIndex_of_Global_arrayChildrens(slot))];
@@ -104,8 +108,8 @@ void RuntimeVideoItem::primeStep(int slot, const std::weak_ptr<SlotLoader>& item
   // A video that follows a video is paused, moved to 1 s and back before it starts, so that the
   // decoder has its first pictures ready; each step stops once the slot has lost its item.
   loaderOf(slot)->own(app_.platform.timers.delayedCall(kPrimingStepSeconds, [this, slot, item, step] {
-    if (!holds(slot, item)) return;
-    VideoStream* stream = loaderOf(slot)->stream();
+    VideoStream* stream = holds(slot, item) ? loaderOf(slot)->stream() : nullptr;
+    if (!stream) return;
     if (step == 0) {
       if (slotAt(slot)->playing != 0) return;
       stream->pause();
@@ -123,7 +127,9 @@ void RuntimeVideoItem::loadFailed(int slot, const std::string& errorText, VideoE
   if (s.fails < kRetriedFailures) {
     s.fails += 1;
     loader->own(app_.platform.timers.delayedCall(kRetrySeconds, [this, slot, item = itemOf(slot)] {
-      if (item.lock() == slotAt(slot)->loader) loaderOf(slot)->stream()->load();
+      // The stream is gone once the item has handed the screen over meanwhile.
+      VideoStream* stream = item.lock() == slotAt(slot)->loader ? loaderOf(slot)->stream() : nullptr;
+      if (stream) stream->load();
     }));
     return;
   }

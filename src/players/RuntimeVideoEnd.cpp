@@ -121,7 +121,12 @@ void RuntimeVideoItem::handOver(int s, int n, HandOver way) {
     return repeatLater(s);
   }
   if (way == HandOver::AfterPolling) releaseStream(s, n);
-  if (nextLoaded) return engine.playProximo_or_repeat(s);
+  if (nextLoaded) {
+    // Faded out and at its end, the video gives the stream up now, not when the next item's
+    // play disposes its slot a second or more later.
+    if (VideoSlotLoader* loader = loaderOf(s)) loader->closeStream();
+    return engine.playProximo_or_repeat(s);
+  }
   pollForNext(s, n, way == HandOver::AfterTimer);
 }
 
@@ -132,14 +137,20 @@ void RuntimeVideoItem::releaseStream(int s, int n) {
   next.aguardando_decoderStream = false;
 }
 
-void RuntimeVideoItem::pollForNext(int s, int n, bool withRelease) {
+void RuntimeVideoItem::pollForNext(int s, int n, bool afterTimer) {
   auto misses = std::make_shared<int>(0);
   killAndClear(endTimers_[s]);
-  endTimers_[s] = app_.platform.timers.intervalMs(kNextPollMs, [this, s, n, withRelease, misses] {
-    if (withRelease) releaseStream(s, n);
+  endTimers_[s] = app_.platform.timers.intervalMs(kNextPollMs, [this, s, n, afterTimer, misses, item = itemOf(s)] {
+    // Emptied by the clean-up or a timeline restart meanwhile: nothing of this showing is left.
+    if (item.expired() || slotAt(s)->loader != item.lock()) return killAndClear(endTimers_[s]);
+    // On every tick: the next video may be added only after the poll has begun, as it is for a
+    // file too short to have asked for it before its end.
+    releaseStream(s, n);
     if (slotAt(n)->carregado) {
       killAndClear(endTimers_[s]);
-      if (withRelease) slotAt(s)->carregado = false;
+      // After the timer path the next item takes this one as not loaded, so its play would never
+      // dispose it: it is disposed here, and gives its stream up with it.
+      if (afterTimer) _video_dispose(s, true);
       return app_.engine.playProximo_or_repeat(s);
     }
     if (++*misses <= kNextPollMisses) return;

@@ -47,7 +47,7 @@ bool RuntimeVideoItem::holds(int slot, const std::weak_ptr<SlotLoader>& item) {
 
 bool RuntimeVideoItem::decoderStream_Disponivel() const {
   const auto holder = streamHolder_.lock();
-  return !holder || holder->disposed();
+  return !holder || !holder->stream();
 }
 
 void RuntimeVideoItem::_video_play_proximo(int slot, bool idleWork, bool disposeEnding, bool pauseAndClear) {

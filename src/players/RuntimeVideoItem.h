@@ -16,7 +16,8 @@ struct ItemSlot;
 
 // Kind "video" on the runtime's own decoder: the file is decoded into a surface of the item's
 // container, so it fades and captures like a picture. One decoder stream serves every runtime
-// video; it belongs to the slot whose file has loaded until that slot's loader is disposed.
+// video; it belongs to the slot that opened its file until that slot gives it back, at the end
+// of its showing or when its loader is disposed.
 class RuntimeVideoItem final : public ItemKindPlayer {
  public:
   explicit RuntimeVideoItem(PlayerApp& app) : app_(app) {}
@@ -86,7 +87,7 @@ class RuntimeVideoItem final : public ItemKindPlayer {
   void handOverLoop(int s, int n, HandOver way);
   void handOver(int s, int n, HandOver way);
   void releaseStream(int s, int n);
-  void pollForNext(int s, int n, bool withRelease);
+  void pollForNext(int s, int n, bool afterTimer);
   void repeatLater(int s);
 
   PlayerApp& app_;

@@ -9,14 +9,18 @@ void VideoSlotLoader::own(Delay timer) {
   timers_.push_back(std::move(timer));
 }
 
+void VideoSlotLoader::closeStream() {
+  if (stream_) stream_->dispose();
+  stream_.reset();
+}
+
 void VideoSlotLoader::dispose() {
   if (disposed_) return;
   disposed_ = true;
   killAndClear(waitCheck);
   for (auto& t : timers_) killAndClear(t);
   timers_.clear();
-  if (stream_) stream_->dispose();
-  stream_.reset();
+  closeStream();
   if (surface_) {
     surface_->clearFrame();
     surface_->removeFromParent();

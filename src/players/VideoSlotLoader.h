@@ -22,9 +22,11 @@ class VideoSlotLoader final : public SlotLoader {
   VideoSlotLoader& operator=(const VideoSlotLoader&) = delete;
 
   const std::shared_ptr<VideoSurfaceNode>& surface() const { return surface_; }
-  // Null while the slot waits for the stream, and once disposed.
+  // Null while the slot waits for the stream, once it has given it back, and once disposed.
   VideoStream* stream() const { return disposed_ ? nullptr : stream_.get(); }
   void open(std::unique_ptr<VideoStream> stream) { stream_ = std::move(stream); }
+  // Gives the decoder stream back ahead of the dispose; the surface stays until then.
+  void closeStream();
   // Keeps a timer of this item, killed with it.
   void own(Delay timer);
 

@@ -64,6 +64,7 @@ constexpr Halves kPictureB{kBlue, kRed};
 constexpr Rgb kGifFrames[] = {kYellow, kCyan};
 // The video fills the 16:9 screen, the pillars of the pictures included.
 constexpr Rgb kVideo{200, 0, 200};
+constexpr Rgb kVideoB{230, 120, 0};
 constexpr int kVideoSeconds = 5;
 constexpr int kLongVideoSeconds = 150;
 constexpr int kClaimedSeconds = 600, kHeldSeconds = 3;
@@ -138,7 +139,9 @@ enum class Seen {
   PictureAFading,
   Video,
   VideoFading,
-  VideoWithBars
+  VideoWithBars,
+  VideoB,
+  VideoBFading
 };
 
 const char* nameOf(Seen s) {
@@ -154,6 +157,8 @@ const char* nameOf(Seen s) {
     case Seen::Video: return "the video";
     case Seen::VideoFading: return "the video fading to black";
     case Seen::VideoWithBars: return "the video, whole with black bars at its sides";
+    case Seen::VideoB: return "video B";
+    case Seen::VideoBFading: return "video B fading to black";
   }
   return "?";
 }
@@ -166,6 +171,8 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   const auto allDim = [&](Rgb c) { return between(pillar, kBlack, c) && between(left, kBlack, c) && between(right, kBlack, c); };
   if (all(kVideo)) return Seen::Video;
   if (allDim(kVideo)) return Seen::VideoFading;
+  if (all(kVideoB)) return Seen::VideoB;
+  if (allDim(kVideoB)) return Seen::VideoBFading;
   if (!near(pillar, kBlack)) return Seen::Other;
   if (near(left, kVideo) && near(right, kVideo)) return Seen::VideoWithBars;
   const auto shows = [&](Halves h) { return near(left, h.left) && near(right, h.right); };
@@ -199,6 +206,20 @@ class Content {
                      {"v.mp4", "video", "the video"},
                      {"b.jpg", "imagem", "picture B"},
                      {"cut.mp4", "video", "the damaged video"}},
+                    kVideoSeconds);
+  }
+
+  // Picture A and two short videos, each item kVideoSeconds, the videos as long as their items.
+  bool writeTwoVideoShow() {
+    std::filesystem::create_directories(dir_);
+    GError* error = nullptr;
+    const bool saved =
+        gdk_pixbuf_save(picture(240, 180, kPictureA).get(), (dir_ + "/a.png").c_str(), "png", &error, nullptr);
+    if (error) g_error_free(error);
+    TestVideo a{.width = kScreenW, .height = kScreenH, .seconds = kVideoSeconds, .rgb = packed(kVideo)};
+    TestVideo b{.width = kScreenW, .height = kScreenH, .seconds = kVideoSeconds, .rgb = packed(kVideoB)};
+    if (!saved || !writeTestVideo(dir_ + "/va.mp4", a) || !writeTestVideo(dir_ + "/vb.mp4", b)) return false;
+    return playlist({{"a.png", "imagem", "picture A"}, {"va.mp4", "video", "video A"}, {"vb.mp4", "video", "video B"}},
                     kVideoSeconds);
   }
 
@@ -461,6 +482,63 @@ TEST_F(ScreenPlayTest, ANarrowVideoShowsWholeWithBlackBars) {
   watch(server, player, [&] { return inOrder(seen, {Seen::VideoWithBars}); });
   EXPECT_TRUE(inOrder(seen, {Seen::VideoWithBars})) << "the video never showed whole with bars at its sides";
   EXPECT_FALSE(inOrder(seen, {Seen::Video})) << "the video was stretched over the whole screen";
+  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
+  if (HasFailure()) ADD_FAILURE() << story(server, player);
+}
+
+// A picture and two short videos, 5 s each, decoded into the display tree: each round shows
+// picture A, video A and video B once each, and each showing reaches the server once; video B
+// follows video A after a short black, without video A coming back first.
+TEST_F(ScreenPlayTest, TwoShortVideosAfterAPictureEachShowOnceARound) {
+  ASSERT_TRUE(Content(folder).writeTwoVideoShow()) << "the picture or the videos could not be written";
+  ContentServerProcess server(folder / "content", {"--auto-pair"});
+  ASSERT_GT(server.port(), 0) << "the content server did not start";
+  PlayerProcess player = startPlayer(server);
+
+  const std::vector<Seen> rounds = {Seen::PictureA, Seen::Video, Seen::VideoB, Seen::PictureA,
+                                    Seen::Video,    Seen::VideoB, Seen::PictureA};
+  watch(server, player, [&] { return inOrder(seen, rounds); });
+  server.waitForLine("", 500);
+
+  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  ASSERT_TRUE(inOrder(seen, rounds)) << "not two rounds of picture A, video A and video B" << story(server, player);
+  // The showings in turn, each item's own fade and glitches aside (a second showing follows a
+  // black of a second or more); and the black between the videos.
+  std::vector<Seen> showings;
+  double videoALeft = -1, longestBlackBetween = 0;
+  bool blackBetween = false;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const Sighting& s = seen[i];
+    if (s.seen == Seen::Other && i + 1 < seen.size() && seen[i + 1].at - s.at >= 1) blackBetween = true;
+    const Seen item = s.seen == Seen::VideoFading ? Seen::Video : s.seen == Seen::VideoBFading ? Seen::VideoB : s.seen;
+    if (item == Seen::Video) videoALeft = -1;
+    if (item != Seen::Video && videoALeft < 0 && !showings.empty() && showings.back() == Seen::Video) videoALeft = s.at;
+    if (item == Seen::VideoB && videoALeft >= 0) {
+      longestBlackBetween = std::max(longestBlackBetween, s.at - videoALeft);
+      videoALeft = -1;
+    }
+    if (item != Seen::PictureA && item != Seen::Video && item != Seen::VideoB) continue;
+    if (showings.empty() || showings.back() != item || blackBetween) showings.push_back(item);
+    blackBetween = false;
+  }
+  for (size_t i = 1; i < showings.size(); ++i) {
+    const Seen expected = showings[i - 1] == Seen::PictureA ? Seen::Video
+                          : showings[i - 1] == Seen::Video  ? Seen::VideoB
+                                                             : Seen::PictureA;
+    EXPECT_EQ(nameOf(showings[i]), std::string(nameOf(expected))) << "showing " << i;
+  }
+  EXPECT_LT(longestBlackBetween, 2.5) << "black between video A and video B";
+  int shownA = 0, shownB = 0, loggedA = 0, loggedB = 0;
+  for (const Seen s : showings) {
+    shownA += s == Seen::Video;
+    shownB += s == Seen::VideoB;
+  }
+  for (const auto& line : server.printed()) {
+    loggedA += line.find("screen test: video A") != std::string::npos;
+    loggedB += line.find("screen test: video B") != std::string::npos;
+  }
+  EXPECT_EQ(loggedA, shownA) << "one proof of play per showing of video A";
+  EXPECT_EQ(loggedB, shownB) << "one proof of play per showing of video B";
   EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
   if (HasFailure()) ADD_FAILURE() << story(server, player);
 }

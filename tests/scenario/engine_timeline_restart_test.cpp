@@ -83,6 +83,49 @@ TEST(TimelineRestart, TheItemOnScreenGoesAndTheWalkStartsOverAtTheFirstItem) {
   }
 }
 
+// At any moment of any item, and whether or not the first item was the one added last (as it is
+// in a list of one, or once it has been preloaded), the list plays again from its first item a
+// few seconds after the restart, and goes on from there.
+TEST(TimelineRestart, TheListPlaysAgainFromItsFirstItemAtAnyMoment) {
+  const uint32_t colours[] = {kRed, kBlue, kGreen};
+  for (const std::string list : {"a", "ab", "abc"}) {
+    for (const char on : {list.front(), list.back()}) {
+      for (const double after : {0.3, 4.0, 7.0, 9.2}) {
+        SCOPED_TRACE(list + ", on " + on + " at " + std::to_string(after) + " s");
+        PictureShow show;
+        std::string items;
+        for (size_t i = 0; i < list.size(); ++i) {
+          const std::string name(1, list[i]);
+          show.cachePicture(name, colours[i]);
+          items += PictureShow::item(name);
+        }
+        show.app->playlist.setIntervalcarregarXMLPrincipalInterval(300);
+        show.start(items);
+        // Round the list once, so the item is met again after the whole list has been added.
+        ASSERT_TRUE(show.world.runUntil([&] { return show.plays(std::string(1, list.back())) > 0; }, 60, kStep));
+        ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == std::string(1, on); }, 60, kStep));
+        show.world.runFor(after);
+        ASSERT_EQ(show.onScreen(), std::string(1, on));
+        const int playsOfFirst = show.plays("a");
+        const double restartAt = show.world.now();
+
+        show.app->engine.restartTimeline();
+        ASSERT_TRUE(show.world.runUntil([&] { return !show.onScreen().empty() && show.plays("a") > playsOfFirst; },
+                                        5, kStep));
+        EXPECT_EQ(show.onScreen(), "a");
+        EXPECT_LT(show.world.now() - restartAt, 3.5);
+        if (list.size() > 1) {
+          EXPECT_EQ(show.nextChange(15).first, "b") << "the show goes on";
+        } else {
+          show.world.runFor(25);
+          EXPECT_EQ(show.onScreen(), "a");
+          EXPECT_GE(show.plays("a"), playsOfFirst + 3) << "it repeats";
+        }
+      }
+    }
+  }
+}
+
 // Before the first start there is no playback to restart: the start-up goes on untouched.
 TEST(TimelineRestart, BeforeTheFirstStartNothingChanges) {
   ThreePictures rig(true);

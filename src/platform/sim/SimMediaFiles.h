@@ -22,6 +22,7 @@ struct SimMediaScript {
   double loadSeconds = 0.2;
   Failure failure = Failure::None;
   double errorAtSeconds = -1;  // >= 0: an error when playback reaches this position
+  int goodLoads = 0;  // LoadError on a runtime decoder stream: its first loads that still succeed
   int errorCode = 1;
   std::string errorText = "MEDIA_ERROR_UNKNOWN";
   VideoErrorKind errorKind = VideoErrorKind::Other;

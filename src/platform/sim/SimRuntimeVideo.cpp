@@ -31,6 +31,8 @@ SimVideoStream::SimVideoStream(EventLoop& loop, std::string fileUrl, const SimMe
       volume_(std::clamp(options.volume, 0.0, 1.0)) {
   ++shared_->created;
   shared_->live.push_back(this);
+  const auto open = std::ranges::count_if(shared_->live, [](const SimVideoStream* s) { return !s->disposed(); });
+  shared_->peakOpen = std::max(shared_->peakOpen, static_cast<int>(open));
 }
 
 SimVideoStream::~SimVideoStream() {
@@ -70,7 +72,7 @@ void SimVideoStream::load() {
 }
 
 void SimVideoStream::loaded() {
-  if (script_.failure == SimMediaScript::Failure::LoadError) {
+  if (script_.failure == SimMediaScript::Failure::LoadError && loads_ > script_.goodLoads) {
     emit(errorEvent(script_));
     return;
   }
@@ -113,11 +115,14 @@ void SimVideoStream::scheduleWhilePlaying() {
 }
 
 void SimVideoStream::pause() {
-  if (!disposed_) halt();
+  if (disposed_) return;
+  ++pauses_;
+  halt();
 }
 
 void SimVideoStream::seek(double seconds) {
   if (disposed_ || !holdsDecoder_) return;
+  ++seeks_;
   head_.seek(seconds, tasks_.nowSeconds());
   if (head_.running()) {
     ++epoch_;

@@ -12,7 +12,8 @@ namespace krw {
 class SimVideoStream;
 
 // The runtime's video decoder in the sim backend. Files behave as SimMediaFiles scripts them.
-// It counts the streams that hold a loaded file, so tests can check that only one holds the decoder.
+// It counts the streams that are open (created, not yet disposed) and those that hold a loaded
+// file, so tests can check that only one holds the decoder.
 class SimRuntimeVideo : public RuntimeVideo {
  public:
   SimRuntimeVideo(EventLoop& loop, const SimMediaFiles& files) : loop_(loop), files_(files) {}
@@ -22,12 +23,14 @@ class SimRuntimeVideo : public RuntimeVideo {
   int streamsCreated() const { return shared_->created; }
   int loadedStreams() const { return shared_->loaded; }
   int peakLoadedStreams() const { return shared_->peakLoaded; }
+  int peakOpenStreams() const { return shared_->peakOpen; }
   SimVideoStream* liveStream(const std::string& fileUrl) const;  // the newest undisposed stream of that file
 
   struct Shared {
     int created = 0;
     int loaded = 0;
     int peakLoaded = 0;
+    int peakOpen = 0;
     std::vector<SimVideoStream*> live;
   };
 
@@ -63,6 +66,8 @@ class SimVideoStream : public VideoStream {
   double volume() const { return volume_; }
   bool pictureCleared() const { return pictureCleared_; }
   int loads() const { return loads_; }
+  int pauses() const { return pauses_; }
+  int seeks() const { return seeks_; }
 
  private:
   void emit(VideoStreamEvent event);
@@ -81,6 +86,8 @@ class SimVideoStream : public VideoStream {
   double volume_;
   int epoch_ = 0;  // scheduled steps of an older state do nothing
   int loads_ = 0;
+  int pauses_ = 0;
+  int seeks_ = 0;
   bool playing_ = false;  // a file that never plays is not paused, yet stands still
   bool holdsDecoder_ = false;  // loaded
   bool pictureCleared_ = false;
