@@ -15,7 +15,12 @@ HeadlessBackend::HeadlessBackend(std::string storageBase, DeviceProfile profile)
     : BackendCore(clock, storageBase, profile, Random::fromSystem()),
       http(loop),
       device(loop, profile),
-      platform_(platformWith(clock, http, device, std::move(storageBase))) {}
+      platform_(platformWith(clock, http, device, std::move(storageBase))) {
+  loop.setThreadWakeHook([this] { http.wakePump(); });
+}
+
+// Before the client goes: the off-loop work's thread may still post.
+HeadlessBackend::~HeadlessBackend() { loop.setThreadWakeHook(nullptr); }
 
 int HeadlessBackend::run() {
   std::signal(SIGINT, onStopSignal);

@@ -15,11 +15,13 @@ namespace krw {
 class HeadlessBackend : public ClockHolder<SystemClock>, public BackendCore {
  public:
   HeadlessBackend(std::string storageBase, DeviceProfile profile);
+  ~HeadlessBackend();
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Platform& platform() { return platform_; }
-  // Runs the loop, sleeping in curl's poll until the next deadline, until quit() or a signal.
+  // Runs the loop, sleeping in curl's poll until the next deadline or another thread's post,
+  // until quit() or a signal.
   int run();
   void quit() { quit_ = true; }
 
