@@ -85,6 +85,21 @@ TEST(Timers, Cases) {
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); d->kill(); d->endPeriodNow(); r.runFor(5); }, 0},
       {"a dropped handle still fires",
        [](TimerRig& r, Delay& d, int& n) { r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); }, 1},
+      {"the calls of a Timers that has gone never fire, a kept handle restarted included",
+       [](TimerRig& r, Delay& d, int& n) {
+         const size_t before = r.loop.timerCount();
+         {
+           Timers owner{r.loop, r.frames};
+           d = owner.delayedCall(1, [&n] { ++n; });
+           owner.delayedCallFrames(3, [&n] { ++n; });
+           owner.repeatCall(0.5, [&n] { ++n; });
+         }
+         d->restart();
+         r.runFor(3600);
+         EXPECT_FALSE(d->isActive());
+         EXPECT_EQ(r.loop.timerCount(), before);
+       },
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
