@@ -19,9 +19,13 @@ constexpr double kRevealDelayAfterFirstSlot = 2.5;
 
 }  // namespace
 
-void ComposedSlot::dispose() {
+void ComposedSlot::stopPolls() {
   killAndClear(poll);
   killAndClear(endPoll);
+}
+
+void ComposedSlot::dispose() {
+  stopPolls();
   if (loader) loader->release();
   disposed_ = true;
 }

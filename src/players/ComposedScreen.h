@@ -86,10 +86,13 @@ class ComposedSlot final : public SlotLoader {
   Delay poll;     // the readiness poll of the preparation under way
   Delay endPoll;  // the end-of-item poll
 
+  // A record replaced without being disposed leaves no poll running.
+  ~ComposedSlot() override { stopPolls(); }
   void dispose() override;
   bool disposed() const override { return disposed_; }
 
  private:
+  void stopPolls();
   bool disposed_ = false;
 };
 

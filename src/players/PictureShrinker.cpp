@@ -12,7 +12,6 @@ PictureShrinker::~PictureShrinker() {
     std::lock_guard lock(shared_->mutex);
     shared_->queued.clear();
   }
-  if (look_) loop_.cancel(look_);
 }
 
 void PictureShrinker::shrink(Job job, Done done) {
@@ -23,8 +22,7 @@ void PictureShrinker::shrink(Job job, Done done) {
   }
   entries_.emplace(id, Entry{std::move(job), std::move(done), {}});
   // One job a picture: each makes whichever picture is first in the queue by then.
-  work_.submit([shared = shared_] { makeNext(*shared); });
-  lookLater();
+  work_.submit([shared = shared_, &loop = loop_, self = Self(self_)] { makeNext(*shared, loop, self); });
 }
 
 bool PictureShrinker::after(const Job& job, Task then) {
@@ -48,7 +46,7 @@ void PictureShrinker::dropAll() {
   entries_.clear();
 }
 
-void PictureShrinker::makeNext(Shared& shared) {
+void PictureShrinker::makeNext(Shared& shared, EventLoop& loop, const Self& self) {
   std::unique_lock lock(shared.mutex);
   if (shared.queued.empty()) return;  // dropped
   const auto [id, job] = shared.queued.front();
@@ -62,28 +60,16 @@ void PictureShrinker::makeNext(Shared& shared) {
   }
   // The decoding's pixels go back to the system now: a worker thread's own heap would keep them.
   ::malloc_trim(0);
-  lock.lock();
-  shared.finished.emplace_back(id, std::move(copy));
+  loop.postFromAnyThread([self, id, copy = std::move(copy)] {
+    if (const auto shrinker = self.lock()) (*shrinker)->finished(id, copy);
+  });
 }
 
-void PictureShrinker::collect() {
-  look_ = 0;
-  std::vector<std::pair<uint64_t, EncodedCopy>> finished;
-  {
-    std::lock_guard lock(shared_->mutex);
-    finished.swap(shared_->finished);
-  }
-  for (const auto& [id, copy] : finished) {
-    auto node = entries_.extract(id);
-    if (node.empty()) continue;  // dropped meanwhile
-    node.mapped().done(copy);
-    for (auto& then : node.mapped().waiting) then();
-  }
-  if (!entries_.empty()) lookLater();
-}
-
-void PictureShrinker::lookLater() {
-  if (!look_) look_ = loop_.after(kLookUs, [this] { collect(); });
+void PictureShrinker::finished(uint64_t id, const EncodedCopy& copy) {
+  auto node = entries_.extract(id);
+  if (node.empty()) return;  // dropped meanwhile
+  node.mapped().done(copy);
+  for (auto& then : node.mapped().waiting) then();
 }
 
 }  // namespace krw

@@ -17,8 +17,8 @@ namespace krw {
 // Makes the screen-sized copies of pictures before they are shown: each picture is decoded
 // into its box and encoded off the loop, one picture at a time (so that at most one large
 // decoding is held at once), and what it made is handed back on the loop's thread, which
-// alone touches the copies' folder. The loop's thread never waits for it: it looks for finished
-// pictures a few times a second while some are under way.
+// alone touches the copies' folder. The loop's thread never waits for it: each finished picture
+// comes back through the loop's thread-safe entry.
 class PictureShrinker {
  public:
   struct Job {
@@ -54,20 +54,18 @@ class PictureShrinker {
   struct Shared {
     std::mutex mutex;
     std::deque<std::pair<uint64_t, Job>> queued;
-    std::vector<std::pair<uint64_t, EncodedCopy>> finished;
   };
-  static void makeNext(Shared& shared);
-  void collect();
-  void lookLater();
-
-  static constexpr int64_t kLookUs = 50'000;
+  // The job's hand-back finds the shrinker through this, as long as it lives.
+  using Self = std::weak_ptr<PictureShrinker*>;
+  static void makeNext(Shared& shared, EventLoop& loop, const Self& self);
+  void finished(uint64_t id, const EncodedCopy& copy);
 
   EventLoop& loop_;
   OffLoopWork& work_;
   std::map<uint64_t, Entry> entries_;  // the loop's thread only
   uint64_t nextId_ = 1;
-  EventLoop::TimerId look_ = 0;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::shared_ptr<PictureShrinker*> self_ = std::make_shared<PictureShrinker*>(this);
 };
 
 }  // namespace krw

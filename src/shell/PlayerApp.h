@@ -5,7 +5,10 @@
 
 #include "engine/Engine.h"
 #include "platform/Platform.h"
+#include "platform/display/Tweens.h"
 #include "platform/loop/FrameClock.h"
+#include "platform/loop/Timers.h"
+#include "platform/net/OwnedRequests.h"
 #include "players/Players.h"
 #include "playlist/Playlist.h"
 #include "shell/Shell.h"
@@ -43,7 +46,17 @@ class PlayerApp {
   PlayerApp(const PlayerApp&) = delete;
   PlayerApp& operator=(const PlayerApp&) = delete;
 
-  Platform& platform;
+ private:
+  // The application's own timers, fades and requests over the backend's: whatever it still has
+  // scheduled, fading or in flight dies with it. Built first, so that what the subsystems leave
+  // behind them goes after they have gone.
+  Timers timers_;
+  Tweens tweens_;
+  OwnedRequests requests_;
+
+ public:
+  // The backend's services, with the application's own timers, fades and requests.
+  Platform platform;
   const PlayerSettings settings;
 
   Shell shell;

@@ -35,6 +35,15 @@ class GstRuntimeVideoTest : public ::testing::Test {
     stream->setListener([this](const VideoStreamEvent& e) { events.push_back(e); });
     return stream;
   }
+  // Runs GLib's context alone, as after the loop has stopped.
+  static void runGlibFor(double seconds) {
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
+    while (g_get_monotonic_time() < end) {
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      g_usleep(2000);
+    }
+  }
   // Runs GLib's context and the loop until done() holds or the time is up.
   bool runUntil(const std::function<bool()>& done, double seconds = 10) {
     const gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * 1e6);
@@ -139,6 +148,33 @@ TEST_F(GstRuntimeVideoTest, AStreamShorterThanItsHeaderEndsWhereItsPicturesEnd) 
   ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Complete) == 2; }, 20));
   EXPECT_NEAR(events.back().duration, 600, 1);
   EXPECT_LT(stream->duration(), 10);
+}
+
+// A playing stream's pictures reach the surface only in the loop's own rounds, handed over
+// through its thread-safe entry (a checked build ends the test at any other way in); once the
+// loop has stopped and the stream has gone, nothing of it reaches the loop any more.
+TEST_F(GstRuntimeVideoTest, PicturesComeOnlyThroughTheLoopAndStopWithTheStream) {
+  auto stream = open(path);
+  stream->load();
+  ASSERT_TRUE(runUntil([&] { return count(VideoStreamEventType::Metadata) == 1; }));
+  stream->resume();
+  ASSERT_TRUE(runUntil([&] { return stream->position() > 0.2; }));
+  const auto shown = surface->frame();
+  runGlibFor(0.3);
+  EXPECT_EQ(surface->frame(), shown) << "a picture was shown outside the loop's round";
+  EXPECT_FALSE(loop.idle()) << "the pictures wait for the loop";
+  loop.runDue();
+  EXPECT_NE(surface->frame(), shown);
+
+  // The loop stops with the stream playing; the stream goes, then its surface.
+  runGlibFor(0.2);
+  stream.reset();
+  surface.reset();
+  const size_t seen = events.size();
+  loop.runDue();
+  runGlibFor(0.3);
+  EXPECT_TRUE(loop.idle()) << "a stream that has gone still hands pictures over";
+  EXPECT_EQ(events.size(), seen);
 }
 
 // Never there, or gone before a later load of the same stream (its decoder built already).

@@ -54,6 +54,8 @@ struct CurlRig {
   SystemClock clock;
   EventLoop loop{clock};
   CurlHttpClient http{loop};
+  CurlRig() { loop.setThreadWakeHook([this] { http.wakePump(); }); }
+  ~CurlRig() { loop.setThreadWakeHook(nullptr); }
 
   bool runUntil(const std::function<bool()>& done, double wallSeconds = 10) {
     const int64_t end = clock.monoUs() + static_cast<int64_t>(wallSeconds * 1e6);

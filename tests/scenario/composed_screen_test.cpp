@@ -287,20 +287,37 @@ TEST(ComposedScreen, ATemplateThatFailsThreeTimesDropsTheSlot) {
   EXPECT_EQ(r.engine().Global_podeAddItem, 1);
 }
 
-// A first sub-item that is not ready at the 11th poll drops the slot without counting a failure.
-TEST(ComposedScreen, AFirstSubItemNeverReadyDropsTheSlot) {
-  ComposedRig r;
+// A slot whose first sub-item waits for a picture that never answers: its readiness poll goes on.
+int addNeverReady(ComposedRig& r) {
   r.rig.cacheFile("pics", "a.jpg");
   r.setRecord({subItem("one", {picture("photo", "a.jpg")})});
   const int slot = r.add();
   r.rig.world.runFor(0.1);
-  r.screen(slot).total = 5;  // a picture that never answers
+  r.screen(slot).total = 5;
+  return slot;
+}
+
+// A first sub-item that is not ready at the 11th poll drops the slot without counting a failure.
+TEST(ComposedScreen, AFirstSubItemNeverReadyDropsTheSlot) {
+  ComposedRig r;
+  const int slot = addNeverReady(r);
   r.rig.world.runFor(11.0);
   EXPECT_EQ(r.slot(slot).tipo, "entretenimento") << "cleared half a second after the 11th poll";
   r.rig.world.runFor(0.5);
   EXPECT_TRUE(r.slot(slot).tipo.empty());
   EXPECT_EQ(r.rig.app->store.Global_FalhasLoaders, 0);
   EXPECT_EQ(r.callsLike("unload").size(), 1u);
+}
+
+// A slot record replaced without being disposed takes its polls with it.
+TEST(ComposedScreen, ASlotsPollsEndWithItsRecord) {
+  ComposedRig r;
+  const int slot = addNeverReady(r);
+  const std::weak_ptr<DelayedCall> poll = r.screen(slot).poll;
+  ASSERT_TRUE(isLive(poll.lock()));
+  r.slot(slot).loader.reset();
+  r.rig.world.runFor(60);
+  EXPECT_TRUE(poll.expired()) << "the poll of a record that has gone still runs";
 }
 
 // ---- the template slot on screen

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimClock.h"
@@ -81,6 +85,21 @@ TEST(Timers, Cases) {
        [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); d->kill(); d->endPeriodNow(); r.runFor(5); }, 0},
       {"a dropped handle still fires",
        [](TimerRig& r, Delay& d, int& n) { r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); }, 1},
+      {"the calls of a Timers that has gone never fire, a kept handle restarted included",
+       [](TimerRig& r, Delay& d, int& n) {
+         const size_t before = r.loop.timerCount();
+         {
+           Timers owner{r.loop, r.frames};
+           d = owner.delayedCall(1, [&n] { ++n; });
+           owner.delayedCallFrames(3, [&n] { ++n; });
+           owner.repeatCall(0.5, [&n] { ++n; });
+         }
+         d->restart();
+         r.runFor(3600);
+         EXPECT_FALSE(d->isActive());
+         EXPECT_EQ(r.loop.timerCount(), before);
+       },
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,6 +122,69 @@ TEST(EventLoop, AThrowingTaskReachesTheHookAndTheLoopGoesOn) {
   EXPECT_EQ(caught, "boom");
   EXPECT_TRUE(later);
 }
+
+// Other threads come onto the loop through its one thread-safe entry: each thread's tasks run
+// in order on the loop's thread, at its next round, after one wake of the backend for a batch.
+TEST(EventLoop, OtherThreadsComeInThroughTheThreadSafeEntry) {
+  TimerRig rig;
+  std::atomic<int> wakes{0};
+  rig.loop.setThreadWakeHook([&] { ++wakes; });
+  constexpr int kThreads = 4, kEach = 500;
+  std::vector<std::vector<int>> ran(kThreads);
+  bool offTheLoop = false;
+  const auto loopThread = std::this_thread::get_id();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        rig.loop.postFromAnyThread([&, t, i] {
+          ran[t].push_back(i);
+          offTheLoop |= std::this_thread::get_id() != loopThread;
+        });
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(rig.loop.idle());
+  EXPECT_TRUE(ran[0].empty()) << "nothing runs before the loop's round";
+  EXPECT_GE(wakes.load(), 1);
+  EXPECT_LT(wakes.load(), kThreads * kEach) << "one wake for what waits, not one a task";
+  rig.loop.runDue();
+  EXPECT_FALSE(offTheLoop);
+  for (const auto& one : ran) {
+    ASSERT_EQ(one.size(), size_t{kEach});
+    EXPECT_TRUE(std::is_sorted(one.begin(), one.end()));
+  }
+  rig.loop.setThreadWakeHook(nullptr);
+}
+
+// Under virtual time, with no backend to wake, such a task runs at the next due point.
+TEST(EventLoop, UnderVirtualTimeAThreadsTaskRunsAtTheNextDuePoint) {
+  TimerRig rig;
+  bool ran = false;
+  std::thread([&] { rig.loop.postFromAnyThread([&] { ran = true; }); }).join();
+  const int64_t before = rig.clock.monoUs();
+  EXPECT_EQ(rig.loop.nextDeadlineUs(), before + 200'000) << "it moves no deadline: the frame clock's comes first";
+  rig.runFor(0.2);
+  EXPECT_TRUE(ran);
+}
+
+#if defined(KRW_LOOP_THREAD_CHECKS) || !defined(NDEBUG)
+TEST(EventLoopDeathTest, PostAtAndCancelFromAnotherThreadEndTheProcess) {
+  const std::function<void(EventLoop&)> calls[] = {
+      [](EventLoop& loop) { loop.post([] {}); },
+      [](EventLoop& loop) { loop.after(1000, [] {}); },
+      [](EventLoop& loop) { loop.cancel(1); },
+  };
+  for (const auto& call : calls) {
+    EXPECT_DEATH(
+        {
+          TimerRig rig;
+          std::thread([&] { call(rig.loop); }).join();
+        },
+        "off the loop's thread");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace krw

@@ -17,9 +17,14 @@ HeadlessBackend::HeadlessBackend(const LinuxDeviceSetup& setup, const DeviceProf
       device(loop, profile, setup),
       platform_(platformWith(clock, http, device, setup.storageBase)) {
   device.restart().setExitHook([this](int status) { quit(status); });
+  loop.setThreadWakeHook([this] { http.wakePump(); });
 }
 
-HeadlessBackend::~HeadlessBackend() { device.restart().setExitHook(nullptr); }
+// Before the client goes: the off-loop work's thread may still post.
+HeadlessBackend::~HeadlessBackend() {
+  loop.setThreadWakeHook(nullptr);
+  device.restart().setExitHook(nullptr);
+}
 
 int HeadlessBackend::run() {
   std::signal(SIGINT, onStopSignal);

@@ -21,8 +21,8 @@ class HeadlessBackend : public ClockHolder<SystemClock>, public BackendCore {
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Platform& platform() { return platform_; }
-  // Runs the loop, sleeping in curl's poll until the next deadline, until quit() or a signal;
-  // the exit status quit() was given.
+  // Runs the loop, sleeping in curl's poll until the next deadline or another thread's post,
+  // until quit() or a signal; the exit status quit() was given.
   int run();
   void quit(int exitStatus = 0) {
     exitStatus_ = exitStatus;

@@ -19,6 +19,9 @@ struct DueSource {
 
 struct GlibCallbacks {
   static gboolean dispatchDue(GSource* source, GSourceFunc, gpointer) {
+    // Each source is armed again by whoever wakes it: the round re-arms the deadline's source,
+    // another thread the wake source.
+    g_source_set_ready_time(source, -1);
     reinterpret_cast<DueSource*>(source)->driver->onDue();
     return G_SOURCE_CONTINUE;
   }
@@ -46,14 +49,21 @@ int curlEvents(int condition) {
 
 }  // namespace
 
+GSource* GlibLoopDriver::attachDueSource() {
+  GSource* source = g_source_new(&dueFuncs, sizeof(DueSource));
+  reinterpret_cast<DueSource*>(source)->driver = this;
+  g_source_set_priority(source, kCorePriority);
+  g_source_attach(source, nullptr);
+  return source;
+}
+
 GlibLoopDriver::GlibLoopDriver(EventLoop& loop, CurlHttpClient& http)
-    : loop_(loop), http_(http), due_(g_source_new(&dueFuncs, sizeof(DueSource))) {
-  reinterpret_cast<DueSource*>(due_)->driver = this;
-  g_source_set_priority(due_, kCorePriority);
-  g_source_attach(due_, nullptr);
+    : loop_(loop), http_(http), due_(attachDueSource()), threadWake_(attachDueSource()) {
   loop_.setWakeHook([this] {
     if (!inRound_) arm();
   });
+  // GLib's ready time may be set from any thread; it wakes the context's poll.
+  loop_.setThreadWakeHook([source = threadWake_] { g_source_set_ready_time(source, 0); });
   http_.setWatchHook([this] {
     if (!inRound_) finishRound();
   });
@@ -62,14 +72,16 @@ GlibLoopDriver::GlibLoopDriver(EventLoop& loop, CurlHttpClient& http)
 
 GlibLoopDriver::~GlibLoopDriver() {
   loop_.setWakeHook(nullptr);
+  loop_.setThreadWakeHook(nullptr);
   http_.setWatchHook(nullptr);
   while (!watches_.empty()) dropWatch(watches_.begin());
-  g_source_destroy(due_);
-  g_source_unref(due_);
+  for (GSource* source : {due_, threadWake_}) {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
 }
 
 void GlibLoopDriver::onDue() {
-  g_source_set_ready_time(due_, -1);
   inRound_ = true;
   if (auto curlDue = http_.nextTimeoutMs(); curlDue && *curlDue == 0) http_.onTimeout();
   loop_.runDue();

@@ -11,7 +11,8 @@ namespace krw {
 
 // Runs the core's loop and curl inside GLib's default main context, on GLib's thread: one GLib
 // source that falls due at the loop's next deadline (or curl's, whichever is first), moved
-// whenever the loop or curl wake, and one fd watch per socket curl waits on.
+// whenever the loop or curl wake, one that another thread's post makes due at once, and one fd
+// watch per socket curl waits on.
 class GlibLoopDriver {
  public:
   GlibLoopDriver(EventLoop& loop, CurlHttpClient& http);
@@ -28,6 +29,7 @@ class GlibLoopDriver {
     int condition;
   };
 
+  GSource* attachDueSource();
   void onDue();
   void onSocket(int fd, int condition);
   // Brings the GLib side in line with the loop and curl after a round (or at once outside one).
@@ -40,6 +42,7 @@ class GlibLoopDriver {
   EventLoop& loop_;
   CurlHttpClient& http_;
   GSource* due_;
+  GSource* threadWake_;
   std::map<int, Watch> watches_;  // by fd
   bool inRound_ = false;
   std::function<void()> roundHook_;

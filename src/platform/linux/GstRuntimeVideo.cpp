@@ -50,8 +50,9 @@ BitmapPtr bitmapOf(GstSample* sample) {
   return Bitmap::adopt(surface);
 }
 
-// Pictures cross from the streaming thread to the loop's thread here: only the newest waits,
-// and one replaced before it was shown counts as dropped.
+// Pictures cross from the streaming thread to the loop's thread here, through the loop's
+// thread-safe entry and never inline: only the newest waits, and one replaced before it was
+// shown counts as dropped.
 struct FrameBox {
   std::mutex mutex;
   GstSample* pending = nullptr;
@@ -81,18 +82,11 @@ void hand(const std::shared_ptr<FrameBox>& box, GstSample* sample) {
     if (box->scheduled) return;
     box->scheduled = true;
   }
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) {
-        auto& box = *static_cast<std::shared_ptr<FrameBox>*>(p);
-        box->loop->post([box] {
-          GstSample* sample = box->take();
-          if (sample && box->show) box->show(sample);
-          if (sample) gst_sample_unref(sample);
-        });
-        return gboolean(G_SOURCE_REMOVE);
-      },
-      new std::shared_ptr<FrameBox>(box), [](gpointer p) { delete static_cast<std::shared_ptr<FrameBox>*>(p); });
+  box->loop->postFromAnyThread([box] {
+    GstSample* sample = box->take();
+    if (sample && box->show) box->show(sample);
+    if (sample) gst_sample_unref(sample);
+  });
 }
 
 // Where the picture's time in the file ends; -1 when it does not say.

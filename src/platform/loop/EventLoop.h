@@ -3,8 +3,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/loop/Clock.h"
@@ -17,6 +19,15 @@ using Task = std::function<void()>;
 // A task that throws is handed to the uncaught-error hook and the loop goes on.
 // The loop never waits by itself: a backend drives it (sim advances virtual time
 // to nextDeadlineUs(); the real backends sleep in poll or GLib until then).
+//
+// Threads. The loop belongs to the thread that built it, which alone drives it and alone may
+// call any member, with two exceptions that any thread may call:
+// - postFromAnyThread(): the one way onto the loop for another thread (the HTTP client's
+//   writers, GStreamer's streaming threads, off-loop work). The task runs on the loop's thread
+//   at its next round, after what was posted before; the thread-wake hook tells the backend to
+//   come round now (in the sim, which has none, the task runs at the next due point);
+// - setThreadWakeHook(), which waits for a wake under way to end.
+// Debug and sanitizer builds assert that post, at and cancel come from the loop's thread.
 class EventLoop {
  public:
   using TimerId = uint64_t;
@@ -34,32 +45,46 @@ class EventLoop {
   TimerId at(int64_t monoUs, Task task);
   TimerId after(int64_t delayUs, Task task) { return at(nowUs() + delayUs, std::move(task)); }
   void cancel(TimerId id);
+  // Any thread.
+  void postFromAnyThread(Task task);
 
   // Runs what is posted and every timer whose deadline has come; returns how many ran.
   size_t runDue();
   // Earliest moment something must run: now when tasks are posted, else the first deadline.
+  // What other threads posted since the last round is left to the thread-wake hook.
   std::optional<int64_t> nextDeadlineUs() const;
-  bool idle() const { return posted_.empty() && timers_.empty(); }
+  bool idle() const;
   // Timers waiting to fire: a figure that must not grow over a long run.
   size_t timerCount() const { return timers_.size(); }
 
   void setErrorHook(ErrorHook hook) { errorHook_ = std::move(hook); }
-  // Called whenever a post or an earlier deadline may change how long the backend should wait.
+  // Called on the loop's thread whenever a post or an earlier deadline may change how long the
+  // backend should wait.
   void setWakeHook(Task hook) { wakeHook_ = std::move(hook); }
+  // Called on the posting thread when postFromAnyThread() finds nothing else waiting: it must be
+  // safe from any thread, and may not call the loop. Any thread.
+  void setThreadWakeHook(Task hook);
 
  private:
   void runGuarded(Task& task);
   void wake() {
     if (wakeHook_) wakeHook_();
   }
+  void takeFromThreads();
+  void checkThread(const char* call) const;
 
   const Clock& clock_;
+  const std::thread::id owner_ = std::this_thread::get_id();
   std::deque<Task> posted_;
   std::map<std::pair<int64_t, TimerId>, Task> timers_;
   std::map<TimerId, int64_t> deadlines_;
   TimerId nextId_ = 1;
   ErrorHook errorHook_;
   Task wakeHook_;
+  // What other threads posted, and the hook that wakes the backend for it.
+  mutable std::mutex fromThreadsMutex_;
+  std::deque<Task> fromThreads_;
+  Task threadWakeHook_;
 };
 
 }  // namespace krw

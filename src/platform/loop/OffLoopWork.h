@@ -8,7 +8,7 @@
 namespace krw {
 
 // Work that would hold the loop up (decoding a large picture), done in order away from it. A
-// job touches only what it owns; its result goes back to the loop by its submitter's own means.
+// job touches only what it owns; its result goes back through EventLoop::postFromAnyThread.
 class OffLoopWork {
  public:
   virtual ~OffLoopWork() = default;

@@ -75,6 +75,11 @@ void DelayedCall::kill() {
   state_ = State::Done;
 }
 
+void DelayedCall::retire() {
+  retired_ = true;
+  kill();
+}
+
 void DelayedCall::pause() {
   if (state_ != State::Pending) return;
   pausedRemaining_ = remaining();
@@ -89,6 +94,7 @@ void DelayedCall::resume() {
 }
 
 void DelayedCall::restart() {
+  if (retired_) return;
   disarm();
   fired_ = 0;
   state_ = State::Pending;
@@ -123,8 +129,27 @@ void DelayedCall::retime(double seconds) {
 
 Delay Timers::make(DelayedCall::Unit unit, double amount, int repeat, Task task) {
   auto d = std::make_shared<DelayedCall>(loop_, frames_, unit, amount, repeat, std::move(task));
+  own(d);
   d->start();
   return d;
+}
+
+void Timers::own(const Delay& call) {
+  if (made_.size() >= sweepAt_) {
+    std::erase_if(made_, [](const auto& made) { return made.expired(); });
+    sweepAt_ = std::max<size_t>(64, made_.size() * 2);
+  }
+  made_.push_back(call);
+}
+
+void Timers::killAll() {
+  // A killed call's task may hold the last of something whose going makes another call.
+  while (!made_.empty()) {
+    auto made = std::move(made_);
+    made_.clear();
+    for (const auto& weak : made)
+      if (auto call = weak.lock()) call->retire();
+  }
 }
 
 Delay Timers::delayedCall(double seconds, Task task) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/loop/EventLoop.h"
 #include "platform/loop/FrameClock.h"
@@ -7,7 +9,7 @@
 namespace krw {
 
 // One delayed or repeating call. The handle may be dropped: a scheduled call keeps
-// itself alive until it has fired or been killed.
+// itself alive until it has fired or been killed, or the Timers that made it has gone.
 class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
  public:
   enum class Unit { Seconds, Frames };
@@ -18,6 +20,7 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   DelayedCall& operator=(const DelayedCall&) = delete;
 
   void kill();      // never fires afterwards
+  void retire();    // killed for good, a restart included: its owner has gone
   void pause();     // keeps the remaining time (or frames)
   void resume();
   void restart();   // from the full delay, also after it has fired or been killed
@@ -48,6 +51,7 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   int repeatCount_;  // 0: a one-shot call; -1: repeat for ever; n: repeat n times
   Task task_;
   State state_ = State::Idle;
+  bool retired_ = false;
   int fired_ = 0;
   EventLoop::TimerId timer_ = 0;
   int64_t deadlineUs_ = 0;
@@ -67,9 +71,15 @@ inline void killAndClear(Delay& d) {
   d.reset();
 }
 
+// Makes delayed and repeating calls and owns them: what it made and is still pending when it
+// goes, or at killAll(), is killed. An owner (the application, a slot) that makes its calls
+// through a Timers of its own leaves nothing scheduled behind it.
 class Timers {
  public:
   Timers(EventLoop& loop, FrameClock& frames) : loop_(loop), frames_(frames) {}
+  ~Timers() { killAll(); }
+  Timers(const Timers&) = delete;
+  Timers& operator=(const Timers&) = delete;
 
   Delay delayedCall(double seconds, Task task);
   Delay delayedCallFrames(int frames, Task task);
@@ -79,13 +89,21 @@ class Timers {
   Delay timeoutMs(int ms, Task task) { return delayedCall(ms / 1000.0, std::move(task)); }
   Delay intervalMs(int ms, Task task, int count = 0) { return repeatCall(ms / 1000.0, std::move(task), count); }
 
+  // Every call made here ends: none fires afterwards, a restart included.
+  void killAll();
+
   EventLoop& loop() { return loop_; }
   FrameClock& frameClock() { return frames_; }
 
  private:
   Delay make(DelayedCall::Unit unit, double amount, int repeat, Task task);
+  void own(const Delay& call);
+
   EventLoop& loop_;
   FrameClock& frames_;
+  // The calls made here; those gone are swept out whenever the list has doubled.
+  std::vector<std::weak_ptr<DelayedCall>> made_;
+  size_t sweepAt_ = 64;
 };
 
 }  // namespace krw

@@ -22,8 +22,6 @@ namespace {
 
 // Fewer, larger reads: a media download of hundreds of megabytes costs the loop's thread less.
 constexpr long kReceiveBufferBytes = 1L << 20;
-// Without a wake-up descriptor (none could be made) writers are looked at this often.
-constexpr int64_t kWriterCheckMs = 1;
 
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -94,9 +92,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   std::optional<int64_t> timerDeadlineUs;
   std::function<void()> watchHook;
   RequestId nextId = 1;
-  // Written by the file writers' threads when a paused or finished transfer can go on; watched
-  // with curl's sockets, so the loop's thread looks at once instead of polling.
-  int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Cuts pump()'s wait short; none in a backend that waits in GLib.
+  int pumpWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // The threads that write (and hash) every body going into a file; they outlive the transfers.
   std::optional<BodyWriters> writers;
 
@@ -108,29 +105,24 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::timerCallback);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-    writers.emplace(wakeUp());
   }
 
   ~Impl() {
     for (auto& [id, t] : transfers) detach(*t);
     transfers.clear();
     curl_multi_cleanup(multi);
-    writers.reset();  // its thread may still wake the loop until then
-    if (wakeFd >= 0) ::close(wakeFd);
+    writers.reset();  // its threads may still post to the loop until then
+    if (pumpWakeFd >= 0) ::close(pumpWakeFd);
   }
 
-  std::function<void()> wakeUp() const {
-    if (wakeFd < 0) return {};
-    return [fd = wakeFd] {
-      const uint64_t one = 1;
-      (void)!::write(fd, &one, sizeof one);  // a full counter is a wake-up already pending
-    };
-  }
-
-  void onWake() {
-    uint64_t count = 0;
-    (void)!::read(wakeFd, &count, sizeof count);
-    serviceWriters();
+  // Once shared: a writer's thread says through the loop when a paused or finished transfer can
+  // go on, and the loop's thread looks at once instead of polling.
+  void startWriters() {
+    writers.emplace([&l = loop, weak = weak_from_this()] {
+      l.postFromAnyThread([weak] {
+        if (auto self = weak.lock()) self->serviceWriters();
+      });
+    });
   }
 
   void changed() {
@@ -208,12 +200,6 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       HttpProgress report = tr.progress;  // the handler may cancel, destroying tr
       report(tr.response.bytesReceived, parseSize(tr.response.headers));
     });
-  }
-
-  bool waitingForWriters() const {
-    if (wakeFd >= 0) return false;  // they say when
-    return std::any_of(transfers.begin(), transfers.end(),
-                       [](const auto& entry) { return entry.second->paused || entry.second->draining; });
   }
 
   // Transfers paused for their writer go on once it has caught up; finished ones are reported
@@ -298,7 +284,6 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       const int fd = ::open(r.saveToPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return false;
       t.writer = writers->open(fd, r.digestBody);
-      changed();  // the wake-up descriptor is watched while a writer runs
     } else if (r.digestBody) {
       t.digest = std::make_unique<Md5>();
     }
@@ -411,7 +396,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   }
 };
 
-CurlHttpClient::CurlHttpClient(EventLoop& loop) : impl_(std::make_shared<Impl>(loop)) {}
+CurlHttpClient::CurlHttpClient(EventLoop& loop) : impl_(std::make_shared<Impl>(loop)) { impl_->startWriters(); }
 
 CurlHttpClient::~CurlHttpClient() = default;
 
@@ -448,9 +433,6 @@ void CurlHttpClient::cancel(RequestId id) {
 
 std::vector<CurlHttpClient::WatchedSocket> CurlHttpClient::watchedSockets() const {
   std::vector<WatchedSocket> out;
-  const bool writing = std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
-                                  [](const auto& entry) { return entry.second->writer != nullptr; });
-  if (impl_->wakeFd >= 0 && writing) out.push_back({impl_->wakeFd, true, false});
   for (const auto& [fd, what] : impl_->sockets) {
     out.push_back({fd, what == CURL_POLL_IN || what == CURL_POLL_INOUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT});
   }
@@ -458,19 +440,12 @@ std::vector<CurlHttpClient::WatchedSocket> CurlHttpClient::watchedSockets() cons
 }
 
 std::optional<int64_t> CurlHttpClient::nextTimeoutMs() const {
-  // A transfer waiting for its writer is looked at again soon.
-  const std::optional<int64_t> paused = impl_->waitingForWriters() ? std::optional<int64_t>(kWriterCheckMs) : std::nullopt;
-  if (!impl_->timerDeadlineUs) return paused;
+  if (!impl_->timerDeadlineUs) return std::nullopt;
   const int64_t leftUs = *impl_->timerDeadlineUs - impl_->loop.nowUs();
-  const int64_t curlMs = leftUs <= 0 ? 0 : (leftUs + 999) / 1000;
-  return paused ? std::min(curlMs, *paused) : curlMs;
+  return leftUs <= 0 ? 0 : (leftUs + 999) / 1000;
 }
 
 void CurlHttpClient::onSocketReady(int fd, int events) {
-  if (fd == impl_->wakeFd) {
-    impl_->onWake();
-    return;
-  }
   int mask = 0;
   if (events & Readable) mask |= CURL_CSELECT_IN;
   if (events & Writable) mask |= CURL_CSELECT_OUT;
@@ -490,6 +465,7 @@ void CurlHttpClient::pump(int maxWaitMs) {
   int waitMs = std::max(0, maxWaitMs);
   if (auto due = nextTimeoutMs()) waitMs = static_cast<int>(std::min<int64_t>(waitMs, *due));
   std::vector<pollfd> fds;
+  if (impl_->pumpWakeFd >= 0) fds.push_back({impl_->pumpWakeFd, POLLIN, 0});
   for (const auto& s : watchedSockets()) {
     fds.push_back({s.fd, static_cast<short>((s.read ? POLLIN : 0) | (s.write ? POLLOUT : 0)), 0});
   }
@@ -497,10 +473,20 @@ void CurlHttpClient::pump(int maxWaitMs) {
   for (int i = 0; ready > 0 && i < static_cast<int>(fds.size()); ++i) {
     const short re = fds[i].revents;
     if (re == 0) continue;
+    if (fds[i].fd == impl_->pumpWakeFd) {
+      uint64_t count = 0;
+      (void)!::read(impl_->pumpWakeFd, &count, sizeof count);  // the loop's next round takes what woke it
+      continue;
+    }
     onSocketReady(fds[i].fd, ((re & POLLIN) ? Readable : 0) | ((re & POLLOUT) ? Writable : 0) |
                                  ((re & (POLLERR | POLLHUP | POLLNVAL)) ? Failed : 0));
   }
-  if (auto due = nextTimeoutMs(); due && (*due == 0 || impl_->waitingForWriters())) onTimeout();
+  if (auto due = nextTimeoutMs(); due && *due == 0) onTimeout();
+}
+
+void CurlHttpClient::wakePump() {
+  const uint64_t one = 1;
+  if (impl_->pumpWakeFd >= 0) (void)!::write(impl_->pumpWakeFd, &one, sizeof one);  // a full counter is a wake-up pending
 }
 
 size_t CurlHttpClient::activeTransfers() const { return impl_->transfers.size(); }

@@ -12,9 +12,10 @@ namespace krw {
 // libcurl's multi interface on the player's one thread. A backend drives it in one of two ways:
 // - it watches watchedSockets() itself (GLib fd watches), calls onSocketReady() when one is
 //   ready and onTimeout() when nextTimeoutMs() has passed, re-reading both whenever the watch
-//   hook runs (besides curl's sockets, while a body goes into a file, one descriptor of the
-//   client's own says when its writer lets the transfer go on);
-// - or, in a plain run loop, it alternates loop.runDue() and pump(ms until the next deadline).
+//   hook runs;
+// - or, in a plain run loop, it alternates loop.runDue() and pump(ms until the next deadline),
+//   with wakePump() as the loop's thread-wake hook.
+// The threads that write bodies into files come back through the loop's thread-safe entry.
 // HTTPS always verifies the peer and the host name; only http and https URLs are followed.
 class CurlHttpClient : public HttpClient {
  public:
@@ -44,6 +45,8 @@ class CurlHttpClient : public HttpClient {
   // Waits at most maxWaitMs (less when curl's timer falls due first) for socket activity,
   // then lets curl process it. With nothing to watch it simply waits.
   void pump(int maxWaitMs);
+  // Ends pump()'s wait at once, or the next one's. Any thread.
+  void wakePump();
   size_t activeTransfers() const;
 
  private:
