@@ -1,9 +1,7 @@
 #include "store/EntertainmentPackage.h"
 
 #include <algorithm>
-#include <filesystem>
 
-#include "platform/codec/Md5.h"
 #include "platform/codec/Zip.h"
 #include "platform/net/Loader.h"
 #include "shell/ComposedMessages.h"
