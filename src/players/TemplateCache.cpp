@@ -1,8 +1,12 @@
+#include <filesystem>
+
 #include "platform/codec/Md5.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/net/Loader.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
+#include "store/FileDownload.h"
 #include "store/SafePath.h"
 
 namespace krw {
@@ -44,11 +48,27 @@ void Players::loader_cache(const std::string& subxml_name, const std::string& ca
   }
 }
 
+// The body comes into a file beside the cache file, never into memory, and no longer than a
+// template can be.
 void Players::downloadTemplate(const TemplateFile& file) {
+  const auto path = app_.store.cacheFiles.cacheFilePath(file.cat, file.cachename);
+  const auto target = path ? app_.store.files.resolve(*path) : std::nullopt;
+  if (!target) {
+    app_.store.cacheFiles.Global_cacheResources_Status[file.resource_path].caching = false;
+    return;
+  }
   LoaderOptions options;
   options.name = file.cachename;
   options.noCache = true;
-  auto loader = Loader::data(app_.platform.http, file.resource_path, options);
+  options.maxBodyBytes = app_.settings.maxPackageBytes;
+  FileSystem::makeDirs(target->parent_path().string());
+  auto loader = Loader::video(app_.platform.http, file.resource_path, partialPathFor(target->string()), options);
+  loader->onProgress = [this, file](Loader& going) {
+    if (downloadFits(app_.platform.fs, going.filePath(), going)) return;
+    app_.shell.myTrace(kTraceError, "loader_cache: no room for", file.cat, file.cachename);
+    going.unload();
+    templateAttemptFailed(file);
+  };
   loader->onComplete = [this, file](Loader& done) { templateDownloaded(file, done); };
   loader->onError = [this, file](Loader& failed) {
     app_.shell.myTrace(kTraceError, "loader_cache: template download failed", file.cat + "/" + file.cachename,
@@ -65,7 +85,7 @@ void Players::templateDownloaded(const TemplateFile& file, const Loader& loader)
   const auto announced = static_cast<std::uint32_t>(std::clamp<int64_t>(loader.bytesTotal(), 0, UINT32_MAX));
   // An answer that leaves no usable file is a failed attempt, not a ready template.
   const std::string location = pode_saveResourceToCache(received, announced, loader.httpStatus())
-                                   ? cache.saveResourceToCache(file.cat, file.cachename, loader.content())
+                                   ? cache.moveFileToCache(file.cat, file.cachename, loader.filePath())
                                    : "";
   if (location.empty()) {
     app_.shell.myTrace(kTraceInfo, "loader_cache: answer not kept",
@@ -93,7 +113,10 @@ void Players::templateAttemptFailed(const TemplateFile& file) {
   }
   record.caching = false;
   record.count_fails = 0;
-  templateLoaders_.erase(file.resource_path);
+  if (const auto it = templateLoaders_.find(file.resource_path); it != templateLoaders_.end()) {
+    it->second->unload();  // and with it a body that was not kept
+    templateLoaders_.erase(it);
+  }
 }
 
 void Players::templateReady(const std::string& subxml_name, const std::string& location) {

@@ -150,6 +150,7 @@ void Shell::bootStorageAndMediaPlayerDetection() {
   app_.playlist.Global_ultima_vez_chamado_carregarXMLPrincipalInterval = p.clock.wallMs();
 
   app_.store.chooseStorageRoot(androidAtLeast("10.0"), IS_CORPORATIVO);
+  app_.store.entertainment.finishInterruptedInstall();
   const auto& device = Global_AndroidInfo;
   mediaPlayerRecreateDetected_ =
       text_exists_in(p.app.systemFacts().osDescription, "MXQ") ||

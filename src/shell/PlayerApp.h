@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct PlayerSettings {
   bool desktopEdition = false;
   // Debug (2) or info (3): lines up to that level reach the console even while tracing is off.
   int consoleTraceLevel = kTraceError;
+  // The longest body an entertainment package or a movie template may have: far above any real
+  // one, so that a body that never ends fails its download instead of filling the disk.
+  uint64_t maxPackageBytes = uint64_t{512} << 20;
 };
 
 // The application object: one per run, on one event loop. It owns one object per subsystem,

@@ -45,7 +45,7 @@ ShellContext Shell::context() {
 }
 
 void Shell::debugConsole(const std::string& line) {
-  if (isDebug && traceConsole) traceConsole(traceRedactor.scrub(line));
+  if (isDebug && traceConsole) traceConsole(escapedTraceLine(traceRedactor.scrub(line)));
 }
 
 bool Shell::androidAtLeast(const std::string& reference) {

@@ -23,8 +23,9 @@ bool isValidXML(const pugi::xml_node& value) { return value.type() == pugi::node
 void Shell::writeTrace(int level, const std::string& values) {
   const bool tracing = tracingSelects(level);
   if (!tracing && !consoleSelects(level)) return;
+  // Escaped after the scrub, which knows secrets and file texts as they are.
   const std::string line =
-      traceRedactor.scrub(traceLine(localDateText(app_.platform.clock.wallMs()), level, values));
+      escapedTraceLine(traceRedactor.scrub(traceLine(localDateText(app_.platform.clock.wallMs()), level, values)));
   if (traceConsole) traceConsole(line);
   if (tracing && Global_telemetryInFileEnabled) _write_GlobalTelemetry(line + "\n");
 }

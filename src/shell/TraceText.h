@@ -22,6 +22,10 @@ bool traceSelects(int threshold, int level);
 // date text + " > " + label + ": " + the traced values.
 std::string traceLine(const std::string& date, int level, const std::string& values);
 
+// The line with its control characters written out ("\n", "\r", "\t", "\x1B"), so that a
+// traced value from outside can never start a line of its own.
+std::string escapedTraceLine(std::string_view line);
+
 // The text form of one traced value, as the runtime prints it.
 inline std::string traceText(bool v) { return v ? "true" : "false"; }
 inline std::string traceText(const char* v) { return v ? std::string(v) : std::string("null"); }

@@ -1,5 +1,6 @@
 #include "store/CacheFiles.h"
 
+#include "platform/fs/FileSystem.h"
 #include "shell/ShellContext.h"
 #include "store/LocalStoreLayout.h"
 #include "store/SafePath.h"
@@ -85,6 +86,23 @@ std::string CacheFiles::saveResourceToCache(const std::string& cat, const std::s
     }
   }
   return locationOf(*path).value_or("");
+}
+
+std::string CacheFiles::moveFileToCache(const std::string& cat, const std::string& name, const std::string& from) {
+  ctx_.trace(kTraceInfo, "saveResourceToCache", cat, name, "from a file");
+  const auto path = cacheFilePath(cat, name);
+  const auto target = path ? files_.resolve(*path) : std::nullopt;
+  if (target && files_.fileSize(*path).value_or(0) == 0) {
+    const FsStatus moved = FileSystem::rename(from, target->string());
+    if (!moved) ctx_.trace(kTraceError, "saveResourceToCache:", moved.error);
+    if (!moved || files_.fileSize(*path).value_or(0) == 0) {
+      FileSystem::remove(from);
+      deleteResourceInCache(cat, name);
+      return "";
+    }
+  }
+  FileSystem::remove(from);
+  return target ? locationOf(*path).value_or("") : "";
 }
 
 void CacheFiles::deleteResourceInCache(const std::string& categoria_ou_caminho, const std::string& nome,

@@ -30,6 +30,9 @@ class CacheFiles {
   std::optional<std::string> get_cacheResources_LocalOnlineRef_byLocal(const std::string& categoryOrPath = "",
                                                                        const std::string& name = "") const;
   std::string saveResourceToCache(const std::string& cat, const std::string& name, std::string_view bytes, bool force = false);
+  // The same for a body that came into a file (an absolute path): that file becomes the cache
+  // file when this is absent or empty, and goes in every other case.
+  std::string moveFileToCache(const std::string& cat, const std::string& name, const std::string& from);
   void deleteResourceInCache(const std::string& categoria_ou_caminho, const std::string& nome = "",
                              const std::string& online_resource_path = "");
   void webview_cache(const std::string& resource);

@@ -1,24 +1,20 @@
 #include "store/EntertainmentPackage.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <utility>
-#include <vector>
 
-#include "platform/codec/Md5.h"
 #include "platform/codec/Zip.h"
-#include "platform/fs/FileSystem.h"
 #include "platform/net/Loader.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
+#include "store/FileDownload.h"
 #include "store/XmlText.h"
 
 namespace krw {
 
 namespace {
-namespace fs = std::filesystem;
+constexpr const char* kVersionFileName = "entretenimentos.xml";
 
 constexpr int kDownloadCap = 15;  // no download starts once more than this many have
 constexpr double kRetrySeconds = 10;
@@ -87,15 +83,29 @@ void EntertainmentPackage::startDownload(const Check& check) {
   options.name = "entretenimentos_checkUpdate_" + std::to_string(app_.platform.clock.wallMs());
   options.timeoutSeconds = kDownloadTimeoutSeconds;
   options.stallSeconds = kDownloadStallSeconds;
-  download_ = Loader::data(app_.platform.http, url, options);
-  download_->onProgress = [this](Loader& l) { onProgress(l); };
+  options.maxBodyBytes = app_.settings.maxPackageBytes;
+  options.digestBody = !check.md5.empty();
+  const auto at = folders();
+  if (!at) {
+    onFailure(check);
+    return;
+  }
+  FileSystem::makeDirs(at->install);
+  download_ = Loader::video(app_.platform.http, url, partialPathFor(at->install + "/entretenimentos.zip"), options);
+  download_->onProgress = [this, check](Loader& l) { onProgress(check, l); };
   download_->onError = [this, check](Loader&) { onFailure(check); };
   download_->onComplete = [this, check](Loader& l) { onComplete(check, l); };
   download_->load();
 }
 
-void EntertainmentPackage::onProgress(const Loader& loader) {
+void EntertainmentPackage::onProgress(const Check& check, Loader& loader) {
   auto& status = app_.store.Global_appStatus;
+  if (!downloadFits(app_.platform.fs, loader.filePath(), loader)) {
+    app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: no room for the", loader.bytesTotal(), "bytes");
+    loader.unload();
+    onFailure(check);
+    return;
+  }
   if (loader.bytesTotal() <= 0 || !startupWaits()) return;
   const int percent =
       static_cast<int>(static_cast<double>(loader.bytesLoaded()) * 100 / static_cast<double>(loader.bytesTotal()));
@@ -122,15 +132,16 @@ void EntertainmentPackage::onFailure(const Check& check) {
     return;
   }
   store.Global_appStatus.entretenimentos_em_verificacao = false;
-  download_.reset();
+  releaseDownload();
 }
 
 void EntertainmentPackage::onComplete(const Check& check, const Loader& loader) {
   auto& store = app_.store;
   const auto announced = static_cast<uint64_t>(std::max<int64_t>(0, loader.announcedSize().value_or(0)));
-  const bool accepted = isAcceptedStatus(loader.httpStatus()) &&
-                        validadeDownloadedContent(loader.content().size(), announced, loader.httpStatus());
-  if (accepted && install(check, loader.content())) {
+  const bool accepted =
+      isAcceptedStatus(loader.httpStatus()) &&
+      validadeDownloadedContent(static_cast<uint64_t>(loader.bytesLoaded()), announced, loader.httpStatus());
+  if (accepted && install(check, loader)) {
     store.Global_entretenimentos_checkUpdate_tentativas = 0;
   } else {
     if (accepted) app_.shell.resourceUrls.updateURLStatus(check.url, false);
@@ -145,7 +156,7 @@ void EntertainmentPackage::onComplete(const Check& check, const Loader& loader) 
 }
 
 void EntertainmentPackage::retryLater(const Check& check) {
-  download_.reset();
+  releaseDownload();
   app_.platform.timers.delayedCall(kRetrySeconds, [this, check] {
     entretenimentos_checkUpdate(check.version, check.url, check.required, check.md5);
   });
@@ -160,6 +171,12 @@ void EntertainmentPackage::end(bool confirmInstalled) {
     app_.platform.timers.delayedCall(kRecheckSeconds, [this] { checkAgainWithStoredSettings(); });
   }
   store.Global_appStatus.entretenimentos_em_verificacao = false;
+  releaseDownload();
+}
+
+// The loader goes, and the archive's file with it.
+void EntertainmentPackage::releaseDownload() {
+  if (download_) download_->unload();
   download_.reset();
 }
 
@@ -181,63 +198,93 @@ std::string EntertainmentPackage::entretenimentos_checkVersionInstalled() {
   return version.empty() ? "0" : version;
 }
 
-bool EntertainmentPackage::entretenimentos_updateVersionInstalled(const std::string& version) {
-  pugi::xml_document doc;
-  doc.append_child("entretenimentos").append_child("version").text().set(version.c_str());
-  if (!app_.store.files.writeNow(kVersionFile, xmlFileForm(doc))) return false;
-  app_.store.Global_entretenimentos_Installed = true;
-  app_.store.Global_entretenimentos_VersionInstalled = version;
-  return true;
+std::optional<EntertainmentPackage::Folders> EntertainmentPackage::folders() const {
+  const auto install = app_.store.files.resolve(kInstallFolder);
+  const auto package = app_.store.files.resolve(kFolder);
+  if (!install || !package) return std::nullopt;
+  return Folders{install->string(), install->string() + "/entretenimentos", install->string() + "/entretenimentos.old",
+                 package->string()};
 }
 
-bool EntertainmentPackage::install(const Check& check, std::string_view archive) {
+// A stop between the two renames of a file system that cannot swap left the package aside;
+// a package put together halfway, or the one that stepped aside for it, is of no use.
+void EntertainmentPackage::finishInterruptedInstall() {
+  const auto at = folders();
+  if (!at || !FileSystem::exists(at->install)) return;
+  if (!FileSystem::isDir(at->package) && FileSystem::isDir(at->retired)) {
+    const FsStatus back = FileSystem::rename(at->retired, at->package);
+    app_.shell.myTrace(back ? kTraceInfo : kTraceError, "entretenimentos: the installed package put back", back.error);
+  }
+  if (const FsStatus removed = FileSystem::remove(at->install); !removed)
+    app_.shell.myTrace(kTraceError, "entretenimentos: an unfinished install stays:", removed.error);
+}
+
+bool EntertainmentPackage::install(const Check& check, const Loader& download) {
   auto& shell = app_.shell;
-  if (!check.md5.empty() && !sameDigest(md5Hex(archive), check.md5)) {
+  if (!check.md5.empty() && !sameDigest(download.bodyMd5(), check.md5)) {
     shell.myTrace(kTraceError, "entretenimentos: the archive does not have the digest the playlist gives");
     return false;
   }
-  const auto staging = app_.store.files.resolve(kStagingFolder);
-  const auto package = app_.store.files.resolve(kFolder);
-  if (!staging || !package) return false;
-  FileSystem::remove(staging->string());
-  const bool installed = unpackStaged(archive, staging->string()) && moveOver(staging->string(), package->string()) &&
-                         entretenimentos_updateVersionInstalled(check.version);
-  FileSystem::remove(staging->string());
+  const auto at = folders();
+  if (!at) return false;
+  FileSystem::remove(at->staging);
+  FileSystem::remove(at->retired);
+  bool installed = stage(download.filePath(), *at, check.version);
+  if (installed) {
+    const FsStatus switched = switchIn(*at);
+    if (!switched) shell.myTrace(kTraceError, "entretenimentos: installing failed:", switched.error);
+    installed = switched.ok;
+  }
+  FileSystem::remove(at->staging);  // after a swap: the earlier package
+  FileSystem::remove(at->retired);
   if (!installed) return false;
+  recordInstalled(check.version);
   app_.platform.timers.delayedCall(kGarbageCollectionSeconds, [this] { app_.upkeep.GarbageCollection(false); });
   shell.resourceUrls.updateURLStatus(check.url, true);
   return true;
 }
 
-bool EntertainmentPackage::unpackStaged(std::string_view archive, const std::string& staging) {
-  const ZipArchive zip = ZipArchive::fromBytes(std::string(archive));
-  const ZipExtraction unpacked = zip.extractAll(staging, kUnpackReserveBytes);
+// The staging folder starts as the installed package, so that files the new archive lacks stay.
+bool EntertainmentPackage::stage(const std::string& archive, const Folders& at, const std::string& version) {
+  const FsStatus copied = FileSystem::isDir(at.package) ? FileSystem::copyTree(at.package, at.staging)
+                                                        : FileSystem::makeDirs(at.staging);
+  if (!copied) {
+    app_.shell.myTrace(kTraceError, "entretenimentos: the installed package cannot be copied:", copied.error);
+    return false;
+  }
+  if (!unpackStaged(archive, at.staging)) return false;
+  pugi::xml_document doc;
+  doc.append_child("entretenimentos").append_child("version").text().set(version.c_str());
+  const FsStatus written = FileSystem::atomicReplace(at.staging + "/" + kVersionFileName, xmlFileForm(doc));
+  if (!written) app_.shell.myTrace(kTraceError, "entretenimentos: the version file cannot be written:", written.error);
+  return written.ok;
+}
+
+bool EntertainmentPackage::unpackStaged(const std::string& archive, const std::string& staging) {
+  const ZipExtraction unpacked = ZipArchive::fromFile(archive).extractAll(staging, kUnpackReserveBytes);
   for (const std::string& name : unpacked.unsafeNames)
-    app_.shell.myTrace(kTraceError, "entretenimentos: skipped an entry that leads out of the package:", name);
+    app_.shell.myTrace(kTraceError, "entretenimentos: skipped an unsafe entry name:", name);
   if (!unpacked.ok)
     app_.shell.myTrace(kTraceError, "entretenimentos: the archive cannot be installed:", unpacked.error);
   return unpacked.ok;
 }
 
-// Each unpacked file replaces the package's file of that name; files the new package lacks stay.
-// The names were checked when the archive was unpacked, and only this code writes the folder.
-bool EntertainmentPackage::moveOver(const std::string& staging, const std::string& package) {
-  std::vector<std::pair<std::string, bool>> entries;  // relative path, is a folder
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.emplace_back(fs::relative(it->path(), staging, ec).generic_string(), it->is_directory(ec));
-  }
-  if (ec) return false;
-  for (const auto& [relative, isFolder] : entries) {
-    const std::string target = package + "/" + relative;
-    const FsStatus moved =
-        isFolder ? FileSystem::makeDirs(target) : FileSystem::rename(staging + "/" + relative, target);
-    if (!moved) {
-      app_.shell.myTrace(kTraceError, "entretenimentos: installing failed:", moved.error);
-      return false;
-    }
-  }
-  return true;
+// The new package takes the installed one's place in one step, so that a stop at any moment
+// leaves the one or the other whole.
+FsStatus EntertainmentPackage::switchIn(const Folders& at) {
+  if (!FileSystem::isDir(at.package)) return FileSystem::rename(at.staging, at.package);
+  if (FileSystem::exchange(at.staging, at.package)) return {true, ""};
+  // A file system that cannot swap: the installed package steps aside first, and a stop between
+  // the two renames is undone at the next start.
+  if (FsStatus aside = FileSystem::rename(at.package, at.retired); !aside) return aside;
+  const FsStatus in = FileSystem::rename(at.staging, at.package);
+  if (!in) FileSystem::rename(at.retired, at.package);
+  return in;
+}
+
+void EntertainmentPackage::recordInstalled(const std::string& version) {
+  app_.store.Global_entretenimentos_Installed = true;
+  app_.store.Global_entretenimentos_VersionInstalled = version;
 }
 
 }  // namespace krw

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
+
+#include "platform/fs/FileSystem.h"
 
 namespace krw {
 
@@ -14,15 +16,18 @@ class PlayerApp;
 // archive; during start-up it holds the gate of the main-playlist load until it ends.
 //
 // The package is code that runs in the web view, so an archive is installed only whole: when
-// the playlist gives an `md5` for it, only an archive with that digest; never one with an entry
-// that would land outside the package folder; and unpacked first into a folder of its own whose
-// files replace those of the package folder only once everything has unpacked. A failed install
-// keeps the previous version in place and recorded.
+// the playlist gives an `md5` for it, only an archive with that digest; never an entry that
+// would land outside the package folder; and put together in a folder of its own, a copy of the
+// installed package with the archive unpacked over it and the version file written, which then
+// takes the package folder's place in one step. A failed or interrupted install keeps the
+// previous version in place and recorded. The archive comes into a file, never into memory.
 class EntertainmentPackage {
  public:
   static constexpr const char* kFolder = "cache/entretenimentos";
   static constexpr const char* kVersionFile = "cache/entretenimentos/entretenimentos.xml";
-  static constexpr const char* kStagingFolder = ".krw-install/entretenimentos";
+  // Below the storage root, on the package folder's file system: the download, the package
+  // being put together, and the installed one while it steps aside.
+  static constexpr const char* kInstallFolder = ".krw-install";
 
   explicit EntertainmentPackage(PlayerApp& app) : app_(app) {}
   EntertainmentPackage(const EntertainmentPackage&) = delete;
@@ -32,8 +37,8 @@ class EntertainmentPackage {
   void entretenimentos_checkUpdate(const std::string& versionToCompare = "", const std::string& downloadURL = "",
                                    const std::string& required = "0", const std::string& md5 = "");
   std::string entretenimentos_checkVersionInstalled();
-  // Writes the version file and records the version as installed; false when it could not be written.
-  bool entretenimentos_updateVersionInstalled(const std::string& version);
+  // At start, before anything reads the package: undoes what an install stopped halfway left.
+  void finishInterruptedInstall();
 
  private:
   struct Check {
@@ -43,17 +48,24 @@ class EntertainmentPackage {
   bool startupWaits() const;
   void show(const std::string& text, bool forced);
   void startDownload(const Check& check);
-  void onProgress(const Loader& loader);
+  void onProgress(const Check& check, Loader& loader);
   void onFailure(const Check& check);
   void onComplete(const Check& check, const Loader& loader);
   bool retryWanted(const std::string& required, int failures, bool afterTransferFailure) const;
   void retryLater(const Check& check);
   void end(bool confirmInstalled);
+  void releaseDownload();
   void checkAgainWithStoredSettings();
 
-  bool install(const Check& check, std::string_view archive);
-  bool unpackStaged(std::string_view archive, const std::string& staging);
-  bool moveOver(const std::string& staging, const std::string& package);
+  struct Folders {
+    std::string install, staging, retired, package;
+  };
+  std::optional<Folders> folders() const;
+  bool install(const Check& check, const Loader& download);
+  bool stage(const std::string& archive, const Folders& at, const std::string& version);
+  bool unpackStaged(const std::string& archive, const std::string& staging);
+  FsStatus switchIn(const Folders& at);
+  void recordInstalled(const std::string& version);
 
   PlayerApp& app_;
   std::shared_ptr<Loader> download_;

@@ -11,6 +11,7 @@
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
 #include "store/DownloadAcceptance.h"
+#include "store/FileDownload.h"
 
 namespace krw {
 
@@ -23,16 +24,6 @@ constexpr int kMaxRecacheRequests = 2;
 // A large video on a slow link takes long; a transfer that stops moving is what fails.
 constexpr double kDownloadTimeoutSeconds = 6 * 3600;
 constexpr double kDownloadStallSeconds = 120;
-// Left free beside a download, for the player's own state files.
-constexpr uint64_t kSpareBytes = 1 << 20;
-
-// ".name.N.krw-part" beside the cache file: a leftover of an interrupted run goes at the next start.
-std::string partialPathFor(const std::string& target) {
-  static uint64_t next = 0;
-  const std::filesystem::path path(target);
-  return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(++next))).string() +
-         std::string(FileSystem::kTempSuffix);
-}
 }  // namespace
 
 DownloadVerdict judgeDownload(uint64_t received, std::optional<int64_t> announced, int status,
@@ -160,15 +151,8 @@ void MediaCache::onProgress(Pass& pass, const Loader& loader) {
   if (!pass.roomChecked && loader.announcedSize()) {
     pass.roomChecked = true;
     CacheStatusRecord& rec = record(pass.resource);
-    if (rec.loader.get() == &loader && !fits(pass, loader)) noRoom(pass, rec, loader);
+    if (rec.loader.get() == &loader && !downloadFits(app_.platform.fs, pass.target, loader)) noRoom(pass, rec, loader);
   }
-}
-
-// Whether the file the reply announces (or the part received so far) fits in the free space.
-bool MediaCache::fits(const Pass& pass, const Loader& loader) const {
-  const auto need = static_cast<uint64_t>(std::max<int64_t>(loader.announcedSize().value_or(0), loader.bytesLoaded()));
-  const FsResult<uint64_t> free = app_.platform.fs.room(std::filesystem::path(pass.target).parent_path().string());
-  return !free || need + kSpareBytes <= *free.value;
 }
 
 // A file that cannot fit is not fetched again and again: its pass ends without counting a
@@ -222,7 +206,7 @@ void MediaCache::onFailure(const std::shared_ptr<Pass>& pass, Loader& loader) {
   CacheStatusRecord& rec = record(pass->resource);
   if (rec.loader.get() != &loader) return;
   pass->roomChecked = false;
-  if (!fits(*pass, loader)) {  // the write ran out of space: no transfer failure
+  if (!downloadFits(app_.platform.fs, pass->target, loader)) {  // the write ran out of space: no transfer failure
     noRoom(*pass, rec, loader);
     return;
   }

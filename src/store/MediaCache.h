@@ -60,7 +60,6 @@ class MediaCache {
   void onFailure(const std::shared_ptr<Pass>& pass, Loader& loader);
   void retryNow(const Pass& pass, CacheStatusRecord& rec);
   void giveUp(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes);
-  bool fits(const Pass& pass, const Loader& loader) const;
   void noRoom(const Pass& pass, CacheStatusRecord& rec, const Loader& loader);
   void dropPass(const Pass& pass, CacheStatusRecord& rec, int64_t lastAttemptBytes);
   void endPass(const Pass& pass, CacheStatusRecord& rec);

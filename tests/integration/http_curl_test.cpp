@@ -348,6 +348,36 @@ TEST_F(HttpCurl, LargeDownloadReportsProgressAndCanGoToAFile) {
   EXPECT_EQ(seen.back(), 2 * 1024 * 1024);
 }
 
+// A body longer than the request's cap fails the transfer on both transports, into memory or
+// into a file, and nothing of it is kept; a body within the cap arrives whole.
+TEST_F(HttpCurl, ABodyOverItsCapFailsAndNothingIsKept) {
+  for (const bool toFile : {false, true}) {
+    for (const uint64_t cap : {uint64_t{1} << 20, uint64_t{4} << 20}) {
+      SCOPED_TRACE(std::string(toFile ? "into a file, cap " : "in memory, cap ") + std::to_string(cap));
+      ScratchDir out;
+      HttpRequest request = get("/files/big.bin");
+      request.maxBodyBytes = cap;
+      if (toFile) request.saveToPath = (out.path / "big.tmp").string();
+      HttpRequest simulated = request;
+      if (toFile) simulated.saveToPath = (out.path / "sim.tmp").string();
+      request.url = url(request.url);
+      simulated.url = std::string(SimNetRig::kBase) + simulated.url;
+      for (const auto& reply : {curl.fetch(request), sim.fetch(simulated)}) {
+        ASSERT_TRUE(reply);
+        const bool fits = cap >= (uint64_t{2} << 20);
+        EXPECT_EQ(reply->error, fits ? Error::None : Error::Transport) << reply->errorText;
+        if (fits) continue;
+        EXPECT_NE(reply->errorText.find("longer than"), std::string::npos) << reply->errorText;
+        EXPECT_TRUE(reply->body.empty());
+      }
+      if (toFile && cap < (uint64_t{2} << 20)) {
+        EXPECT_FALSE(std::filesystem::exists(request.saveToPath));
+        EXPECT_FALSE(std::filesystem::exists(simulated.saveToPath));
+      }
+    }
+  }
+}
+
 // Downloads into files at the same time, one of them cancelled at its first bytes: each file that
 // completes holds its own bytes and its own digest, the cancelled one is removed.
 TEST_F(HttpCurl, ParallelDownloadsIntoFilesEachGetTheirOwnBytesAndDigest) {

@@ -51,13 +51,22 @@ TEST(ItemPause, HomePausesTheItemOnScreenAndTheNextActivationResumesIt) {
   }
 }
 
+// A picture's end waits on the timeline anyway, so the held slot's own timers tell: they stay
+// paused through the activation and the resume 5 s after it.
 TEST(ItemPause, AnActivationDoesNotReleaseATimelineHold) {
   PauseRig r;
   r.engine().pauseTimeline(false);
+  const ItemSlot& held = r.engine().Global_arrayChildrens.at(static_cast<size_t>(r.engine().getCurrentPlayingItem()));
+  const auto paused = [](const Delay& timer) { return timer && timer->isPaused(); };
+  const auto timersHeld = [&] { return paused(held.delayedcall) && paused(held.timeToOut_itemRodando_delayedCall); };
+  ASSERT_TRUE(timersHeld());
   r.send(AppStateType::Deactivate, AppStateCode::Home);
   r.send(AppStateType::Activate);
   EXPECT_TRUE(r.stillOnScreenFor(30)) << "neither the activation nor the resume 5 s later releases it";
+  EXPECT_TRUE(timersHeld());
+  EXPECT_EQ(r.engine().Global_itemHold, Engine::ItemHold::Timeline);
   r.engine().resumeTimeline();
+  EXPECT_FALSE(paused(held.delayedcall));
   EXPECT_EQ(r.show.nextChange(15).first, "b");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,15 @@
 #include "SyncRig.h"
 #include "ZipBuilder.h"
 #include "platform/codec/Md5.h"
+#include "platform/fs/FileSystem.h"
 #include "shell/ComposedMessages.h"
 
 namespace krw {
 namespace {
 
 using test::MediaWorld;
+using test::bytesOf;
+using test::withDeclaredSize;
 using test::zipBytes;
 using Fault = SimHttpTransport::Fault;
 
@@ -37,6 +41,8 @@ std::string packageV(const std::string& version) {
 
 // The player with a package of version "1" installed, and the start-up waiting for the check.
 struct PackageWorld {
+  explicit PackageWorld(PlayerSettings settings = {}) : m(std::move(settings)) {}
+
   MediaWorld m;
   EntertainmentStatus& status = m.app().store.Global_appStatus;
   Store& store = m.app().store;
@@ -78,6 +84,12 @@ TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersio
       {"corrupt zip", good.substr(0, good.size() / 2), "2", "", 1, false},
       {"not a zip at all", "<html>oops</html>", "2", "", 1, false},
       {"an older wanted version", good, "0.9", "", 1, true},
+      {"an entry longer than its header says",
+       withDeclaredSize(zipBytes({{"assets/black.html", "<html>black 2</html>"},
+                                  {"big.html", std::string(300000, 'b')},
+                                  {"quiz/h.html", "quiz 2"}}),
+                        "big.html", 1000),
+       "2", "", 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,8 +117,98 @@ TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersio
       EXPECT_EQ(p.m.w.readFile(kVersionFile), versionFileOf("1"));
       EXPECT_EQ(p.page("assets/black.html"), "<html>black 1</html>") << "nothing of a refused archive is written";
       EXPECT_FALSE(p.m.w.fileExists("cache/entretenimentos/quiz/h.html"));
+      EXPECT_FALSE(p.m.w.fileExists("cache/entretenimentos/big.html"));
     }
   }
+}
+
+// A body longer than a package can be, or one the free space cannot take, fails its download
+// like a transfer failure and the previous version stays; nothing of it is left on disk. The
+// body goes into a file below the storage root, never into memory.
+TEST(EntertainmentPackage, ABodyOverTheCapOrTheFreeSpaceFailsAndKeepsThePreviousVersion) {
+  const std::string archive = zipBytes({{"assets/black.html", "<html>black 2</html>"}, {"big.bin", bytesOf("p", 40000)}});
+  struct Case {
+    const char* name;
+    uint64_t cap;
+    std::optional<uint64_t> room;
+    const char* trace;  // "": installs
+  };
+  const Case cases[] = {
+      {"within the cap", 1 << 20, std::nullopt, ""},
+      {"over the cap", 16 << 10, std::nullopt, "longer than 16384 bytes"},
+      {"no room for it", 1 << 20, 1 << 20, "no room for the"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerSettings settings;
+    settings.maxPackageBytes = c.cap;
+    PackageWorld p(settings);
+    p.installVersionOne();
+    p.m.w.world.platform().fs.spaceCap = c.room;
+    p.m.http().setBandwidth(20000);  // the free space is looked at while the body arrives
+    const std::string url = p.m.serve("packages/p.zip", archive);
+    p.check("2", url);
+    p.m.runFor(5);
+    const bool installs = std::string(c.trace).empty();
+    const auto sent = p.m.w.sentTo("packages/p.zip");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].request.saveToPath.rfind(p.m.w.root() + "/", 0), 0u) << sent[0].request.saveToPath;
+    EXPECT_TRUE(p.gateOpen());
+    EXPECT_EQ(p.store.Global_entretenimentos_VersionInstalled, installs ? "2" : "1");
+    EXPECT_EQ(p.page("assets/black.html"), installs ? "<html>black 2</html>" : "<html>black 1</html>");
+    EXPECT_TRUE(p.m.filesBelow(".krw-install").empty()) << "neither the body nor a staging folder stays";
+    if (installs) continue;
+    EXPECT_EQ(p.m.w.tracesWith(c.trace), 1u);
+    EXPECT_EQ(p.store.Global_entretenimentos_checkUpdate_tentativas, 1) << "counted as a transfer failure";
+  }
+}
+
+// The new package takes the installed one's place in one step: stopped after any number of
+// file-system changes (a kill at that moment), the next start finds version 1 whole or version 2
+// whole, never pages of one with the version file of the other, and nothing half made.
+TEST(EntertainmentPackage, AStopAtAnyMomentOfTheInstallLeavesTheOldPackageOrTheNew) {
+  for (long changes = 0;; ++changes) {
+    SCOPED_TRACE(changes);
+    PackageWorld p;
+    p.installVersionOne();
+    const std::string url = p.m.serve("packages/p.zip", packageV("2"));
+    bool stopped = false;
+    {
+      FileSystem::StopAfter stop(changes);
+      p.check("2", url);
+      p.m.runFor(2);
+      stopped = FileSystem::StopAfter::reached();
+      p.m.w.app.reset();  // the process ends with the files as they are
+    }
+    p.m.w.boot();  // the next start
+    const std::string version = p.m.app().store.entertainment.entretenimentos_checkVersionInstalled();
+    ASSERT_TRUE(version == "1" || version == "2") << version;
+    EXPECT_EQ(p.page("assets/black.html"), "<html>black " + version + "</html>");
+    EXPECT_EQ(p.page("quiz/v.html"), version == "2" ? "quiz vertical 2" : "");
+    EXPECT_EQ(p.page("old/only-in-1.html"), "old page");
+    EXPECT_FALSE(p.m.w.fileExists(".krw-install")) << "the next start clears what the install left";
+    if (!stopped) {
+      EXPECT_EQ(version, "2");
+      break;
+    }
+    ASSERT_LT(changes, 500);
+  }
+}
+
+// Where the file system cannot swap two folders, the installed package steps aside before the
+// new one moves in; a stop between the two leaves it aside, and the next start puts it back.
+TEST(EntertainmentPackage, TheNextStartPutsBackAPackageLeftAside) {
+  PackageWorld p;
+  p.installVersionOne();
+  std::filesystem::create_directories(p.m.w.root() + "/.krw-install");
+  std::filesystem::rename(p.m.w.root() + "/cache/entretenimentos", p.m.w.root() + "/.krw-install/entretenimentos.old");
+  p.m.w.writeFile(".krw-install/entretenimentos/assets/black.html", "<html>black 2</html>");
+  p.m.w.app.reset();
+  p.m.w.boot();
+  EXPECT_EQ(p.m.app().store.entertainment.entretenimentos_checkVersionInstalled(), "1");
+  EXPECT_EQ(p.page("assets/black.html"), "<html>black 1</html>");
+  EXPECT_EQ(p.page("old/only-in-1.html"), "old page");
+  EXPECT_FALSE(p.m.w.fileExists(".krw-install"));
 }
 
 // An entry that would land outside the package folder is skipped; the rest of the package is

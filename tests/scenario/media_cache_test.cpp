@@ -255,14 +255,23 @@ TEST(MediaCache, TheOpenVideoCountFallsBackToZeroHoweverADownloadEnds) {
        }},
       {"written", [](MediaWorld&) {}},
   };
+  // A second video, slow, is still downloading when the first one's download ends: the queue
+  // is not done, so its completion cannot hide a count left too high.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     MediaWorld m;
     const std::string url = m.serve("media/v.mp4", "video bytes");
+    const std::string slow = m.serve("media/w.mp4", bytesOf("w", 200000));
     c.arrange(m);
-    m.app().store.mediaCache.photo_video_cache("video", "v.mp4", url, "", "", "", "video");
+    m.http().addFault("media/w.mp4", Fault::slow(0, 1000));
+    auto& cache = m.app().store.mediaCache;
+    cache.photo_video_cache("video", "v.mp4", url, "", "", "", "video");
+    cache.photo_video_cache("video", "w.mp4", slow, "", "", "", "video");
     ASSERT_TRUE(m.w.world.runUntil([&] { return !m.record(url).loader; }, 120));
     m.runFor(1);
+    ASSERT_TRUE(m.record(slow).loader) << "the second video still downloads";
+    EXPECT_EQ(m.app().shell.Download_Queue_video_i_internal_count_in_queue, 1);
+    ASSERT_TRUE(m.w.world.runUntil([&] { return m.record(slow).cached; }, 400));
     EXPECT_EQ(m.app().shell.Download_Queue_video_i_internal_count_in_queue, 0);
   }
 }

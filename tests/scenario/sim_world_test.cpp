@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "SimWorld.h"
@@ -34,6 +35,23 @@ TEST(SimWorld, RequestsReachTheInProcessServerAndAnswerOnTheLoop) {
   ASSERT_EQ(world.server.receivedAt("xml").size(), 1u);
   EXPECT_EQ(world.server.receivedAt("xml")[0].deviceCode, "abc");
   EXPECT_EQ(world.server.receivedAt("xml")[0].field("a"), "1");
+}
+
+// A condition that never holds ends the run at its limit, however the limit divides into steps;
+// a step that cannot advance the clock is the test's error, reported, never a hang.
+TEST(SimWorld, RunUntilEndsAtItsLimitAndRefusesAStepThatDoesNotAdvance) {
+  SimWorld world;
+  const auto never = [] { return false; };
+  world.runFor(1.0 / 3);  // a start that is no whole number of steps
+  for (const double limit : {2.0000001, 1.4e-14, 0.3}) {
+    SCOPED_TRACE(limit);
+    const double start = world.now();
+    EXPECT_FALSE(world.runUntil(never, limit, 0.5));
+    EXPECT_NEAR(world.now() - start, limit, 1e-6);
+  }
+  bool refused = true;
+  EXPECT_NONFATAL_FAILURE(refused = world.runUntil(never, 1, 1e-9), "does not advance the clock");
+  EXPECT_FALSE(refused);
 }
 
 }  // namespace

@@ -221,6 +221,46 @@ TEST(Trace, SecretsNeverReachTheOutput) {
   EXPECT_EQ(run.console.back().find("ABCDEFGHIJ"), std::string::npos) << run.console.back();
 }
 
+// A value from outside cannot forge a line: its control characters are written out, on the
+// console and in the telemetry file alike, after the secrets are masked.
+TEST(Trace, ControlCharactersInAValueAreWrittenOut) {
+  TelemetryRun run(Files{{"telemetry.txt", kCode}});
+  const std::string date = localDateText(run.world.platform().clock.wallMs());
+  run.app->shell.myTrace(kTraceInfo, "name", "a\n" + date + " > ERROR: forged\r\t\x1b[2J\x7f");
+  run.world.runFor(1);
+  const std::string expected = date + " > INFO: name a\\n" + date + " > ERROR: forged\\r\\t\\x1B[2J\\x7F";
+  EXPECT_EQ(run.lastLineWith("name a"), expected);
+  const std::string file = readFile(run.telemetryFile(1));
+  EXPECT_NE(file.find("\n" + expected + "\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("\n" + date + " > ERROR: forged"), std::string::npos) << "no line of its own";
+}
+
+// A value whose text form counts its formatting.
+struct Counted {
+  int* formatted;
+};
+std::string traceText(const Counted& value) {
+  ++*value.formatted;
+  return "counted";
+}
+
+// Tracing off, a line that goes nowhere costs its level test alone, through the shell's trace
+// and through the sink the other parts of the player trace with.
+TEST(Trace, NothingIsFormattedForALineThatGoesNowhere) {
+  SimWorld world;
+  PlayerApp app(world.platform());
+  app.shell.traceConsole = [](const std::string&) {};
+  world.runFor(1);
+  int formatted = 0;
+  app.shell.myTrace(kTraceInfo, Counted{&formatted});
+  app.store.ctx.trace(kTraceDebug, Counted{&formatted});
+  EXPECT_EQ(formatted, 0);
+  app.shell.Global_myTrace_Enabled = true;
+  app.shell.myTrace(kTraceInfo, Counted{&formatted});
+  app.store.ctx.trace(kTraceDebug, Counted{&formatted});
+  EXPECT_EQ(formatted, 2);
+}
+
 TEST(DeviceKey, StableInOneInstallationDifferentInAnother) {
   TempDir installation;
   const auto keyOf = [](const std::string& storage) {

@@ -38,9 +38,16 @@ TEST(Appliers, TheSameSettingsTwiceChangeNothingTheSecondTime) {
     u.updateScreensaverSetter(60);
     u.updateVideoRecriarOnPlay("1");
   };
+  w.app->shell.Global_temPermissoesEspeciais = true;  // the system is told of start on boot
   apply();
   w.app->engine.Global_Timeline_Iniciou = true;  // a change now would ask for a restart
+  auto& device = w.world.backend->device;
+  const int bootCalls = device.app().startOnBootCalls();
+  const int wakeUpCalls = device.appState().calls();
+  ASSERT_GT(bootCalls + wakeUpCalls, 0);
   apply();
+  EXPECT_EQ(device.app().startOnBootCalls(), bootCalls) << "no platform call the second time";
+  EXPECT_EQ(device.appState().calls(), wakeUpCalls);
   EXPECT_FALSE(u.Global_restartAppInTransition);
   EXPECT_FALSE(w.fileExists("autorestart"));
   EXPECT_EQ(w.app->engine.ScreenSaverTime, 60);

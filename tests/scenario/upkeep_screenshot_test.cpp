@@ -9,7 +9,7 @@
 #include "platform/display/RectNode.h"
 #include "platform/display/Stage.h"
 #include "platform/web/WebView.h"
-#include "upkeep/MultipartRequest.h"
+#include "platform/codec/Random.h"
 
 namespace krw::test {
 namespace {
@@ -136,10 +136,14 @@ TEST(Screenshot, WithoutADeviceCodeEachWaitCountsAsAnAttempt) {
   EXPECT_EQ(w.sentTo("putscreenshot").size(), 1u) << "the third of three attempts";
 }
 
+// The body byte by byte: a line break first, the file part labelled as the JPEG it is, the
+// "Upload" field, and nothing after the closing boundary. The boundary is random (the seed is
+// fixed here) and occurs nowhere in the picture, though the picture holds "--boundary" itself.
 TEST(Screenshot, TheUploadIsOneMultipartFormWithTheJpegLabelledAsOne) {
   UpkeepWorld w(UpkeepWorld::quiet());
   w.world.server.reply("putscreenshot", ContentServer::text(200, "ok"));
   w.runFor(1);
+  w.world.platform().random = Random(33);
   const std::string jpeg = std::string("\xFF\xD8\r\n--boundary\r\n\0", 17) + "\xFF\xD9";
   w.upkeep().sendScreenshotToServer(jpeg);
   w.runFor(1);
@@ -151,8 +155,18 @@ TEST(Screenshot, TheUploadIsOneMultipartFormWithTheJpegLabelledAsOne) {
   const std::string prefix = "multipart/form-data; boundary=";
   ASSERT_EQ(request.contentType.rfind(prefix, 0), 0u);
   const std::string boundary = request.contentType.substr(prefix.size());
+  EXPECT_GE(boundary.size(), 16u);
   EXPECT_EQ(jpeg.find(boundary), std::string::npos);
-  EXPECT_EQ(request.body, createMultiPartRequest(request.url, {jpeg, "screenshot", "screenshot.jpg", "image/jpeg", {}}, boundary).body);
+  const std::string expected = "\r\n--" + boundary + "\r\n" +
+                               "Content-Disposition: form-data; name=\"screenshot\"; filename=\"screenshot.jpg\"\r\n"
+                               "Content-Type: image/jpeg\r\n"
+                               "\r\n" +
+                               jpeg + "\r\n--" + boundary + "\r\n" +
+                               "Content-Disposition: form-data; name=\"Upload\"\r\n"
+                               "\r\n"
+                               "Submit Query"
+                               "\r\n--" + boundary + "--";
+  EXPECT_EQ(request.body, expected);
   const auto kept = w.world.server.receivedAt("putscreenshot").back();
   ASSERT_TRUE(kept.file);
   EXPECT_EQ(kept.file->bytes, jpeg);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "MediaWorld.h"
 #include "WalkRig.h"
 
 namespace krw {
@@ -67,6 +68,24 @@ TEST(WalkTemplate, FailedSeriesGivesUpUntilTheNextWalk) {
 
 // A template file removed from the cache after it was saved is fetched again at the next walk
 // rather than handed out as an empty location.
+// A body longer than a template can be fails every attempt of its series and leaves nothing in
+// the cache; bodies come into a file beside the cache file, never into memory.
+TEST(WalkTemplate, ABodyOverTheCapIsAFailedAttempt) {
+  PlayerSettings settings;
+  settings.maxPackageBytes = 16 << 10;
+  test::MediaWorld m(settings);
+  const std::string big = m.serve("tpl/big.swf", test::bytesOf("t", 40000));
+  const std::string small = m.serve("tpl/small.swf", "movie bytes");
+  m.app().players.loader_cache("s1", "tpl", "big.swf", big);
+  m.app().players.loader_cache("s2", "tpl", "small.swf", small);
+  m.runFor(20);
+  EXPECT_EQ(m.requestsTo("tpl/big.swf"), 3u);
+  EXPECT_FALSE(m.record(big).caching) << "the series gave up";
+  EXPECT_EQ(m.w.readFile("cache/tpl/small.swf"), "movie bytes");
+  EXPECT_EQ(m.filesBelow("cache/tpl"), std::vector<std::string>{"small.swf"}) << "nothing else stays";
+  EXPECT_EQ(m.w.sentTo("tpl/small.swf").at(0).request.saveToPath.rfind(m.w.root() + "/cache/tpl/", 0), 0u);
+}
+
 TEST(WalkTemplate, RemovedFileIsFetchedAgain) {
   TemplateRig rig;
   rig.serve("t1.swf", "movie bytes");

@@ -6,14 +6,15 @@
 namespace krw::test {
 
 namespace {
-UpkeepWorld::Options quietWorld() {
+UpkeepWorld::Options quietWorld(PlayerSettings settings) {
   UpkeepWorld::Options options;
   options.startHandOff = false;
+  options.settings = std::move(settings);
   return options;
 }
 }  // namespace
 
-MediaWorld::MediaWorld() : w(quietWorld()), contentDir(w.world.storageBase() + "/content") {
+MediaWorld::MediaWorld(PlayerSettings settings) : w(quietWorld(std::move(settings))), contentDir(w.world.storageBase() + "/content") {
   std::filesystem::create_directories(contentDir);
   w.world.server.setContentDir(contentDir);
   w.runFor(1);  // the first connectivity check has answered

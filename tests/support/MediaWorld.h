@@ -12,7 +12,7 @@ namespace krw::test {
 // reaches the network: the start-up hand-off does not run.
 class MediaWorld {
  public:
-  MediaWorld();
+  explicit MediaWorld(PlayerSettings settings = {});
 
   // Puts a file into the content folder and gives the URL the server serves it under.
   std::string serve(const std::string& relative, const std::string& bytes);

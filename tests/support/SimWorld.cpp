@@ -1,5 +1,9 @@
 #include "SimWorld.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+
 namespace krw::test {
 
 SimWorld::SimWorld(DeviceProfile profile, uint64_t seed, std::string storageBase)
@@ -12,11 +16,19 @@ SimWorld::SimWorld(DeviceProfile profile, uint64_t seed, std::string storageBase
   backend = std::make_unique<SimBackend>(std::move(options));
 }
 
+// In whole microseconds, the clock's own unit: a remainder too small to be a step is no step to
+// repeat for ever.
 bool SimWorld::runUntil(const std::function<bool()>& condition, double limitSeconds, double step) {
-  const double end = now() + limitSeconds;
+  const auto stepUs = static_cast<int64_t>(std::llround(step * 1e6));
+  if (stepUs <= 0) {
+    ADD_FAILURE() << "runUntil: a step of " << step << " s does not advance the clock";
+    return false;
+  }
+  const int64_t endUs = backend->clock.monoUs() + static_cast<int64_t>(std::llround(limitSeconds * 1e6));
   while (!condition()) {
-    if (now() >= end) return false;
-    runFor(std::min(step, end - now()));
+    const int64_t nowUs = backend->clock.monoUs();
+    if (nowUs >= endUs) return false;
+    runFor(static_cast<double>(std::min(stepUs, endUs - nowUs)) / 1e6);
   }
   return true;
 }

@@ -33,4 +33,27 @@ std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& ent
   return FileSystem::readBytes(path).value.value_or("");
 }
 
+namespace {
+uint16_t le16(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// Every header with that signature whose name is `name` gets `size` at sizeAt.
+void patchHeaders(std::string& zip, const std::string& signature, size_t sizeAt, size_t nameLengthAt, size_t nameAt,
+                  const std::string& name, uint32_t size) {
+  for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 1)) {
+    if (at + nameAt + name.size() > zip.size() || le16(zip, at + nameLengthAt) != name.size() ||
+        zip.compare(at + nameAt, name.size(), name) != 0)
+      continue;
+    for (int i = 0; i < 4; ++i) zip[at + sizeAt + static_cast<size_t>(i)] = static_cast<char>(size >> (8 * i));
+  }
+}
+}  // namespace
+
+std::string withDeclaredSize(std::string zip, const std::string& name, uint32_t size) {
+  patchHeaders(zip, std::string("PK\x03\x04", 4), 22, 26, 30, name, size);
+  patchHeaders(zip, std::string("PK\x01\x02", 4), 24, 28, 46, name, size);
+  return zip;
+}
+
 }  // namespace krw::test

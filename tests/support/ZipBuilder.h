@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,5 +12,9 @@ namespace krw::test {
 // entries named in `executables` are marked as Unix files of mode 0755.
 std::string zipBytes(const std::vector<std::pair<std::string, std::string>>& entries,
                      const std::set<std::string>& executables = {});
+
+// The archive with the uncompressed size of the entry `name` declared as `size` in both its
+// local and its central header, as a hostile archive lies about it (the data stays as it was).
+std::string withDeclaredSize(std::string zip, const std::string& name, uint32_t size);
 
 }  // namespace krw::test

@@ -343,6 +343,50 @@ TEST_F(ZipFixture, RefusesToUnpackMoreThanTheFreeSpaceAllows) {
   EXPECT_TRUE(zip.extractAll(target, free / 2).ok);
 }
 
+// What the headers declare bounds what is written: an entry that inflates past its declared
+// size is damage, and a declared total above the ceiling is refused before anything is written,
+// whatever the free space.
+TEST_F(ZipFixture, HeadersThatLieAboutSizesNeverFillTheDisk) {
+  const std::string archive = test::zipBytes({{"first.html", "1"}, {"big.html", std::string(300000, 'b')}});
+  struct Case {
+    const char* name;
+    uint32_t declared;
+    uint64_t ceiling;
+    const char* error;
+    bool firstWritten;
+  } cases[] = {
+      {"understated", 1000, ZipArchive::kMaxUnpackedBytes, "longer than the 1000 bytes", true},
+      {"over the ceiling", 0x60000000u, ZipArchive::kMaxUnpackedBytes, "more than the", false},
+      {"over a small ceiling", 300000, 4096, "more than the 4096", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileSystem::remove(target);
+    const ZipArchive zip = ZipArchive::fromBytes(test::withDeclaredSize(archive, "big.html", c.declared));
+    ASSERT_TRUE(zip.ok()) << zip.error();
+    const ZipExtraction done = zip.extractAll(target, 0, c.ceiling);
+    EXPECT_FALSE(done.ok);
+    EXPECT_NE(done.error.find(c.error), std::string::npos) << done.error;
+    EXPECT_FALSE(FileSystem::exists(target + "/big.html"));
+    EXPECT_EQ(FileSystem::exists(target + "/first.html"), c.firstWritten);
+  }
+}
+
+// A name with a control character cannot become a file name: a line feed in it is skipped.
+TEST_F(ZipFixture, NamesWithControlCharactersAreSkipped) {
+  const std::vector<std::string> names = {"line\nfeed.html", "cr\r.html", "tab\tname.html", "del\x7f.html",
+                                          "dir\n/page.html"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    FileSystem::remove(dir / "pkg");
+    const ZipArchive zip = ZipArchive::fromBytes(test::zipBytes({{name, "evil"}, {"kept.html", "k"}}));
+    const ZipExtraction done = zip.extractAll(target);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(done.unsafeNames, std::vector<std::string>{name});
+    EXPECT_EQ(namesIn(target), std::vector<std::string>{"kept.html"});
+  }
+}
+
 TEST_F(ZipFixture, DamagedArchivesGiveErrorsNotCrashes) {
   const std::string good = makeZip({{"page.html", std::string(5000, 'p')}, {"other.html", "o"}}, dir);
   std::string garbage;

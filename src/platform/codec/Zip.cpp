@@ -136,9 +136,17 @@ bool ZipArchive::writeEntry(size_t index, const std::string& target, std::string
   }
   const bool existed = FileSystem::exists(target);
   FsStatus status = FileSystem::writeBytes(target, "");
+  // Headers that understate an entry would otherwise let it fill the disk past the room checked.
+  const uint64_t declared = impl_->entries[index].size;
+  uint64_t written = 0;
   char buffer[64 * 1024];
   zip_int64_t n = 0;
   while (status && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+    written += static_cast<uint64_t>(n);
+    if (written > declared) {
+      status = {false, target + ": the entry is longer than the " + std::to_string(declared) + " bytes the archive declares"};
+      break;
+    }
     status = FileSystem::append(target, std::string_view(buffer, static_cast<size_t>(n)));
   }
   if (status && n < 0) status = {false, target + ": " + zip_file_strerror(file)};
@@ -159,18 +167,23 @@ bool ZipArchive::isExecutable(size_t index) const {
   return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IXUSR) != 0;
 }
 
-std::string ZipArchive::checkRoom(const std::string& folder, uint64_t reserveBytes) const {
+std::string ZipArchive::checkRoom(const std::string& folder, uint64_t reserveBytes, uint64_t maxTotalBytes) const {
+  uint64_t declared = 0;
+  for (const ZipEntry& entry : impl_->entries) {
+    declared = entry.size > UINT64_MAX - declared ? UINT64_MAX : declared + entry.size;
+  }
+  if (declared > maxTotalBytes) {
+    return "the archive declares " + std::to_string(declared) + " unpacked bytes, more than the " +
+           std::to_string(maxTotalBytes) + " it may have";
+  }
   const FsResult<uint64_t> free = FileSystem::freeSpace(folder);
   if (!free) return free.error;
-  uint64_t needed = reserveBytes;
-  for (const ZipEntry& entry : impl_->entries) {
-    needed = entry.size > UINT64_MAX - needed ? UINT64_MAX : needed + entry.size;
-  }
+  const uint64_t needed = declared > UINT64_MAX - reserveBytes ? UINT64_MAX : declared + reserveBytes;
   if (needed <= *free.value) return "";
   return "unpacking needs " + std::to_string(needed) + " bytes, " + std::to_string(*free.value) + " are free";
 }
 
-ZipExtraction ZipArchive::extractAll(const std::string& folder, uint64_t reserveBytes) const {
+ZipExtraction ZipArchive::extractAll(const std::string& folder, uint64_t reserveBytes, uint64_t maxTotalBytes) const {
   ZipExtraction result;
   if (!ok()) {
     result.error = impl_->error.empty() ? "no archive" : impl_->error;
@@ -180,7 +193,7 @@ ZipExtraction ZipArchive::extractAll(const std::string& folder, uint64_t reserve
     result.error = made.error;
     return result;
   }
-  if (result.error = checkRoom(folder, reserveBytes); !result.error.empty()) return result;
+  if (result.error = checkRoom(folder, reserveBytes, maxTotalBytes); !result.error.empty()) return result;
   const std::string base = folder.back() == '/' ? folder : folder + "/";
   const std::filesystem::path resolvedBase = resolved(folder);
   for (size_t i = 0; i < impl_->entries.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "platform/fs/FileSystem.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +27,27 @@ std::atomic<int> unsyncedHolders{0};  // live FileSystem::NoSync objects
 
 bool syncing() { return unsyncedHolders.load(std::memory_order_relaxed) == 0; }
 
+constexpr long kNoStop = -1;
+std::atomic<long> changesLeft{kNoStop};  // of a live FileSystem::StopAfter
+std::atomic<bool> stopReached{false};
+
 FsStatus okStatus() { return {true, ""}; }
 
 FsStatus failure(const char* what, const std::string& path, const std::string& reason) {
   return {false, std::string(what) + " " + path + ": " + reason};
+}
+
+// "" when a change may be made, else why not (a FileSystem::StopAfter has run out).
+std::string stopped() {
+  long left = changesLeft.load();
+  while (left != kNoStop) {
+    if (left == 0) {
+      stopReached = true;
+      return "stopped";
+    }
+    if (changesLeft.compare_exchange_weak(left, left - 1)) break;
+  }
+  return "";
 }
 
 FsStatus errnoFailure(const char* what, const std::string& path) { return failure(what, path, std::strerror(errno)); }
@@ -39,6 +57,12 @@ std::string badPath(const std::string& path) {
   if (path.empty()) return "empty path";
   if (path.front() != '/') return "not an absolute path: " + path;
   return "";
+}
+
+// "" when path may be changed, else why not.
+std::string unchangeable(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return bad;
+  return stopped();
 }
 
 template <class T>
@@ -86,7 +110,7 @@ FsStatus makeParents(const std::string& path) {
 }
 
 FsStatus writeWithFlags(const std::string& path, std::string_view bytes, int flags, const char* what) {
-  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
   if (auto made = makeParents(path); !made) return made;
   Fd fd(::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return errnoFailure("open", path);
@@ -107,9 +131,19 @@ void syncFolder(const stdfs::path& folder) {
 FileSystem::NoSync::NoSync() { ++unsyncedHolders; }
 FileSystem::NoSync::~NoSync() { --unsyncedHolders; }
 
+FileSystem::StopAfter::StopAfter(long changes) {
+  stopReached = false;
+  changesLeft = changes;
+}
+FileSystem::StopAfter::~StopAfter() { changesLeft = kNoStop; }
+bool FileSystem::StopAfter::reached() { return stopReached; }
+
 bool FileSystem::isSafeRelativePath(std::string_view relative) {
   if (relative.empty() || relative.front() == '/') return false;
-  if (relative.find('\\') != std::string_view::npos || relative.find('\0') != std::string_view::npos) return false;
+  if (relative.find('\\') != std::string_view::npos) return false;
+  // A control character (a line feed, an escape) has no place in a file name.
+  if (std::any_of(relative.begin(), relative.end(), [](char c) { return std::iscntrl(static_cast<unsigned char>(c)); }))
+    return false;
   if (relative.size() >= 2 && relative[1] == ':' && std::isalpha(static_cast<unsigned char>(relative[0]))) return false;
   for (size_t start = 0;;) {
     const size_t end = relative.find('/', start);
@@ -156,7 +190,7 @@ FsStatus FileSystem::append(const std::string& path, std::string_view bytes) {
 }
 
 FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string_view bytes, mode_t mode) {
-  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  if (auto bad = unchangeable(path); !bad.empty()) return {std::nullopt, bad};
   if (auto made = makeParents(path); !made) return failed<std::string>(made);
   const stdfs::path target(path);
   std::string temp = target.parent_path().string();
@@ -176,7 +210,7 @@ FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string
 }
 
 FsStatus FileSystem::commitTemp(const std::string& tempPath, const std::string& path) {
-  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
   // Renamed over an old file without a sync, ext4 writes the new one out at once (its guard for
   // replaces that never sync), which costs milliseconds a replace; unsynced, the old name goes
   // first.
@@ -199,7 +233,7 @@ FsStatus FileSystem::atomicReplace(const std::string& path, std::string_view byt
 bool FileSystem::isTempLeftover(std::string_view fileName) { return fileName.ends_with(kTempSuffix); }
 
 size_t FileSystem::removeTempLeftovers(const std::string& folder) {
-  if (!badPath(folder).empty()) return 0;
+  if (!unchangeable(folder).empty()) return 0;
   std::vector<stdfs::path> leftovers;
   std::error_code ec;
   for (stdfs::recursive_directory_iterator it(folder, stdfs::directory_options::skip_permission_denied, ec), end;
@@ -217,7 +251,7 @@ size_t FileSystem::removeTempLeftovers(const std::string& folder) {
 }
 
 FsStatus FileSystem::remove(const std::string& path) {
-  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
   std::error_code ec;
   stdfs::remove_all(path, ec);
   if (ec) return failure("remove", path, ec.message());
@@ -285,7 +319,7 @@ FsResult<uint64_t> FileSystem::room(const std::string& path) const {
 
 FsStatus FileSystem::rename(const std::string& from, const std::string& to) {
   if (auto bad = badPath(from); !bad.empty()) return {false, bad};
-  if (auto bad = badPath(to); !bad.empty()) return {false, bad};
+  if (auto bad = unchangeable(to); !bad.empty()) return {false, bad};
   if (auto made = makeParents(to); !made) return made;
   std::error_code ec;
   stdfs::rename(from, to, ec);
@@ -293,8 +327,27 @@ FsStatus FileSystem::rename(const std::string& from, const std::string& to) {
   return okStatus();
 }
 
+FsStatus FileSystem::copyTree(const std::string& from, const std::string& to) {
+  if (auto bad = badPath(from); !bad.empty()) return {false, bad};
+  if (auto bad = unchangeable(to); !bad.empty()) return {false, bad};
+  std::error_code ec;
+  if (stdfs::exists(stdfs::symlink_status(to, ec))) return failure("copy", from + " to " + to, "the target exists");
+  stdfs::copy(from, to, stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks, ec);
+  if (ec) return failure("copy", from + " to " + to, ec.message());
+  return okStatus();
+}
+
+FsStatus FileSystem::exchange(const std::string& a, const std::string& b) {
+  if (auto bad = unchangeable(a); !bad.empty()) return {false, bad};
+  if (auto bad = badPath(b); !bad.empty()) return {false, bad};
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errnoFailure("swap", a + " and " + b);
+  syncFolder(stdfs::path(a).parent_path());
+  syncFolder(stdfs::path(b).parent_path());
+  return okStatus();
+}
+
 FsStatus FileSystem::makeDirs(const std::string& path, mode_t mode) {
-  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
   stdfs::path built;
   for (const stdfs::path& part : stdfs::path(path).lexically_normal()) {
     if (part.empty()) continue;  // the empty last part of a path ending in "/"

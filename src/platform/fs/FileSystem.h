@@ -49,8 +49,22 @@ class FileSystem {
     NoSync& operator=(const NoSync&) = delete;
   };
 
+  // While one lives, the file system makes `changes` more changes (writes, renames, removals,
+  // new folders) and refuses every later one, so that the files stay as a process killed at that
+  // moment would leave them: for kill tests on the simulated device.
+  class StopAfter {
+   public:
+    explicit StopAfter(long changes);
+    ~StopAfter();
+    StopAfter(const StopAfter&) = delete;
+    StopAfter& operator=(const StopAfter&) = delete;
+    // A change was refused.
+    static bool reached();
+  };
+
   // True when a relative path from outside (an archive entry, a cache name) stays below the
-  // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive letter.
+  // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive
+  // letter, no control character.
   static bool isSafeRelativePath(std::string_view relative);
 
   static FsResult<std::string> readBytes(const std::string& path);
@@ -86,6 +100,11 @@ class FileSystem {
   std::optional<uint64_t> spaceCap;
   // Moves within one file system, replacing a file at to; creates to's missing parents.
   static FsStatus rename(const std::string& from, const std::string& to);
+  // Copies the folder from, with everything in it, to to, which must not exist yet; links stay links.
+  static FsStatus copyTree(const std::string& from, const std::string& to);
+  // Swaps two existing paths on one file system in one step, so that a crash leaves both as they
+  // were or both swapped. Fails where the file system cannot.
+  static FsStatus exchange(const std::string& a, const std::string& b);
   // Creates path and its missing parents; each folder created gets exactly mode (umask aside).
   static FsStatus makeDirs(const std::string& path, mode_t mode = 0755);
 

@@ -73,6 +73,7 @@ struct Transfer {
   bool draining = false;  // finished, reported once its writer is done
   CURLcode result = CURLE_OK;
   bool progressPosted = false;
+  bool overCap = false;  // the body went past maxBodyBytes
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -154,6 +155,11 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
   static size_t writeCallback(char* data, size_t size, size_t count, void* userp) {
     auto* t = static_cast<Transfer*>(userp);
     const size_t n = size * count;
+    const uint64_t cap = t->request.maxBodyBytes;
+    if (cap > 0 && static_cast<uint64_t>(t->response.bytesReceived) + n > cap) {
+      t->overCap = true;
+      return 0;  // ends the transfer
+    }
     if (t->writer) {
       switch (t->writer->write(data, n)) {
         case BodyWriter::Handed::Failed: return 0;  // a failed write ends the transfer
@@ -261,6 +267,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     if (r.stallSeconds > 0) {
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, r.stallSeconds)));
+    }
+    if (r.maxBodyBytes > 0) {  // an announced size above it fails before any byte comes
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(r.maxBodyBytes, INT64_MAX)));
     }
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeCallback);
@@ -371,6 +380,9 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     } else {
       res.error = mapError(code);
       res.errorText = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+      if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+        res.errorText = "the body is longer than " + std::to_string(t.request.maxBodyBytes) + " bytes";
+      }
       res.status = 0;
       res.body.clear();
       std::error_code ec;

@@ -29,6 +29,9 @@ struct HttpRequest {
   double stallSeconds = 0;     // gives up a transfer that receives nothing for this long; 0: never
   std::string saveToPath;      // when set, the body is written into this file as it arrives, not kept in body
   bool digestBody = false;     // the MD5 of the body is taken as it arrives (HttpResponse::bodyMd5)
+  // A body longer than this (announced or received) fails the transfer, Error::Transport, with
+  // nothing kept; 0: no limit.
+  uint64_t maxBodyBytes = 0;
 };
 
 struct HttpResponse {

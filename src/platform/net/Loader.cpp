@@ -36,6 +36,7 @@ HttpRequest Loader::makeRequest(const std::string& url) const {
   r.timeoutSeconds = options_.timeoutSeconds;
   r.stallSeconds = options_.stallSeconds;
   r.digestBody = options_.digestBody;
+  r.maxBodyBytes = options_.maxBodyBytes;
   if (kind_ == LoaderKind::FormPost) {
     r.method = HttpRequest::Method::Post;
     r.bodyKind = HttpRequest::BodyKind::Form;

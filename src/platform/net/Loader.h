@@ -22,6 +22,7 @@ struct LoaderOptions {
   double timeoutSeconds = 60;
   double stallSeconds = 0;  // see HttpRequest
   bool digestBody = false;  // bodyMd5() of the reply, taken as it arrives
+  uint64_t maxBodyBytes = 0;  // see HttpRequest
 };
 
 // One download through an HttpClient. Data and image loaders keep the body in memory (images

@@ -252,6 +252,11 @@ void SimHttpTransport::saveBody(Pending& p) {
 
 void SimHttpTransport::complete(RequestId id) {
   Pending& p = pending_.at(id);
+  const uint64_t cap = p.request.maxBodyBytes;
+  if (cap > 0 && p.response.ok() && static_cast<uint64_t>(p.response.bytesReceived) > cap) {
+    p.response = failure(HttpResponse::Error::Transport, "the body is longer than " + std::to_string(cap) + " bytes",
+                         p.request.url);
+  }
   if (p.request.digestBody && p.response.ok()) p.response.bodyMd5 = md5Hex(p.response.body);
   if (!p.request.saveToPath.empty()) saveBody(p);
   if (p.progress && p.response.ok() && p.response.bytesReceived > p.delivered) {

@@ -31,7 +31,10 @@ class SimAppExtension : public AppExtension {
 
   bool hasAutoStartPermission() const override { return profile_.autoStartGranted; }
   bool requestAutoStartPermission() override;
-  void setStartOnBoot(bool on) override { startOnBoot_ = on; }
+  void setStartOnBoot(bool on) override {
+    startOnBoot_ = on;
+    ++startOnBootCalls_;
+  }
   TimeZoneFacts timeZone() const override { return profile_.timeZone; }
 
   bool alarmsAvailable() const override { return profile_.alarmsAvailable; }
@@ -70,6 +73,7 @@ class SimAppExtension : public AppExtension {
   std::optional<ImmersiveMode> immersiveMode() const { return immersive_; }
   std::optional<bool> keepAwake() const { return keepAwake_; }
   std::optional<bool> startOnBoot() const { return startOnBoot_; }
+  int startOnBootCalls() const { return startOnBootCalls_; }
   int autoStartRequests() const { return autoStartRequests_; }
   bool registeredForAlarms() const { return registeredForAlarms_; }
   const std::map<int, AlarmRequest>& alarms() const { return alarms_; }  // pending, by id
@@ -103,6 +107,7 @@ class SimAppExtension : public AppExtension {
   std::optional<ImmersiveMode> immersive_;
   std::optional<bool> keepAwake_;
   std::optional<bool> startOnBoot_;
+  int startOnBootCalls_ = 0;
   int autoStartRequests_ = 0;
   bool registeredForAlarms_ = false;
   std::map<int, AlarmRequest> alarms_;

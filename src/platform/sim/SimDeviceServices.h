@@ -62,14 +62,20 @@ class SimAppStateService : public AppStateService {
  public:
   explicit SimAppStateService(const DeviceProfile& profile) : supported_(profile.appStateServiceSupported) {}
   bool supported() const override { return supported_; }
-  void registerRestartOnWakeUp() override { registered_ = true; }
-  void unregisterRestartOnWakeUp() override { registered_ = false; }
+  void registerRestartOnWakeUp() override { told(true); }
+  void unregisterRestartOnWakeUp() override { told(false); }
 
   std::optional<bool> registered() const { return registered_; }  // nullopt: never told
+  int calls() const { return calls_; }  // registrations and unregistrations
 
  private:
+  void told(bool registered) {
+    registered_ = registered;
+    ++calls_;
+  }
   bool supported_;
   std::optional<bool> registered_;
+  int calls_ = 0;
 };
 
 // A restart either relaunches (the hook runs, on the loop) or fails with the extension's error event.
