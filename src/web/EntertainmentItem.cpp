@@ -54,13 +54,10 @@ void EntertainmentItem::add(int recordPosition) {
   finishAdd(slot, record.ent);
 }
 
-void EntertainmentItem::loadAtPlay(int slot) {
-  ItemSlot& s = *slotAt(slot);
+void EntertainmentItem::loadAtPlay(int slot, const std::string& address) {
   Web& web = app_.web;
-  const auto address = pageAddress(slot);
-  if (!address) return;
-  s.pageAddress = *address;
-  web.carregar_local_webview(*address, true);
+  slotAt(slot)->pageAddress = address;
+  web.carregar_local_webview(address, true);
   if (!web.Global_JS_to_AS_Calledback)
     web._webviewentretenimento_init_wait_js_binding(slot, app_.shell.Global_Android5_ou_superior ? 2 : 4);
 }
@@ -71,13 +68,16 @@ void EntertainmentItem::handOver(int slot) {
   const int p = app_.engine.getPreviousIndex_of_Global_arrayChildrens(slot);
   const ItemSlot& previous = *slotAt(p);
   if (s.carregar_no_play && !s.mesmo_entretenimento) {
+    // Looked up now, so that a missing page is known before the item reports its showing.
+    const auto address = pageAddress(slot);
+    if (!address) return;
     const bool exitFirst = app_.players.Global_usarTransicao &&
                            (previous.tipo == "entretenimentowebview" || previous.videoinwebview);
     if (exitFirst) {
       web.evaluate("exit();");
-      later(kAfterExitSeconds, [this, slot] { loadAtPlay(slot); });
+      later(kAfterExitSeconds, [this, slot, address = *address] { loadAtPlay(slot, address); });
     } else {
-      loadAtPlay(slot);
+      loadAtPlay(slot, *address);
     }
   } else if (s.carregar_no_play) {
     // The page on screen serves this slot too: its messages now name this slot.

@@ -5,13 +5,17 @@
 
 namespace krw {
 
+std::string GifPageItem::pageFile() const {
+  return std::string("cache/entretenimentos/gifinwebview/") + (app_.upkeep.getTVVerticalStatus() ? "v" : "h") + ".html";
+}
+
+bool GifPageItem::pageInstalled() const { return app_.store.files.existeArquivo(pageFile()); }
+
 std::optional<std::string> GifPageItem::pageAddress(int slot) {
   const ItemSlot& s = *slotAt(slot);
   // A size that is missing or no number makes the GIF count as not portrait.
   const bool portrait = numericValue(s.width) < numericValue(s.height);
-  const bool vertical = app_.upkeep.getTVVerticalStatus();
-  return localPage(slot, std::string("cache/entretenimentos/gifinwebview/") + (vertical ? "v" : "h") + ".html",
-                   packagePageQuery(slot, portrait));
+  return localPage(slot, pageFile(), packagePageQuery(slot, portrait));
 }
 
 void GifPageItem::keepRecord(ItemSlot& slot, const PlayRecord& record) {

@@ -39,6 +39,7 @@ void fireNow(const Delay& timer) {
 }  // namespace
 
 void Web::jsToAsCallback(const HostCall& call) {
+  if (!call.refusal.empty()) return refusedMessages_.refuse(call.pageAddress, "(not read)", call.refusal);
   Global_JS_to_AS_Calledback = true;
   const auto& args = call.arguments;
   const std::string kind = textOf(args, 0);
@@ -50,10 +51,8 @@ void Web::jsToAsCallback(const HostCall& call) {
   if (!std::isfinite(slotNumber) || slotNumber != std::floor(slotNumber) || slotNumber < 0 || slotNumber >= count) return;
   const int slot = static_cast<int>(slotNumber);
   ItemSlot& s = *slotAt(slot);
-  if (!messageDrivesSlot(kind, call.pageAddress, s)) {
-    app_.shell.myTrace(kTraceError, "jsToAsCallback: the message does not belong to slot", slot, "from", call.pageAddress);
-    return;
-  }
+  if (!messageDrivesSlot(kind, call.pageAddress, s))
+    return refusedMessages_.refuse(call.pageAddress, kind, "the message does not belong to slot " + std::to_string(slot));
   if (kind == "webvideo") {
     webVideoMessage(slot, event, numberOf(args, 3), textOf(args, 4));
   } else {
@@ -111,8 +110,13 @@ void Web::localPageMessage(int slot, const std::string& event) {
   ItemSlot& s = *slotAt(slot);
   if (event == "pronto") {
     s.pronto = true;
-    // Once per slot for every local page kind: a page that is ready again gets no second init.
-    if (s.carregar_no_play) _entretenimento_evaluate_init_js(slot);
+    if (!s.carregar_no_play) return;
+    if (s.tipo == "entretenimentowebview") {
+      _entretenimento_evaluate_init_js(slot);  // once per slot
+    } else {
+      // A video or GIF page gets its data whenever it says it is ready, whatever was sent before.
+      evaluate(pageCallWithObject("init", s.jsobj));
+    }
   } else if (event == "stop" && s.tipo != "entretenimentowebview") {
     if (!s.delayedcall_killed) endItemNow(s, false);
   }
@@ -183,10 +187,13 @@ void Web::_entretenimento_evaluate_init_js(int slot, int idleAfterSeconds, bool 
   const std::string call = pageCallWithObject("init", s->jsobj);
   if (evenHidden || webview_esta_exibindo()) {
     evaluate(call);
+    // An entertainment page still loading leaves the one before on screen: an init that reached
+    // that one does not count, so that the slot's own page gets its data when it says it is ready.
+    s->jsobj_init_called = s->tipo != "entretenimentowebview" || (Global_webview && Global_webview->pageAddress() == s->pageAddress);
   } else {
     Global_webview_evaluateJavascript_onShown = call;
+    s->jsobj_init_called = true;
   }
-  s->jsobj_init_called = true;
   if (idleAfterSeconds > 0 && s->length.value_or(0) > 2)
     app_.platform.timers.delayedCall(idleAfterSeconds, [this, slot] {
       if (slotAt(slot)->playing == 1) app_.engine.Global_imInIDLE = true;

@@ -1,5 +1,6 @@
 #include "web/PageUrl.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 namespace krw {
@@ -45,6 +46,14 @@ std::string percentEncode(const std::string& text) {
     }
   }
   return out;
+}
+
+bool isRemotePageAddress(const std::string& address) {
+  const size_t colon = address.find("://");
+  if (colon == std::string::npos || address.size() == colon + 3) return false;
+  std::string scheme = address.substr(0, colon);
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http" || scheme == "https";
 }
 
 bool holdsJsonObject(const std::string& jsobj) { return nlohmann::json::parse(jsobj, nullptr, false).is_object(); }

@@ -24,6 +24,10 @@ std::string percentEncode(const std::string& text);
 
 // "name(" object ");" where jsobj holds a JSON object, which reaches the page only as its own
 // serialisation; "name();" for any other text (empty, malformed, an array, a number).
+// Whether the address is one the view may load as a remote page: "http://" or "https://" (in any
+// case) and a host. Anything else (a local file above all) is never shown.
+bool isRemotePageAddress(const std::string& address);
+
 std::string pageCallWithObject(const std::string& name, const std::string& jsobj);
 bool holdsJsonObject(const std::string& jsobj);
 

@@ -10,6 +10,7 @@ constexpr int kWatchPollMs = 500;
 
 Web::Web(PlayerApp& app)
     : app_(app),
+      refusedMessages_(app.shell),
       webPage_(std::make_unique<WebPageItem>(app)),
       entertainment_(std::make_unique<EntertainmentItem>(app)),
       videoPage_(std::make_unique<VideoPageItem>(app)),
@@ -26,7 +27,10 @@ bool Web::useVideoInWebview() const {
   return Global_webview_ativado && Global_usarVideoInWebview && Global_canUse_VideoInWebview;
 }
 
-bool Web::useGifInWebview() const { return Global_webview_ativado && Global_useGifInWebview && Global_canUse_GifInWebview; }
+// Without the package's GIF page the application's own GIF player shows the GIF.
+bool Web::useGifInWebview() const {
+  return Global_webview_ativado && Global_useGifInWebview && Global_canUse_GifInWebview && gifPage_->pageInstalled();
+}
 
 void Web::reloadSlotPage(int slot) {
   ItemSlot* s = slotAt(slot);

@@ -6,6 +6,7 @@
 
 #include "platform/loop/Timers.h"
 #include "platform/web/LocalReadAccess.h"
+#include "web/RefusedPageMessages.h"
 
 namespace krw {
 
@@ -123,6 +124,7 @@ class Web {
   void armEndAfterPlaylistChange(int slot);
 
   PlayerApp& app_;
+  RefusedPageMessages refusedMessages_;
   std::unique_ptr<WebPageItem> webPage_;
   std::unique_ptr<EntertainmentItem> entertainment_;
   std::unique_ptr<VideoPageItem> videoPage_;

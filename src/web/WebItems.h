@@ -104,7 +104,7 @@ class EntertainmentItem final : public WebItemBase {
   void pageStep(int slot) override { handOver(slot); }
   void transition(int slot) override;
   void handOver(int slot);
-  void loadAtPlay(int slot);
+  void loadAtPlay(int slot, const std::string& address);
 };
 
 // The kinds shown by a page of the package that plays the item and says when it is over: videos
@@ -153,6 +153,9 @@ class GifPageItem final : public MediaPageItem {
  public:
   using MediaPageItem::MediaPageItem;
   std::optional<std::string> pageAddress(int slot) override;
+  // The package's GIF page for the screen as it stands, below the storage root; whether it is there.
+  std::string pageFile() const;
+  bool pageInstalled() const;
   void playNext(int slot, bool idleCheck) override;
   bool repeat(int slot) override;
   void dispose(int slot, bool alsoClearPrevious) override;

@@ -20,6 +20,9 @@ constexpr int kAmazonRetryTicks = 80, kAmazonGiveUpTicks = 120;
 
 bool isWebVideo(const ItemSlot& s) { return s.webvideo == "1"; }
 
+// Only remote pages are items of this kind: a local file is never loaded, whatever the playlist says.
+bool refusedAddress(const ItemSlot& s) { return !isRemotePageAddress(s.resource); }
+
 double proofDelay(const ItemSlot& s) {
   const double l = s.length.value_or(0);
   if (!isWebVideo(s)) return l > 10 ? 5 : 1;
@@ -59,7 +62,12 @@ void WebPageItem::add(int recordPosition) {
   s.UIDList = app_.playlist.Global_XMLPrincipal_UIDList;
   const bool first = app_.engine.Global_itensExecutados == 0;
   const bool preload = first || (previousOf(slot).tipo == "imagem" && isWebVideo(s));
-  if (preload) {
+  if (refusedAddress(s)) {
+    // A load failure: the item gives way at once, without proof of play.
+    app_.shell.myTrace(kTraceError, "webview_addToTimeline: only http and https pages are shown, passed over:", s.resource);
+    s.url_failed_to_load = true;
+    s.carregar_no_play = true;
+  } else if (preload) {
     if (isWebVideo(s)) s.url_to_load = webVideoAddress(slot, false);
     s.pageAddress = s.url_to_load;
     app_.web.carregar_webview(s.url_to_load);
@@ -85,7 +93,7 @@ void WebPageItem::play(int slot) {
       });
   armPings(slot);
   engine.Global_itensExecutados += 1;
-  const double almostOver = almostOverDelay(s->length);
+  const double almostOver = almostOverDelay(refusedAddress(*s) ? 0 : s->length);
   armAlmostOver(slot, almostOver, false);
   if (!isWebVideo(*s) && almostOver > kIdleAfterSeconds)
     later(kIdleAfterSeconds, [&engine] { engine.Global_imInIDLE = true; });
@@ -108,6 +116,7 @@ void WebPageItem::armPings(int slot) {
 void WebPageItem::loadOrStart(int slot) {
   ItemSlot& s = *slotAt(slot);
   Web& web = app_.web;
+  if (refusedAddress(s)) return;
   if (s.carregar_no_play && !s.repetir) {
     if (isWebVideo(s)) s.url_to_load = webVideoAddress(slot, true);
     s.pageAddress = s.url_to_load;
@@ -214,7 +223,7 @@ bool WebPageItem::repeat(int slot) {
   s->delayedcall_updated = false;
   s->playingvideo = 0;
   loadOrStart(slot);
-  s->url_failed_to_load = false;
+  s->url_failed_to_load = refusedAddress(*s);
   app_.engine._re_set_delayedcalls_to_nextitem_in_item(slot);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
+#include "web/PageUrl.h"
 
 namespace krw {
 
@@ -54,8 +55,12 @@ void Web::_re_set_webview_backgroundColor(unsigned colour) {
 void Web::carregar_webview(const std::string& url, std::optional<bool> show, bool save) {
   if (!Global_webview_ativado) ativar_webview();
   if (!Global_webview_ativado) return;
-  if (!url.empty()) {
+  if (!url.empty() && !isRemotePageAddress(url)) {
+    // A local file shown full screen would also go out in the next screenshot.
+    app_.shell.myTrace(kTraceError, "carregar_webview: only http and https addresses are loaded, refused:", url);
+  } else if (!url.empty()) {
     Global_webview->evaluate(kClearBeforeUnload);
+    refusedMessages_.pageChanged();
     Global_webview->loadUrl(url);
     if (save) Global_webviewMainStage.url_saved["main"] = url;
   }
@@ -77,6 +82,7 @@ bool Web::carregar_local_webview(const std::string& path, std::optional<bool> sh
     return false;
   }
   Global_webview->evaluate(kClearBeforeUnload);
+  refusedMessages_.pageChanged();
   Global_webview->loadLocalFile(path, localPageAccess());
   if (save) Global_webviewMainStage.url_saved["main"] = path;
   return true;
@@ -100,6 +106,7 @@ void Web::mostrar_webview() {
 
 void Web::ocultar_webview() {
   if (!viewReady() || !Global_webview->visible()) return;
+  refusedMessages_.pageChanged();
   Global_webview->loadHtml("");
   Global_webview->setVisible(false);
 }

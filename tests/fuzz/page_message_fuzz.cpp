@@ -1,7 +1,8 @@
-// What a page sends through the host function: any argument array, from any page address, for
-// any slot, to a player whose slots hold items of every web kind. Input: NUL-separated fields;
-// the first is the page address, the others the arguments (a number, true/false, or a text).
-// The last field also goes into a page call as a slot's `jsobj`.
+// What a page sends through the host function: any JSON text, from any page address, for any
+// slot, to a player whose slots hold items of every web kind. It goes through the view's own
+// decoding and on to the bridge, refused or not. Input: NUL-separated fields; the first is the
+// page address, the second the text the page posted. The last field also goes into a page call
+// as a slot's `jsobj`.
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "FuzzInput.h"
 #include "platform/sim/SimBackend.h"
+#include "platform/web/PageArguments.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 #include "web/PageUrl.h"
@@ -41,13 +43,12 @@ struct Player {
   std::unique_ptr<PlayerApp> app;
 };
 
-PageValue valueOf(const std::string& field) {
-  if (field == "true") return true;
-  if (field == "false") return false;
-  char* end = nullptr;
-  const double number = std::strtod(field.c_str(), &end);
-  if (!field.empty() && end && *end == '\0') return number;
-  return field;
+// The view's decoding: nothing too long or nested too deep gets through.
+HostCall decoded(const std::string& pageAddress, const std::string& text) {
+  HostCall call{{}, "js_to_as", "", pageAddress};
+  if (auto arguments = decodePageArguments(text, &call.refusal)) call.arguments = std::move(*arguments);
+  if (call.refusal.empty()) fuzz::require(text.size() <= kPageArgumentsMaxBytes);
+  return call;
 }
 
 // A page call carries the object as its own serialisation, or no argument at all.
@@ -66,11 +67,7 @@ void checkPageCall(const std::string& jsobj) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Player player;
   const auto fields = fuzz::fields(data, size);
-  HostCall call;
-  call.functionName = "js_to_as";
-  call.pageAddress = fields[0];
-  for (size_t i = 1; i < fields.size() && i < 8; ++i) call.arguments.push_back(valueOf(fields[i]));
-  player.app->web.jsToAsCallback(call);
+  player.app->web.jsToAsCallback(decoded(fields[0], fields.size() > 1 ? fields[1] : ""));
   player.backend->runFor(0.2);
   checkPageCall(fields.back());
   return 0;

@@ -132,6 +132,30 @@ TEST(PageBridge, MessagesFromAnotherPageOrKindChangeNothing) {
   EXPECT_LT(rig.fired.end, 0) << "no such slot";
 }
 
+// A page whose messages are refused cannot fill the trace: one error line for its first refusal
+// of a kind, one with the count once the view shows another page. A message the view would not
+// read is refused the same way and is no page message of the run.
+TEST(PageBridge, RefusedMessagesAreTracedOncePerPageAndKindWithACount) {
+  BridgeRig rig;
+  std::vector<std::string> errors;
+  rig.app().shell.traceConsole = [&](const std::string& line) {
+    if (line.find("ERROR") != std::string::npos) errors.push_back(line);
+  };
+  rig.playing("webvideo");
+  rig.web().carregar_webview("http://evil.test/", true);
+  rig.web().Global_JS_to_AS_Calledback = false;
+  rig.web().jsToAsCallback({{}, "js_to_as", "", "http://evil.test/", "nested deeper than 2 levels"});
+  EXPECT_FALSE(rig.web().Global_JS_to_AS_Calledback);
+  for (int i = 0; i < 1000; ++i) rig.view().post({std::string("webvideo"), std::string("stop"), 1.0});
+  rig.show.world.runFor(0.1);
+  EXPECT_LT(rig.fired.end, 0);
+  EXPECT_EQ(errors.size(), 2u) << testing::PrintToString(errors);
+  rig.web().carregar_webview("http://other.test/", true);
+  ASSERT_EQ(errors.size(), 3u) << testing::PrintToString(errors);
+  EXPECT_NE(errors.back().find("refused 1000 messages of kind webvideo from http://evil.test/"), std::string::npos)
+      << errors.back();
+}
+
 TEST(PageBridge, PlayRetimesTheEndFromThePagesDuration) {
   struct Case {
     const char* name;
@@ -208,16 +232,20 @@ TEST(PageBridge, APingUnderTheCurrentPlaylistPostponesTheAlmostOverPoint) {
   EXPECT_NEAR(rig.fired.almostOver, 85, 0.05);
 }
 
-// A local page that says it is ready again gets no second init for its slot.
-TEST(PageBridge, ReadyLocalPagesGetTheirInitOncePerSlot) {
-  for (const char* kind : {"videoinwebview", "gifinwebview", "entretenimento"}) {
+// A video or GIF page loaded at play gets init at each "pronto"; an entertainment page once per slot.
+TEST(PageBridge, ReadyLocalPagesGetTheirInit) {
+  const struct {
+    const char* kind;
+    int inits;
+  } cases[] = {{"videoinwebview", 2}, {"gifinwebview", 2}, {"entretenimento", 1}};
+  for (const auto& c : cases) {
     BridgeRig rig;
-    rig.playing(kind);
+    rig.playing(c.kind);
     rig.slot().carregar_no_play = true;
-    rig.say(kind, "pronto");
-    rig.say(kind, "pronto");
-    EXPECT_TRUE(rig.slot().pronto) << kind;
-    EXPECT_EQ(rig.evaluatedCount(R"(init({"n":1});)"), 1) << kind;
+    rig.say(c.kind, "pronto");
+    rig.say(c.kind, "pronto");
+    EXPECT_TRUE(rig.slot().pronto) << c.kind;
+    EXPECT_EQ(rig.evaluatedCount(R"(init({"n":1});)"), c.inits) << c.kind;
   }
   BridgeRig preloaded;
   preloaded.playing("gifinwebview");

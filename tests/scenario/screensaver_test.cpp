@@ -121,6 +121,17 @@ TEST(Screensaver, ArrivalsByModeTimeAndAddress) {
   }
 }
 
+// The interactive address is a remote page: a file of the machine is never loaded in its place.
+TEST(Screensaver, AnInteractiveAddressThatIsNoRemotePageIsNotLoaded) {
+  ScreensaverRig r;
+  r.setMode(3, 60, "file:///etc/os-release");
+  r.runToTimeline(100);
+  r.touch();
+  r.show.world.runFor(1.01);
+  EXPECT_TRUE(r.engine().Global_userPresent);
+  for (const auto& load : r.view().loads()) EXPECT_EQ(load.address.find("file:"), std::string::npos) << load.address;
+}
+
 // A user arrives at 100 s and stays for a while; 60 s after the last input the item comes back.
 TEST(Screensaver, InteractiveModeHoldsTheItemWhileTheUserStaysAndPutsItBack) {
   ScreensaverRig r;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "WebPagesRig.h"
 
@@ -117,6 +118,35 @@ TEST(WebPageItems, APageThatFailsToLoadIsPassedOver) {
   EXPECT_EQ(rig.show.plays("down"), 0) << "no proof of play for a page never shown";
 }
 
+// A web item names a remote page: any other address (a file of the machine above all) is a load
+// failure, never loaded, passed over without proof of play, also when it repeats alone.
+TEST(WebPageItems, AnAddressThatIsNoRemotePageIsNeverLoaded) {
+  const std::string file = webItem("file", "file:///etc/os-release", 60);
+  const struct {
+    const char* name;
+    std::string items;
+  } cases[] = {
+      {"first item", file + PictureShow::item("a")},
+      {"after a picture", PictureShow::item("a") + file},
+      {"web video after a picture", PictureShow::item("a") + webItem("file", "FILE:///root/config.xml", 60, "<webvideo>1</webvideo>")},
+      {"alone", file},
+  };
+  for (const auto& c : cases) {
+    ItemsRig rig;
+    rig.start(c.items);
+    ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "file"; }, 60)) << c.name;
+    if (c.items != file) {
+      const auto next = rig.show.nextChange(60);
+      EXPECT_EQ(next.first, "a") << c.name;
+      EXPECT_LT(next.second, 3) << c.name << ": a refused page held the screen";
+    }
+    rig.show.world.runFor(30);
+    EXPECT_EQ(rig.show.plays("file"), 0) << c.name;
+    for (const auto& address : rig.loadAddresses())
+      EXPECT_FALSE(address.starts_with("file:") || address.starts_with("FILE:")) << c.name << ": " << address;
+  }
+}
+
 // Long pages and live streams report that they are still on screen every 300 s.
 TEST(WebPageItems, PingLogs) {
   struct Case {
@@ -208,6 +238,44 @@ TEST(EntertainmentItems, AnUnsafeCategoryOrAMissingPageEndsTheItemWithoutProofOf
       EXPECT_EQ(load.kind, SimWebView::Load::Kind::Html) << cat << ": " << load.address;
     EXPECT_EQ(rig.show.plays("quiz"), 0) << cat;
   }
+}
+
+// A page that is missing and loaded at play after "exit();" to the page before is looked up first:
+// the item sends no proof of play and gives way within seconds.
+TEST(EntertainmentItems, AMissingPageLoadedAtPlayAfterAnotherPageSendsNoProof) {
+  ItemsRig rig;
+  rig.page("cache/entretenimentos/quiz/h.html");
+  rig.start(PictureShow::item("a") + entItem("quiz", "quiz", 8, R"({"q":1})") + entItem("gone", "none", 30, R"({"q":2})"));
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "gone"; }, 60));
+  const auto next = rig.show.nextChange(60);
+  EXPECT_EQ(next.first, "a");
+  EXPECT_LE(next.second, 2.5) << "the missing page held the screen";
+  rig.show.world.runFor(1);
+  EXPECT_EQ(rig.show.plays("gone"), 0) << "proof of play for a page never shown";
+}
+
+// The watcher's forced init can reach the page before, still on screen while the slot's own page
+// is slow to come: it does not count, and the slot's page gets its data when it says it is ready.
+TEST(EntertainmentItems, AnInitThatReachedThePageBeforeDoesNotCount) {
+  ItemsRig rig;
+  rig.page("cache/entretenimentos/one/h.html");
+  rig.page("cache/entretenimentos/two/h.html");
+  auto reached = std::make_shared<std::vector<std::string>>();
+  rig.view().scriptPage("entretenimentos/two/h.html", [reached](const SimLoadedPage& p) {
+    SimPageBehaviour b{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
+    b.commitAfterSeconds = 4;
+    b.onScript = [reached](const std::string& script) {
+      reached->push_back(script);
+      return std::vector<SimPageMessage>{};
+    };
+    return b;
+  });
+  rig.start(PictureShow::item("a") + entItem("one", "one", 8, R"({"q":1})") + entItem("two", "two", 30, R"({"q":2})"));
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "two"; }, 60));
+  const std::string init = R"(init({"q":2});)";
+  ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.evaluatedCount(init) >= 1; }, 10)) << "no forced init";
+  rig.show.world.runFor(8);
+  EXPECT_EQ(std::count(reached->begin(), reached->end(), init), 1) << "the slot's own page never got its data";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "GifWriter.h"
 #include "WebPagesRig.h"
 
 namespace krw {
@@ -123,9 +124,10 @@ TEST(VideoPages, AVideoAloneRepeatsInTheSamePage) {
   EXPECT_EQ(rig.show.plays("v"), 2);
 }
 
-// A page that says it is ready gets the item's data once: on "pronto" when it was loaded at
-// play, from the watcher when it stays silent, and for a preloaded ready page when the view shows.
-TEST(MediaPages, ThePageGetsItsDataOnce) {
+// A page loaded at play gets the item's data at each "pronto", whatever was sent before, and
+// once from the watcher while no page has spoken in the run; a silent page gets it from the
+// watcher; a preloaded page gets it once, a ready GIF page when the view shows.
+TEST(MediaPages, ThePageGetsItsDataOnReadyAndFromTheWatcher) {
   struct Case {
     const char* name;
     std::string items;
@@ -134,19 +136,20 @@ TEST(MediaPages, ThePageGetsItsDataOnce) {
     std::vector<std::pair<double, std::string>> says;
     const char* item;
     double initAfter;  // seconds after play
+    int inits;
   } cases[] = {
       {"video page at play, ready twice", PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 20), kVideoPage,
-       "videoinwebview", {{0.5, "pronto"}, {0.9, "pronto"}}, "v", 0.5},
+       "videoinwebview", {{0.5, "pronto"}, {0.9, "pronto"}}, "v", 0.5, 3},
       {"silent video page at play", PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 20), kVideoPage,
-       "videoinwebview", {}, "v", 5},
+       "videoinwebview", {}, "v", 5, 1},
       {"preloaded ready video page", PictureShow::item("a") + videoItem("v", 20), kVideoPage, "videoinwebview",
-       {{0.2, "pronto"}}, "v", 0},
+       {{0.2, "pronto"}}, "v", 0, 1},
       {"silent preloaded video page", PictureShow::item("a") + videoItem("v", 20), kVideoPage, "videoinwebview", {},
-       "v", 3},
+       "v", 3, 1},
       {"GIF page at play, ready twice", PictureShow::item("a") + videoItem("v", 8) + gifItem("g", 20), kGifPage,
-       "gifinwebview", {{0.5, "pronto"}, {0.9, "pronto"}}, "g", 0.25 + 0.5},
+       "gifinwebview", {{0.5, "pronto"}, {0.9, "pronto"}}, "g", 0.25 + 0.5, 3},
       {"preloaded ready GIF page: when the view shows", PictureShow::item("a") + gifItem("g", 20), kGifPage,
-       "gifinwebview", {{0.2, "pronto"}}, "g", 1.25},
+       "gifinwebview", {{0.2, "pronto"}}, "g", 1.25, 1},
   };
   for (const auto& c : cases) {
     PagesRig rig;
@@ -156,7 +159,7 @@ TEST(MediaPages, ThePageGetsItsDataOnce) {
     const std::string init = "init(" + dataOf(c.item) + ");";
     EXPECT_NEAR(rig.secondsUntilEvaluated(init, 20), c.initAfter, 0.1) << c.name;
     rig.show.world.runFor(6);
-    EXPECT_EQ(rig.evaluatedCount(init), 1) << c.name;
+    EXPECT_EQ(rig.evaluatedCount(init), c.inits) << c.name;
   }
 }
 
@@ -171,8 +174,6 @@ TEST(MediaPages, AMissingPageIsNotLoadedAndTheItemSendsNoProof) {
   } cases[] = {
       {"preloaded video", PictureShow::item("a") + videoItem("v", 30), "v", kVideoPage},
       {"video at play", PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 30), "v", kVideoPage},
-      {"preloaded GIF", PictureShow::item("a") + gifItem("g", 30), "g", kGifPage},
-      {"GIF at play", PictureShow::item("a") + videoItem("v", 8) + gifItem("g", 30), "g", kGifPage},
   };
   for (const auto& c : cases) {
     PagesRig rig;
@@ -186,6 +187,25 @@ TEST(MediaPages, AMissingPageIsNotLoadedAndTheItemSendsNoProof) {
     EXPECT_EQ(rig.loadsOf(missing), 0) << c.name;
     EXPECT_EQ(rig.show.plays(c.item), 0) << c.name;
   }
+}
+
+// Without the package's GIF page a GIF is shown by the application's own GIF player, decided when
+// its record is made: it stands its length less half a second and reports its showing once.
+TEST(GifPages, WithoutTheGifPageTheApplicationsOwnPlayerShowsTheGif) {
+  PagesRig rig;
+  std::filesystem::remove(rig.gifPage);
+  rig.show.cache("g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  rig.start(PictureShow::item("a") + gifItem("g", 10) + PictureShow::item("b"));
+  ASSERT_TRUE(rig.runUntilOnScreen("g")) << "the GIF never came on screen";
+  const ItemSlot& slot = rig.slot(rig.app().engine.getCurrentPlayingItem());
+  EXPECT_EQ(slot.tipo, "gif");
+  EXPECT_FALSE(slot.gifinwebview);
+  const auto next = rig.show.nextChange(30);
+  EXPECT_EQ(next.first, "b");
+  EXPECT_NEAR(next.second, 9.5, 0.2);
+  EXPECT_EQ(rig.show.plays("g"), 1);
+  EXPECT_EQ(rig.loadsOf(rig.gifPage), 0);
+  EXPECT_FALSE(rig.view().visible());
 }
 
 // A GIF page is sized and turned by its query; a GIF is kept upright on a forced-vertical portrait

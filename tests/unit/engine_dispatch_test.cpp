@@ -111,13 +111,18 @@ TEST(PlayRecords, FromPlaylistElements) {
 }
 
 // A GIF is shown in the web view whenever the view is active, and drawn by the player otherwise.
-TEST(PlayRecords, AGifTakesTheWebViewWhenItIsActive) {
+// A GIF goes to the web view while the view is active and the package's GIF page is installed.
+TEST(PlayRecords, AGifTakesTheWebViewWhenItIsActiveAndItsPageIsThere) {
   EngineRig rig;
   const std::string gif = "<item><type>gif</type><jsobj>j</jsobj></item>";
   const PlayRecord drawn = recordOf(rig, gif);
   EXPECT_FALSE(drawn.gifinwebview);
   EXPECT_EQ(drawn.jsobj, "");
   rig.app->web.Global_webview_ativado = true;
+  EXPECT_FALSE(recordOf(rig, gif).gifinwebview) << "no GIF page in the package";
+  const auto page = std::filesystem::path(rig.root()) / "cache/entretenimentos/gifinwebview/h.html";
+  std::filesystem::create_directories(page.parent_path());
+  std::ofstream(page) << "<html></html>";
   const PlayRecord shown = recordOf(rig, gif);
   EXPECT_TRUE(shown.gifinwebview);
   EXPECT_EQ(shown.jsobj, "j");

@@ -32,6 +32,19 @@ TEST(PageUrlParameters, EmptyValuesStayAsEmptyPairs) {
   EXPECT_EQ(percentEncode("rotated_right 1/2?é"), "rotated_right%201%2F2%3F%C3%A9");
 }
 
+// Web items are remote pages: nothing but http and https reaches the view as one.
+TEST(PageUrl, OnlyHttpAndHttpsAddressesAreRemotePages) {
+  const struct {
+    const char* address;
+    bool remote;
+  } cases[] = {
+      {"http://s.test/page", true},   {"HTTPS://s.test/", true},        {"file:///etc/os-release", false},
+      {"FILE:///root/config.xml", false}, {"/storage/config.xml", false}, {"http://", false},
+      {"javascript:alert(1)", false}, {"ftp://s.test/x", false},        {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isRemotePageAddress(c.address), c.remote) << c.address;
+}
+
 // The page's data object becomes the call's argument only as a re-serialised JSON object.
 TEST(PageCall, OnlyAJsonObjectReachesThePageAndOnlyAsJson) {
   struct Case {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <iostream>
 #include <map>
-#include <nlohmann/json.hpp>
 
 #include "platform/loop/EventLoop.h"
+#include "platform/web/PageArguments.h"
 
 namespace krw {
 namespace {
@@ -17,32 +17,16 @@ namespace {
 constexpr const char* kLocalScheme = "kerrowan-local";
 constexpr const char* kLocalPrefix = "kerrowan-local://package/";
 
-// Pages call js_to_as(...) like any function; the arguments cross as one JSON text.
-std::string hostFunctionScript(const std::string& name) {
-  return "window." + name + " = function() { window.webkit.messageHandlers." + name +
-         ".postMessage(JSON.stringify(Array.prototype.slice.call(arguments))); };";
+// Pages call js_to_as(...) like any function; the arguments cross as one JSON text. The function
+// lives in the top frame only, and what it posts begins with the view's own token, held where no
+// frame inside the page can read it: a message without it did not come from the page itself.
+std::string hostFunctionScript(const std::string& name, const std::string& token) {
+  return "(function () { var post = window.webkit.messageHandlers." + name +
+         ".postMessage.bind(window.webkit.messageHandlers." + name +
+         "), stringify = JSON.stringify, slice = Array.prototype.slice; window." + name +
+         " = function () { post('" + token + "' + stringify(slice.call(arguments))); }; })();";
 }
 constexpr const char* kNoScrollBars = "::-webkit-scrollbar { display: none !important; }";
-
-std::vector<PageValue> pageValues(const std::string& json) {
-  std::vector<PageValue> out;
-  const auto parsed = nlohmann::json::parse(json, nullptr, false);
-  if (!parsed.is_array()) return out;
-  for (const auto& v : parsed) {
-    if (v.is_string()) {
-      out.emplace_back(v.get<std::string>());
-    } else if (v.is_number()) {
-      out.emplace_back(v.get<double>());
-    } else if (v.is_boolean()) {
-      out.emplace_back(v.get<bool>());
-    } else if (v.is_null()) {
-      out.emplace_back(std::monostate{});
-    } else {
-      out.emplace_back(v.dump());
-    }
-  }
-  return out;
-}
 
 const char* mimeTypeOf(const std::string& path) {
   static const std::map<std::string, const char*> types = {
@@ -94,11 +78,19 @@ struct GtkWebView::State : std::enable_shared_from_this<GtkWebView::State> {
   WebKitWebContext* context = nullptr;
   WebKitWebView* view = nullptr;
   LocalReadAccess access;
-  // The page as the player loaded it, and the URI the engine loads for it.
+  // Begins every message the page's own host function posts; made anew for each view.
+  std::string token;
+  // The load the player asked for and the engine has not committed yet: the address as the
+  // player gave it (the path and query of a local page) and the URI the engine loads for it.
+  std::string pendingAddress;
+  std::string pendingUri;
+  bool ownLoadPending = false;
+  // The main frame's document on screen: the address its messages are reported from, and its
+  // URI. Frames inside the page and changes within the document (a "#fragment") leave it as it is.
   std::string address;
   std::string uri;
-  bool ownLoadPending = false;
   bool visible = false;
+  guint hideSource = 0;  // takes a view the player hid off the screen
   bool disposed = false;
 
   // Runs on the core's loop, unless the view has gone by then.
@@ -109,30 +101,48 @@ struct GtkWebView::State : std::enable_shared_from_this<GtkWebView::State> {
   }
 
   void startLoad(const std::string& playerAddress, const std::string& engineUri) {
-    address = playerAddress;
-    uri = engineUri;
+    pendingAddress = playerAddress;
+    pendingUri = engineUri;
     ownLoadPending = true;
     webkit_web_view_load_uri(view, engineUri.c_str());
   }
 
+  // A failure of the load the player asked for is reported under the address it gave; one of the
+  // document on screen under that document's address.
   void reportFailure(const std::string& failingUri, int code, const std::string& text) {
-    const std::string url = failingUri == uri ? address : failingUri;
+    std::string url = failingUri == uri ? address : failingUri;
+    if (ownLoadPending) {
+      ownLoadPending = false;
+      url = pendingAddress;
+    }
     post([url, code, text](State& s) {
       if (s.failureListener) s.failureListener({url, code, text});
     });
   }
 
-  // The page address that messages are reported from: the player's own while the view shows the
-  // page it loaded; the page's real address once it has gone elsewhere by itself.
-  void navigationDecided(const std::string& target, bool redirect) {
+  // The main frame has a new document: the player's own load, or a page gone elsewhere by itself.
+  void committed(const std::string& target) {
     if (ownLoadPending) {
       ownLoadPending = false;
-      uri = target;
-    } else if (redirect) {
-      uri = target;
-    } else if (target != uri) {
-      address = uri = target;
+      address = pendingAddress;
+    } else {
+      address = target;
     }
+    uri = target;
+  }
+
+  // What a page posted, as the call the player hears.
+  HostCall hostCall(const std::string& name, const std::string& text) const {
+    HostCall call{{}, name, "", address};
+    std::string why;
+    if (!text.starts_with(token)) {
+      call.refusal = "not posted by the page's own host function (a frame inside the page?)";
+    } else if (auto arguments = decodePageArguments(text.substr(token.size()), &why)) {
+      call.arguments = std::move(*arguments);
+    } else {
+      call.refusal = why;
+    }
+    return call;
   }
 
   void serveLocal(WebKitURISchemeRequest* request);
@@ -176,12 +186,12 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   G_GNUC_END_IGNORE_DEPRECATIONS
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  auto arguments = pageValues(text ? text : "");
-  g_free(text);
   auto* s = stateOf(data);
-  s->post([arguments = std::move(arguments), address = s->address](GtkWebView::State& st) {
-    auto it = st.hostFunctions.find("js_to_as");
-    if (it != st.hostFunctions.end() && it->second) it->second({arguments, "js_to_as", "", address});
+  HostCall call = s->hostCall("js_to_as", text ? text : "");
+  g_free(text);
+  s->post([call = std::move(call)](GtkWebView::State& st) {
+    auto it = st.hostFunctions.find(call.functionName);
+    if (it != st.hostFunctions.end() && it->second) it->second(call);
   });
 }
 
@@ -196,6 +206,7 @@ gboolean onTlsFailed(WebKitWebView*, gchar* failingUri, GTlsCertificate*, GTlsCe
   return TRUE;
 }
 
+// Only the main frame's loads come here; a page's frames and its changes within the document do not.
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   WebKitWebResource* main = webkit_web_view_get_main_resource(view);
@@ -204,16 +215,19 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   const char* uri = webkit_web_view_get_uri(view);
   const std::string target = uri ? uri : "";
   auto* s = stateOf(data);
-  if (status >= 400 && target.starts_with("http")) {
-    s->reportFailure(target, 500, "HTTP status " + std::to_string(status));
-  } else if (target == "about:blank" && s->uri.starts_with("http")) {
+  const bool refusedPort = s->ownLoadPending && target == "about:blank" && s->pendingUri.starts_with("http");
+  if (refusedPort) {
     // The engine refuses some ports (1, 25, ...) without a load failure: it shows a blank page
     // in place of the address. Nothing of the page was reached, as with a refused connection.
-    s->reportFailure(s->uri, -106, "the web engine does not connect to this address's port");
+    s->reportFailure(target, -106, "the web engine does not connect to this address's port");
+    return;
   }
+  s->committed(target);
+  if (status >= 400 && target.starts_with("http")) s->reportFailure(target, 500, "HTTP status " + std::to_string(status));
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+// No page opens windows, and no frame goes to a file of the machine.
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -222,8 +236,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  stateOf(data)->navigationDecided(uri ? uri : "", webkit_navigation_action_is_redirect(action));
-  return FALSE;
+  if (!uri || g_ascii_strncasecmp(uri, "file:", 5) != 0) return FALSE;
+  std::cerr << "web view: a page may not go to a local file: " << uri << "\n";
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -252,6 +268,9 @@ void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings,
                       uint32_t backgroundArgb) {
   State& s = *state_;
   if (s.disposed || s.view || !s.layers) return;
+  char* token = g_uuid_string_random();
+  s.token = std::string(token) + ":";
+  g_free(token);
   const std::string cache = settings.engineCacheFolder;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-cache-directory", (cache + "/cache").c_str(), "base-data-directory", (cache + "/data").c_str(), nullptr);
@@ -272,7 +291,7 @@ void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings,
   for (const auto& [name, callback] : s.hostFunctions) {
     g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(onScriptMessage), &s);
     webkit_user_content_manager_register_script_message_handler(content, name.c_str());
-    WebKitUserScript* script = webkit_user_script_new(hostFunctionScript(name).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* script = webkit_user_script_new(hostFunctionScript(name, s.token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -300,7 +319,7 @@ void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings,
   g_signal_connect(s.view, "load-failed", G_CALLBACK(onLoadFailed), &s);
   g_signal_connect(s.view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailed), &s);
   g_signal_connect(s.view, "load-changed", G_CALLBACK(onLoadChanged), &s);
-  g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), &s);
+  g_signal_connect(s.view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(s.view, "create", G_CALLBACK(onCreate), nullptr);
   if (!settings.contextMenuEnabled) g_signal_connect(s.view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   gtk_overlay_add_overlay(s.layers->gobj(), GTK_WIDGET(s.view));
@@ -334,8 +353,8 @@ void GtkWebView::loadLocalFile(const std::string& pathWithQuery, const LocalRead
 void GtkWebView::loadHtml(const std::string& html) {
   if (!initialised()) return;
   State& s = *state_;
-  s.address.clear();
-  s.uri = "about:blank";
+  s.pendingAddress.clear();
+  s.pendingUri = "about:blank";
   s.ownLoadPending = true;
   webkit_web_view_load_html(s.view, html.c_str(), "about:blank");
 }
@@ -410,10 +429,44 @@ void GtkWebView::evaluate(const std::string& script, std::function<void(const Sc
                                       nullptr, nullptr, evaluated, evaluation);
 }
 
+std::string GtkWebView::pageAddress() const { return initialised() ? state_->address : ""; }
+
+namespace {
+
+// How long a view the player hid is still drawn, out of sight, before it is taken off the screen.
+constexpr guint kDrawnAfterHidingMs = 1000;
+
+gboolean takeOffScreen(gpointer data) {
+  auto* s = stateOf(data);
+  s->hideSource = 0;
+  gtk_widget_hide(GTK_WIDGET(s->view));
+  gtk_widget_set_opacity(GTK_WIDGET(s->view), 1);
+  return G_SOURCE_REMOVE;
+}
+
+void stopTakingOff(GtkWebView::State& s) {
+  if (s.hideSource) g_source_remove(s.hideSource);
+  s.hideSource = 0;
+}
+
+}  // namespace
+
+// A view taken off the screen keeps the last picture it drew and shows it again when it comes
+// back, until its page draws anew. So a hidden view is first only made transparent, and stays on
+// the screen for a moment: the page it was given last (the blank that replaces the page hidden)
+// is drawn, and is what the view comes back with, never the page before.
 void GtkWebView::setVisible(bool visible) {
   if (!initialised()) return;
-  state_->visible = visible;
-  gtk_widget_set_visible(GTK_WIDGET(state_->view), visible);
+  State& s = *state_;
+  s.visible = visible;
+  GtkWidget* widget = GTK_WIDGET(s.view);
+  stopTakingOff(s);
+  gtk_widget_set_opacity(widget, visible ? 1 : 0);
+  if (visible) {
+    gtk_widget_show(widget);
+  } else if (gtk_widget_get_visible(widget)) {
+    s.hideSource = g_timeout_add(kDrawnAfterHidingMs, takeOffScreen, &s);
+  }
 }
 
 bool GtkWebView::visible() const { return initialised() && state_->visible; }
@@ -451,6 +504,7 @@ void GtkWebView::dispose() {
   if (s.disposed) return;
   s.disposed = true;
   s.visible = false;
+  stopTakingOff(s);
   s.hostFunctions.clear();
   s.failureListener = nullptr;
   if (s.content) {

@@ -34,6 +34,7 @@ class GtkWebView : public WebView {
   void loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) override;
   void loadHtml(const std::string& html) override;
   void evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult = nullptr) override;
+  std::string pageAddress() const override;
   void setVisible(bool visible) override;
   bool visible() const override;
   void setViewport(const Viewport& viewport) override;

@@ -71,10 +71,19 @@ const SimPageScript* SimWebView::scriptFor(const std::string& address) const {
 void SimWebView::open(Load load, SimLoadedPage page) {
   if (!usable()) return;
   loads_.push_back(std::move(load));
+  ++loadEpoch_;
+  const SimPageScript* script = page.address.empty() ? nullptr : scriptFor(page.address);
+  SimPageBehaviour behaviour = script ? (*script)(page) : SimPageBehaviour{};
+  if (behaviour.commitAfterSeconds <= 0) return commit(std::move(page), std::move(behaviour));
+  tasks_.after(behaviour.commitAfterSeconds, [this, page = std::move(page), behaviour, epoch = loadEpoch_]() mutable {
+    if (epoch == loadEpoch_ && usable()) commit(std::move(page), std::move(behaviour));
+  });
+}
+
+void SimWebView::commit(SimLoadedPage page, SimPageBehaviour behaviour) {
   ++pageEpoch_;
   page_ = std::move(page);
-  const SimPageScript* script = page_.address.empty() ? nullptr : scriptFor(page_.address);
-  behaviour_ = script ? (*script)(page_) : SimPageBehaviour{};
+  behaviour_ = std::move(behaviour);
   schedule(behaviour_.messages);
   schedule(behaviour_.failures);
 }

@@ -41,6 +41,8 @@ struct SimPageBehaviour {
   std::vector<SimPageFailure> failures{};
   // The page's answer to a script the player evaluates in it: messages counted from the evaluation.
   std::function<std::vector<SimPageMessage>(const std::string& script)> onScript{};
+  // A page slow to come: until then the page before stays on screen, and scripts reach it.
+  double commitAfterSeconds = 0;
 };
 
 using SimPageScript = std::function<SimPageBehaviour(const SimLoadedPage&)>;
@@ -62,6 +64,7 @@ class SimWebView : public WebView {
   void loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) override;
   void loadHtml(const std::string& html) override;
   void evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult = nullptr) override;
+  std::string pageAddress() const override { return page_.fullAddress; }
   void setVisible(bool visible) override;
   bool visible() const override { return visible_; }
   void setViewport(const Viewport& viewport) override;
@@ -97,6 +100,7 @@ class SimWebView : public WebView {
  private:
   bool usable() const { return initialised_ && !disposed_; }
   void open(Load load, SimLoadedPage page);
+  void commit(SimLoadedPage page, SimPageBehaviour behaviour);
   const SimPageScript* scriptFor(const std::string& address) const;
   void deliver(const std::string& function, const std::vector<PageValue>& arguments);
   void schedule(const std::vector<SimPageMessage>& messages);
@@ -109,6 +113,7 @@ class SimWebView : public WebView {
   SimLoadedPage page_;
   SimPageBehaviour behaviour_;
   int pageEpoch_ = 0;  // what an earlier page still had to do is dropped
+  int loadEpoch_ = 0;  // a slow page that another load overtook never comes
   std::vector<Load> loads_;
   std::vector<std::string> evaluated_;
   WebViewSettings settings_;

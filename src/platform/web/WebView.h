@@ -28,12 +28,15 @@ using PageValue = std::variant<std::monostate, bool, double, std::string>;
 
 // A page called a host function: its argument array, the function's name and the callback's name,
 // and the page the view was showing: the address the player loaded it with (the path and query of a
-// local page), or the page's own address once it has navigated elsewhere by itself.
+// local page), or the page's own address once it has navigated elsewhere by itself. A call the
+// view would not take (from a frame inside the page, too long, nested too deep) comes with no
+// arguments and why it was refused, so that the player can say so.
 struct HostCall {
   std::vector<PageValue> arguments;
   std::string functionName;
   std::string callbackName;
   std::string pageAddress;
+  std::string refusal{};
 };
 
 struct ScriptResult {
@@ -68,6 +71,10 @@ class WebView {
   virtual void loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) = 0;
   virtual void loadHtml(const std::string& html) = 0;
   virtual void evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult = nullptr) = 0;
+
+  // The address the main frame's document on screen is known by, as in HostCall: what a script
+  // evaluated now reaches. Empty for an HTML text or before any page.
+  virtual std::string pageAddress() const = 0;
 
   virtual void setVisible(bool visible) = 0;
   virtual bool visible() const = 0;
