@@ -60,8 +60,8 @@ void PictureShrinker::makeNext(Shared& shared, EventLoop& loop, const Self& self
   }
   // The decoding's pixels go back to the system now: a worker thread's own heap would keep them.
   ::malloc_trim(0);
-  loop.postFromAnyThread([self, id, copy = std::move(copy)] {
-    if (const auto shrinker = self.lock()) (*shrinker)->finished(id, copy);
+  loop.postFromAnyThread([self, done = id, copy = std::move(copy)] {
+    if (const auto shrinker = self.lock()) (*shrinker)->finished(done, copy);
   });
 }
 
