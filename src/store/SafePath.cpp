@@ -25,8 +25,22 @@ bool isSafeRelativePath(std::string_view path) {
   }
 }
 
+namespace {
+
+// folder / relative when it needs no resolving: folder is absolute and normal and nothing on the
+// way is a link, so the path is its own canonical form and lies below folder as written.
+std::optional<std::filesystem::path> linkFreeBelow(const std::filesystem::path& folder, std::string_view relative) {
+  if (!folder.is_absolute() || folder.lexically_normal().native() != folder.native()) return std::nullopt;
+  auto full = folder / std::filesystem::path(relative);
+  if (!FileSystem::isLinkFree(full.native())) return std::nullopt;
+  return full;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> resolveBelow(const std::filesystem::path& folder, std::string_view relative) {
   if (!isSafeRelativePath(relative)) return std::nullopt;
+  if (auto full = linkFreeBelow(folder, relative)) return full;
   std::error_code ec;
   const auto base = std::filesystem::weakly_canonical(folder, ec);
   if (ec) return std::nullopt;

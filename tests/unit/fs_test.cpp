@@ -120,6 +120,26 @@ TEST_F(FsFixture, RemovingATreeLeavesWhatALinkPointsTo) {
   EXPECT_EQ(FileSystem::readBytes(dir / "outside/keep.txt").value, "keep");
 }
 
+// A path that passes holds no link anywhere, so its canonical form is the path as written.
+TEST_F(FsFixture, LinkFreePathsAreToldFromPathsThroughLinks) {
+  const std::string root = std::filesystem::canonical(dir.path()).string() + "/root/";
+  const std::string outside = std::filesystem::canonical(dir.path()).string() + "/outside/";
+  ASSERT_TRUE(FileSystem::writeBytes(root + "sub/a.jpg", "a"));
+  ASSERT_TRUE(FileSystem::writeBytes(outside + "b.jpg", "b"));
+  std::filesystem::create_directory_symlink(outside, root + "out");
+  std::filesystem::create_directory_symlink(root + "sub", root + "alias");
+  std::filesystem::create_symlink(outside + "b.jpg", root + "sub/b.jpg");
+  std::filesystem::create_symlink(root + "gone", root + "dangling");
+  const std::pair<std::string, bool> cases[] = {
+      {root + "sub/a.jpg", true},        {root + "sub/missing.jpg", true}, {root + "missing/deeper/x", true},
+      {root + "sub/a.jpg/x", true},      {"/", true},                      {root + "out/b.jpg", false},
+      {root + "out/missing", false},     {root + "alias/a.jpg", false},    {root + "sub/b.jpg", false},
+      {root + "dangling", false},        {root + "dangling/x", false},     {"root/sub/a.jpg", false},
+      {"", false},
+  };
+  for (const auto& [path, linkFree] : cases) EXPECT_EQ(FileSystem::isLinkFree(path), linkFree) << path;
+}
+
 TEST_F(FsFixture, SizesAndFreeSpace) {
   ASSERT_TRUE(FileSystem::writeBytes(dir / "root/a", std::string(100, 'a')));
   ASSERT_TRUE(FileSystem::writeBytes(dir / "root/sub/b", std::string(23, 'b')));

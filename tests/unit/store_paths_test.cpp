@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "StoreRig.h"
@@ -55,6 +56,55 @@ TEST(SafePath, ResolveStaysBelowItsFolderThroughLinks) {
   EXPECT_FALSE(resolveBelow(cache, "escape/x")) << "a link out of the folder";
   EXPECT_FALSE(resolveBelow(cache, "up/config.xml")) << "a link to a parent inside the root";
   for (const auto& name : kHostile) EXPECT_FALSE(resolveBelow(cache, name)) << name;
+}
+
+// A path that has to be resolved (a link on the way, a folder not in its normal form) comes out
+// as its canonical form, as one that needs no resolving comes out as written.
+TEST(SafePath, ResolvedPathsAreCanonicalWhateverWayTheyAreReached) {
+  TempDir dir;
+  const auto base = std::filesystem::canonical(dir.path());
+  const auto cache = base / "root" / "cache";
+  std::filesystem::create_directories(cache / "imagem");
+  std::filesystem::create_directories(base / "outside");
+  std::ofstream(base / "outside" / "b.jpg") << "b";
+  std::filesystem::create_directory_symlink(cache / "imagem", cache / "alias");
+  std::filesystem::create_directory_symlink(cache, base / "cache-link");
+  std::filesystem::create_symlink(base / "outside" / "b.jpg", cache / "imagem" / "b.jpg");
+  const auto a = cache / "imagem" / "a.jpg";
+  const struct {
+    std::filesystem::path folder;
+    std::string relative;
+    std::optional<std::filesystem::path> resolved;
+  } cases[] = {
+      {cache, "imagem/a.jpg", a},
+      {cache / "", "imagem/a.jpg", a},
+      {cache, "alias/a.jpg", a},
+      {base / "cache-link", "imagem/a.jpg", a},
+      {base / "root" / "." / "cache", "imagem/a.jpg", a},
+      {base / "root" / "cache" / ".." / "cache", "imagem/a.jpg", a},
+      {cache, "imagem/b.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolveBelow(c.folder, c.relative), c.resolved) << c.folder << " " << c.relative;
+}
+
+// Nothing about the links on a path is remembered from one resolve to the next.
+TEST(SafePath, LinksPlacedAfterAResolveCountAtTheNext) {
+  StoreRig rig;
+  rig.put("cache/imagem/a.jpg", "jpeg");
+  std::filesystem::create_directories(rig.dir / "outside");
+  const auto root = std::filesystem::canonical(rig.root());
+  ASSERT_EQ(rig.files.resolve("cache/imagem/a.jpg"), root / "cache/imagem/a.jpg");
+
+  std::filesystem::rename(root / "cache/imagem", root / "cache/kept");
+  std::filesystem::create_directory_symlink(rig.dir / "outside", root / "cache/imagem");
+  EXPECT_FALSE(rig.files.resolve("cache/imagem/a.jpg")) << "a folder swapped for a link out";
+  EXPECT_FALSE(rig.cacheFiles.cacheFilePath("imagem", "a.jpg"));
+
+  // The root itself moved and a link left at its old place: paths come out in its new form.
+  std::filesystem::rename(root, rig.dir / "moved");
+  std::filesystem::create_directory_symlink(rig.dir / "moved", root);
+  EXPECT_EQ(rig.files.resolve("cache/kept/a.jpg"), std::filesystem::canonical(rig.dir / "moved") / "cache/kept/a.jpg");
+  EXPECT_EQ(rig.files.lerArquivo("cache/kept/a.jpg"), "jpeg");
 }
 
 // Every store operation that takes a name from outside, given a hostile name, must neither

@@ -1,8 +1,10 @@
 #include "platform/fs/FileSystem.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -261,6 +263,21 @@ FsStatus FileSystem::remove(const std::string& path) {
 bool FileSystem::exists(const std::string& path) {
   std::error_code ec;
   return badPath(path).empty() && stdfs::exists(path, ec);
+}
+
+bool FileSystem::isLinkFree(const std::string& path) {
+  if (!badPath(path).empty()) return false;
+  // One walk of the path in the kernel, refused at the first link, instead of a readlink per part.
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd >= 0) {
+    ::close(static_cast<int>(fd));
+    return true;
+  }
+  // The walk stopped at a missing part with no link before it.
+  return errno == ENOENT || errno == ENOTDIR;
 }
 
 bool FileSystem::isDir(const std::string& path) {

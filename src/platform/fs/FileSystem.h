@@ -87,6 +87,10 @@ class FileSystem {
   // A file, or a folder with everything in it. A missing path is not an error.
   static FsStatus remove(const std::string& path);
   static bool exists(const std::string& path);
+  // True when path is absolute and, as far as it exists, holds no symbolic link: then it is its
+  // own canonical form up to "." and ".." steps. False also when that cannot be told (a folder
+  // that may not be searched, a kernel without the check), for the caller to resolve links itself.
+  static bool isLinkFree(const std::string& path);
   static bool isDir(const std::string& path);
   // Names in a folder, sorted.
   static FsResult<std::vector<std::string>> list(const std::string& path);
