@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "GtkRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "platform/linux/GtkBackend.h"
 
@@ -22,7 +22,7 @@ class GtkWebViewTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-    setup.storageBase = storage.str();
+    setup.storageBase = storage.path();
     std::string error;
     backend = GtkBackend::create(setup, DeviceProfile{}, &error);
     ASSERT_TRUE(backend) << error;
@@ -39,7 +39,7 @@ class GtkWebViewTest : public ::testing::Test {
     s.engineSwitches = {{"autoplay-policy", "no-user-gesture-required"}};
     return s;
   }
-  LocalReadAccess access() { return {storage.path / "root", {"cache/"}, {"cache/web/", "cache/xmls/"}, {"empty.html"}}; }
+  LocalReadAccess access() { return {storage.fsPath() / "root", {"cache/"}, {"cache/web/", "cache/xmls/"}, {"empty.html"}}; }
   bool runUntil(const std::function<bool()>& done, double seconds = 20) { return runGtkUntil(*backend, done, seconds); }
   // The text argument at that position of the last message, "" when there is none.
   std::string lastText(size_t i) {
@@ -48,7 +48,7 @@ class GtkWebViewTest : public ::testing::Test {
     return s ? *s : "";
   }
 
-  TempFolder storage;
+  TempDir storage;
   LinuxDeviceSetup setup;
   std::unique_ptr<GtkBackend> backend;
   std::vector<HostCall> calls;
