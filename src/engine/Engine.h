@@ -50,18 +50,14 @@ class Engine {
   std::map<std::string, int> Global_items_TotalExibicoes;
   std::map<std::string, int> Global_items_LimiteExibicoes;
   LastAddedItem Global_UltimoItemExibido;
-  LastSubItem Global_UltimoSubItemExibido;
 
   // ---- counters and positions
   int Global_itensExecutados = 0;
   int Global_XMLToPlay_savedIndex_index = 0;
-  int Global_indexItemAtualXMLToPlay = 0;
-  int Global_indexChaveAtualXMLToPlay = 0;
   double Global_TimePlayingTimeline = 0;
   double Global_appWorking_time = 0;
   double Global_foreground_time = 0;
   double Global_background_time = 0;
-  int Global_indexMemoryFromArrayChilds = 0;
   int Global_playProximoItem_Interval_indexDoItem = 0;
   int Global_playProximoItem_Interval_i = 0;
   int playProximo_or_repeat_count_tentativas = 0;
@@ -77,13 +73,9 @@ class Engine {
   enum class ItemHold { None, Timeline, AppState };
   ItemHold Global_itemHold = ItemHold::None;
   bool Global_aguardandoWebviewInicial = false;
-  bool Global_estaAddItem = false;
-  bool Global_itemRodando = false;
   bool Global_imInIDLE = false;
   bool Global_addDinamicItem_Rapidamente = false;
   bool addDinamicItem_and_Play_ForcarPLAY = false;
-  bool Global_allItemsDisposed = false;
-  bool Global_allItemsDisposed_TextosDisposed = false;
 
   // ---- anti-freeze watchdog
   int Global_antiItemFreezerHandlerInterval = 3;
@@ -189,8 +181,6 @@ class Engine {
   void _kill_timeoutitemrodando_delayedcall_in_item(int slot);
   void _kill_delayedcall_delayedcall_in_item(int slot);
   void _kill_delayedcall_SetMsgPutPlayerOnlineLog_in_item(int slot);
-  void _kill_delayedcall_disposePreviousItem_in_item(int slot);
-  void _kill_delayedcall_ping_info_in_item(int slot);
   void _kill_all_sub_delayedcalls_in_item(int slot, bool staggered = false);
   void _re_set_timeToOut_itemRodando_delayedCall_in_item(int slot);
   void _re_set_delayedcall_delayedcall_in_item(int slot);

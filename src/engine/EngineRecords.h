@@ -161,22 +161,8 @@ struct LastAddedItem {
   std::string id;
   std::string parent;
   std::string ent;
-  bool parent_ja_liberou_adddinamicitem = false;
   std::string id_alternador = "1";
   std::string id_antialternador = "2";
-  int xmltoplay_chave = 0;
-  int xmltoplay_index = 0;
-};
-
-// The sub-item added last.
-struct LastSubItem {
-  int index = 0;
-  std::string nome;
-  bool alternador = true;
-  std::string nome_alternador_1 = "1";
-  std::string nome_alternador_2 = "2";
-  std::string nome_alternador = "1";
-  std::vector<std::string> elements;
 };
 
 }  // namespace krw

@@ -43,8 +43,6 @@ void resume(ItemSlot* slot, Handle handle) {
 void Engine::_kill_timeoutitemrodando_delayedcall_in_item(int slot) { kill(slotAt(slot), kAlmostOver); }
 void Engine::_kill_delayedcall_delayedcall_in_item(int slot) { kill(slotAt(slot), kEnd); }
 void Engine::_kill_delayedcall_SetMsgPutPlayerOnlineLog_in_item(int slot) { kill(slotAt(slot), kDelayedLog); }
-void Engine::_kill_delayedcall_disposePreviousItem_in_item(int slot) { kill(slotAt(slot), kDisposePrevious); }
-void Engine::_kill_delayedcall_ping_info_in_item(int slot) { kill(slotAt(slot), kPing); }
 
 void Engine::_kill_all_sub_delayedcalls_in_item(int slot, bool staggered) {
   ItemSlot* s = slotAt(slot);

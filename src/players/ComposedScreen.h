@@ -135,9 +135,6 @@ class ComposedScreenItem final : public ItemKindPlayer {
                                        std::optional<double> length, const std::string& subxml_name,
                                        const std::vector<ComposedElement>& elements);
   void multielements_addToPlay(const std::string& key, int index);
-  void _multielements_addToPlay(int position, const std::string& cat, const std::string& name,
-                                std::optional<double> length, const std::string& subxml_name,
-                                const std::vector<ComposedElement>& elements);
 
   // ---- the kind's operations, as the engine calls them
   void add(int recordPosition) override;
@@ -168,7 +165,7 @@ class ComposedScreenItem final : public ItemKindPlayer {
   void swapIn(int slot);
   void endOfItem(int slot);
   void endPollTick(int slot, int& misses);
-  void queueEntry(const std::string& key, ComposedQueueEntry entry, bool viaAddToPlay);
+  void queueEntry(const std::string& key, ComposedQueueEntry entry);
   bool resourcesLoaded(const std::string& key) const;
   void playLog(const std::string& info);
 

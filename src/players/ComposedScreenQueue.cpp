@@ -6,7 +6,6 @@ namespace {
 
 constexpr double kQueuePollSeconds = 1.3;
 constexpr int kQueuePolls = 5;
-constexpr double kAddToPlayPollSeconds = 3;
 
 ComposedQueueEntry entryOf(int position, const std::string& cat, const std::string& name,
                            std::optional<double> length, const std::string& subxml_name,
@@ -36,7 +35,7 @@ void ComposedScreenItem::multielements_cacheAndAddToPlay(int position, const std
   const std::string key = subxml_name + name;
   ComposedQueueEntry entry = entryOf(position, cat, name, length, subxml_name, elements);
   if (resourcesLoaded(key)) {
-    queueEntry(subxml_name, std::move(entry), true);
+    queueEntry(subxml_name, std::move(entry));
     return;
   }
   if (isLive(queuePolls_[key])) return;  // one wait per entry at a time
@@ -44,39 +43,20 @@ void ComposedScreenItem::multielements_cacheAndAddToPlay(int position, const std
   queuePolls_[key] = app_.platform.timers.repeatCall(kQueuePollSeconds, [this, key, entry, polls] {
     if (!resourcesLoaded(key) && ++*polls < kQueuePolls) return;
     killAndClear(queuePolls_[key]);
-    queueEntry(entry.subxml_name, entry, true);
+    queueEntry(entry.subxml_name, entry);
   });
 }
 
-void ComposedScreenItem::queueEntry(const std::string& key, ComposedQueueEntry entry, bool viaAddToPlay) {
+void ComposedScreenItem::queueEntry(const std::string& key, ComposedQueueEntry entry) {
   auto& list = queue[key];
   list.push_back(std::move(entry));
-  if (viaAddToPlay) multielements_addToPlay(key, static_cast<int>(list.size()) - 1);
+  multielements_addToPlay(key, static_cast<int>(list.size()) - 1);
 }
 
 void ComposedScreenItem::multielements_addToPlay(const std::string& key, int index) {
   auto& list = queue[key];
   if (index < 0 || index >= static_cast<int>(list.size())) return;
   list[static_cast<size_t>(index)].carregado = true;
-  if (++queuedEntries == 1) app_.engine.createTimeline();
-}
-
-void ComposedScreenItem::_multielements_addToPlay(int position, const std::string& cat, const std::string& name,
-                                                  std::optional<double> length, const std::string& subxml_name,
-                                                  const std::vector<ComposedElement>& elements) {
-  const std::string key = subxml_name + name;
-  queueEntry(subxml_name, entryOf(position, cat, name, length, subxml_name, elements), false);
-  const int index = static_cast<int>(queue[subxml_name].size()) - 1;
-  if (resourcesLoaded(key)) {
-    queue[subxml_name][static_cast<size_t>(index)].carregado = true;
-  } else {
-    const std::string pollKey = key + "#" + std::to_string(index);
-    queuePolls_[pollKey] = app_.platform.timers.repeatCall(kAddToPlayPollSeconds, [this, key, subxml_name, index, pollKey] {
-      if (!resourcesLoaded(key)) return;
-      queue[subxml_name][static_cast<size_t>(index)].carregado = true;
-      killAndClear(queuePolls_[pollKey]);
-    });
-  }
   if (++queuedEntries == 1) app_.engine.createTimeline();
 }
 

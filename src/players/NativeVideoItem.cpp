@@ -58,7 +58,6 @@ void NativeVideoItem::play(int i) {
   killAndClear(endPoll_);
   const int p = engine.getPreviousIndex_of_Global_arrayChildrens(i);
   const int n = engine.getNextIndex_of_Global_arrayChildrens(i);
-  engine.Global_itemRodando = true;
   engine.Global_imInIDLE = false;
   s->playing = 1;
   app_.platform.stage.setFrameRate(players.Global_videoMediaPlayerFramerate);
@@ -103,7 +102,6 @@ void NativeVideoItem::armAlmostOver(int i, double length) {
     item->timeToOut_itemRodando_called = true;
     Engine& engine = app_.engine;
     if (item->player_error || item->just_next) return engine.addDinamicItem_and_Play(true);
-    engine.Global_itemRodando = false;
     if (t < kQuickAddBelowSeconds) {
       engine.addDinamicItemRapidamente();
     } else {

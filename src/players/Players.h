@@ -74,12 +74,8 @@ class Players {
   bool Global_MediaPlayerVideoDisponivel = false;
   MediaPlayerVideoField Global_MediaPlayerVideo = MediaPlayerVideoField::None;
   bool Global_StageVideoDisponivel = false;
-  bool Global_OneStageVideo = false;
   bool Global_MediaPlayerVideoAtivo = false;
   bool Global_MediaPlayer_isPaused = false;
-  bool Global_MediaPlayer_capturaDeTela_emAndamento = false;
-  bool _Global_netStream_Disponivel = true;
-  bool Global_suavidade_em_transicao_de_videos = true;
   bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
   std::optional<double> Global_MediaPlayer_setVolumePending;  // handed to the view at its next ready or playing event

@@ -96,10 +96,8 @@ class Playlist {
   std::string Global_XMLPrincipal_Hash;
   std::string Global_XMLPrincipal_UIDList;
   std::string Global_updateXMLFrequencyMode = "auto";
-  bool Global_temPermissaoParaAtualizarApp = false;
 
   // ---- sub-playlists, keyed by their hash
-  std::map<std::string, bool> SubXMLCarregados;
   std::map<std::string, std::shared_ptr<pugi::xml_document>> Global_SubXMLToPlay;
   std::map<std::string, SubPlaylistState> Global_SubXMLConfigs;
   std::map<std::string, bool> Global_numSubXMLsCarregados;
@@ -113,7 +111,6 @@ class Playlist {
   PairingTexts Global_TextoAtivacao;
   bool _requestCodigoCurtaParaEssaTV_Called = false;
   int _requestCodigoCurtaParaEssaTV_Status = 1;
-  bool Global_aguardandoCodigo_ser_Gerado = false;
   std::string Global_Codigo_Gerado;
 
   // ---- timer handles

@@ -242,7 +242,6 @@ void Shell::bootStoragePermission() {
     Global_temPermissoesNormais = true;
     return;
   }
-  Global_permissionFile = app_.store.applicationDirectoryNativePath();
   Global_permissionFile_Active = true;
   permissions.setStorageListener([this](PermissionStatus status) { onPermissionBack(status); });
 }

@@ -51,8 +51,6 @@ class ResourceUrls {
   void parseURL(const std::string& url);
 
  private:
-  void resolveJson(ResolvedUrl& record, const std::string& text);
-
   const HostGroups& hostGroups_;
   ShellContext ctx_;
 };

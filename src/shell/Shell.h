@@ -39,10 +39,6 @@ struct BootLogo {
   std::shared_ptr<BitmapNode> loader;  // the loaded picture, in layer "10"
   std::optional<bool> disposed;
 };
-struct BootBackground {
-  bool loaded = false;
-  std::string posicao_em_fila;
-};
 struct BootStatusLine {
   bool loaded = false;
   std::string posicao = "centro";
@@ -114,21 +110,16 @@ class Shell {
   bool Global_PermissionAlarmExact = false;
   int Global_PermissionAlarmExact_waiting = 0;
   bool Global_MANAGE_OVERLAY_PERMISSION = true;
-  bool Global_MANAGE_ACCESSIBILITY_PERMISSION = true;
   bool Global_checkPermissionAutoStart = false;
-  bool Global_checkPermissionAccessibility = false;
   bool ignoreActiveteDesativateEvent = false;
   bool Global_appIraFecharNoWayBack = false;
   bool Global_aguardandoPermissoesAutoStartAndroid11 = false;
-  bool Global_aguardandoPermissoesAccessibility = false;
   bool Global_isLocked = false;
   bool userApertouBotaoHOME = false;
   bool Global_isForeground = true;
-  bool Global_isMinimized = false;
   std::map<std::string, bool> Global_alreadyCalled{{"_init_", false}};
   bool Global_autoRestarted = false;
   bool Global_autoStartSupported = false;
-  std::string Global_permissionFile;  // the folder whose storage permission is watched
   bool Global_permissionFile_Active = false;
 
   // ---- start-up and closing
@@ -152,7 +143,6 @@ class Shell {
 
   // ---- boot screen
   BootLogo Global_Logo;
-  BootBackground Global_BG;
   BootStatusLine Global_TextoCarregando;
 
   // ---- display layers, bottom to top "0", "1", "2", "3", "00", "10"; "00" and "10" become
@@ -218,9 +208,7 @@ class Shell {
   void set_AppVaiFechar(bool value = true, double seconds = 5, bool cancelPrevious = false);
 
   // ---- edition facts of this build
-  bool inFullScreen() const { return true; }
   bool isAndroid_App() const { return Global_isAndroid && !isWatchdog; }
-  bool isDesktop_App() const { return false; }
 
   // ---- Android version tests: false for every reference without a device record
   bool androidAtLeast(const std::string& reference);

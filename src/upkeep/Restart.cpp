@@ -100,6 +100,4 @@ void Upkeep::cancel_allDelayedCalls() {
   killAndClear(app_.shell.interval_checkNumSubXMLsCarregados);
 }
 
-void Upkeep::fecharWatchdog() {}  // no monitor program runs beside the player here
-
 }  // namespace krw

@@ -113,14 +113,11 @@ class Upkeep {
   // ---- screen geometry and orientation
   int Global_FullScreen_width = 0;
   int Global_FullScreen_height = 0;
-  std::optional<int> Global_screenBoundWidth;  // none until measured
-  std::optional<int> Global_screenBoundHeight;
   std::string Global_orientation = "default";
   std::string Global_orientation_engine = "air";
   bool Global_TVVerticalForcible = false;
   bool Global_TVVertical = false;
   bool Global_resizeHandler_inQueue = false;
-  double Global_resizeHandler_timeToOverlayDispatcher = 0;
   bool Global_resizeHandler_canRun = true;
 
   // ---- timer handles
@@ -165,7 +162,6 @@ class Upkeep {
   void disposeAll();
   void disposeAll_and_restartApp();
   void cancel_allDelayedCalls();
-  void fecharWatchdog();
   // Relaunch alarm 1 a few seconds ahead, set past the guards of a restart under way, for a run
   // that is about to end with its alarms cancelled; nothing while the auto-monitor is off.
   void setRelaunchAlarm();

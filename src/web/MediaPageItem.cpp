@@ -34,7 +34,6 @@ void MediaPageItem::add(int recordPosition) {
 }
 
 void MediaPageItem::play(int slot) {
-  if (!app_.shell.Global_appIraFechar) app_.engine.Global_itemRodando = true;
   ItemSlot* s = startPlay(slot);
   if (!s) return;
   Engine& engine = app_.engine;

@@ -24,7 +24,6 @@ struct ScriptResult;
 // The page queued for and last loaded into the web view, by purpose.
 struct WebViewMainStage {
   bool pronto = false;
-  std::map<std::string, std::string> url_in_queue;
   std::map<std::string, std::string> url_saved;
 };
 
@@ -44,7 +43,6 @@ class Web {
   // ---- capability flags
   bool Global_canUse_Webview = false;
   bool Global_canUse_VideoInWebview = false;
-  bool Global_canUse_VideoInWebview_Android4 = false;
   bool Global_useGifInWebview = true;
   bool Global_canUse_GifInWebview = true;
 
@@ -61,7 +59,6 @@ class Web {
   bool Global_webview_cache_cleared = false;
   bool Global_JS_to_AS_Calledback = false;
   std::string Global_webview_evaluateJavascript_onShown;
-  int Global_webviewentretenimento_init_wait_js_binding_falhas = 0;
   WebViewMainStage Global_webviewMainStage;
 
   // ---- timer handles

@@ -49,7 +49,6 @@ void WebItemBase::finishAdd(int slot, const std::string& ent) {
   last.tipo = "webview";
   last.id = "webview" + std::to_string(slot);
   last.ent = ent;
-  engine.Global_estaAddItem = false;
   engine.check_if_is_awaiting_to_Play(slot);
 }
 

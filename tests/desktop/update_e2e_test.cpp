@@ -18,7 +18,7 @@
 #include "PictureContent.h"
 #include "PlayerProcess.h"
 #include "ProgramRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "ZipBuilder.h"
 #include "app/PackageFolder.h"
@@ -105,7 +105,7 @@ void place(const std::string& from, const std::string& to) {
 
 // An installed 1.0.0 whose launcher runs it against the content server, with the publisher's key.
 struct InstalledScreen {
-  TempFolder dir;
+  TempDir dir;
   std::string tool = builtBinary("kerrowan-update-tool");
   std::unique_ptr<ContentServerProcess> server;
   std::unique_ptr<PlayerProcess> launcher;

@@ -17,7 +17,7 @@
 #include "PlayerProcess.h"
 #include "ProgramRun.h"
 #include "ScreenSample.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "app/PackageFolder.h"
 
@@ -114,7 +114,7 @@ class BootScreenLayoutTest : public ::testing::Test {
     return logoBox && !text.empty() && !text.meets(*logoBox);
   }
 
-  TempFolder folder;
+  TempDir folder;
   Pixbuf logo{gdk_pixbuf_new_from_file((packageFolderFor(playerBinary()) + "/assets/app/logo-mini.png").c_str(), nullptr)};
 };
 

@@ -15,7 +15,7 @@
 
 #include "ContentServerProcess.h"
 #include "ProgramRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "platform/codec/Base64.h"
 
 namespace krw {
@@ -55,7 +55,7 @@ struct ServerRig;
 std::string textAtPoll(ServerRig& rig, const std::string& device);
 
 struct ServerRig {
-  TempFolder dir;
+  TempDir dir;
   std::unique_ptr<ContentServerProcess> server;
   std::unique_ptr<httplib::Client> http;
 
@@ -170,8 +170,8 @@ TEST(ContentServerExe, AdminPairingAndUnpairingAreToldAndStick) {
 }
 
 TEST(ContentServerExe, PlayLogsScreenshotsAndErrorsLandInTheKeepFolder) {
-  TempFolder keep;
-  ServerRig rig({"--keep", keep.str()});
+  TempDir keep;
+  ServerRig rig({"--keep", keep.path()});
   ASSERT_NE(rig.server->port(), 0);
   const std::string status = base64Encode(R"({"MSG":"#startingplay","TL":"0"})");
   auto r = rig.http->Post(postPath("putonlinelog", "dev7"), httplib::Params{{"msg", status}, {"timestamp", "T1"}, {"status", "tocando"}});
@@ -194,18 +194,18 @@ TEST(ContentServerExe, PlayLogsScreenshotsAndErrorsLandInTheKeepFolder) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
 
-  const std::string playLog = readFile(keep.path / "dev7/playlog.jsonl");
+  const std::string playLog = readFile(keep.fsPath() / "dev7/playlog.jsonl");
   EXPECT_NE(playLog.find(R"("text":"#startingplay")"), std::string::npos) << playLog;
   EXPECT_NE(playLog.find(R"("msg":"demo: Picture 1")"), std::string::npos) << playLog;
-  EXPECT_EQ(readFile(keep.path / "dev7/screenshot-0001.jpg"), "\xFF\xD8 jpeg");
-  EXPECT_NE(readFile(keep.path / "dev7/error-0001.json").find(R"("uida":"3")"), std::string::npos);
+  EXPECT_EQ(readFile(keep.fsPath() / "dev7/screenshot-0001.jpg"), "\xFF\xD8 jpeg");
+  EXPECT_NE(readFile(keep.fsPath() / "dev7/error-0001.json").find(R"("uida":"3")"), std::string::npos);
 }
 
 TEST(ContentServerExe, KeepsBelowTheContentFolderByDefaultWithoutServingIt) {
   ServerRig rig;
   ASSERT_NE(rig.server->port(), 0);
   ASSERT_TRUE(rig.http->Post(postPath("putonlinelog", "dev1"), httplib::Params{{"msg", "private"}}));
-  EXPECT_TRUE(waitUntil([&] { return fs::exists(rig.dir.path / "content/received/dev1/playlog.jsonl"); }));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(rig.dir.fsPath() / "content/received/dev1/playlog.jsonl"); }));
   auto file = rig.http->Get("/files/picture.png");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->status, 200);
@@ -215,13 +215,13 @@ TEST(ContentServerExe, KeepsBelowTheContentFolderByDefaultWithoutServingIt) {
 }
 
 TEST(ContentServerExe, RefusesBadArgumentsAndStopsOnTerm) {
-  TempFolder dir;
-  const std::vector<std::string> bad[] = {{}, {"--port", "1"}, {"--content", dir.str(), "--port", "x"},
-                                          {"--content", dir.str(), "--port", "70000"}, {"--content", dir.str(), "--bogus"},
+  TempDir dir;
+  const std::vector<std::string> bad[] = {{}, {"--port", "1"}, {"--content", dir.path(), "--port", "x"},
+                                          {"--content", dir.path(), "--port", "70000"}, {"--content", dir.path(), "--bogus"},
                                           {"--content"}};
   for (const auto& args : bad) EXPECT_EQ(exitStatusOf(args), 2) << ::testing::PrintToString(args);
 
-  ContentServerProcess server(dir.str());
+  ContentServerProcess server(dir.path());
   EXPECT_NE(server.port(), 0);
   EXPECT_TRUE(server.stop());
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "WaitUntil.h"
 #include "app/PackageFolder.h"
 
@@ -128,10 +128,10 @@ class DemoRun {
 TEST(DemoScript, PlaysEveryKindOfItemUntilCtrlC) {
   const fs::path bin = fs::path(contentServerBinary()).parent_path();
   if (bin.empty()) GTEST_SKIP() << "KRW_SERVER_BIN names no build folder";
-  TempFolder folder;
+  TempDir folder;
   // What a content server started by hand on the demo's content kept there by default.
   folder.write("demo/content/received/DEVICE/playlog.jsonl", "{}\n");
-  DemoRun demo(folder.path, bin);
+  DemoRun demo(folder.fsPath(), bin);
 
   const bool played = waitUntil([&] { return demo.printedEveryPlay() || !demo.running(); }, kPlayDeadline);
   ASSERT_TRUE(played && demo.running()) << "the demo ended by itself or missed an item; it printed:\n"
@@ -142,13 +142,13 @@ TEST(DemoScript, PlaysEveryKindOfItemUntilCtrlC) {
   ASSERT_TRUE(demo.interrupt()) << "Ctrl-C did not stop the demo:\n" << demo.output();
   EXPECT_TRUE(demo.allGone()) << "a process of the demo outlived it";
   EXPECT_NE(demo.output().find("demo: stopped"), std::string::npos) << demo.output();
-  EXPECT_TRUE(fs::exists(folder.path / "demo" / "screens" / "screen-0001.png")) << "the virtual screen was captured";
-  EXPECT_TRUE(fs::exists(folder.path / "demo" / "content" / "received" / "DEVICE" / "playlog.jsonl"))
+  EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "screens" / "screen-0001.png")) << "the virtual screen was captured";
+  EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "content" / "received" / "DEVICE" / "playlog.jsonl"))
       << "the content was drawn afresh around what a server kept in it";
 
   // What the operator reads of the player: no error in a normal start and play, and no word of
   // the sound systems a machine without sound output lacks.
-  std::ifstream log(folder.path / "demo" / "player.log");
+  std::ifstream log(folder.fsPath() / "demo" / "player.log");
   for (std::string line; std::getline(log, line);) {
     EXPECT_EQ(line.find(" > ERROR: "), std::string::npos) << line;
     EXPECT_NE(line.rfind("ALSA lib ", 0), 0u) << line;

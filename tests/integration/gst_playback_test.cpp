@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestVideo.h"
 #include "platform/linux/GstSetup.h"
 
@@ -74,7 +74,7 @@ class GstPlaybackTest : public ::testing::Test {
     ASSERT_TRUE(gst::initialise(&why)) << why;
     ASSERT_TRUE(writeTestVideo(path, {.seconds = 1})) << "gst-launch-1.0 could not write the test video";
   }
-  TempFolder dir;
+  TempDir dir;
   std::string path = dir / "clip.mp4";
 };
 
@@ -107,7 +107,7 @@ TEST_F(GstPlaybackTest, AFileCutBeforeItsIndexEndsIsDamaged) {
 }
 
 TEST_F(GstPlaybackTest, AFileThatIsNoVideoIsOfUnknownType) {
-  TempFolder other;
+  TempDir other;
   other.write("notes.mp4", std::string(4096, 'x'));
   Playback p(other / "notes.mp4");
   p.run();

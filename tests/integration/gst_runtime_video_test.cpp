@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestVideo.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/VideoSurfaceNode.h"
@@ -66,7 +66,7 @@ class GstRuntimeVideoTest : public ::testing::Test {
     return frame ? frame->pixel(frame->width() / 2, frame->height() / 2) : 0;
   }
 
-  TempFolder dir;
+  TempDir dir;
   std::string path = dir / "green #1 50%.mp4";  // a URL parser would cut it at "#"
   SystemClock clock;
   EventLoop loop{clock};

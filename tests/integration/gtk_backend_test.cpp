@@ -11,7 +11,7 @@
 
 #include "ContentServerProcess.h"
 #include "GtkRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "platform/display/RectNode.h"
 #include "platform/linux/GtkBackend.h"
@@ -26,7 +26,7 @@ class GtkBackendTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-    setup.storageBase = storage.str();
+    setup.storageBase = storage.path();
     std::string error;
     backend = GtkBackend::create(setup, DeviceProfile{}, &error);
     ASSERT_TRUE(backend) << error;
@@ -49,7 +49,7 @@ class GtkBackendTest : public ::testing::Test {
     return rect;
   }
 
-  TempFolder storage;
+  TempDir storage;
   LinuxDeviceSetup setup;
   std::unique_ptr<GtkBackend> backend;
 };
@@ -115,11 +115,11 @@ TEST_F(GtkBackendTest, CoreTimersAndFrameDelaysFireOnTheGlibLoop) {
 }
 
 TEST_F(GtkBackendTest, HttpRequestsCompleteInsideTheGtkLoop) {
-  TempFolder content;
+  TempDir content;
   content.write("a.txt", "hello, player\n");
   const std::string big(4 * 1024 * 1024, 'B');
   content.write("big.bin", big);
-  ContentServerProcess server(content.str());
+  ContentServerProcess server(content.path());
   ASSERT_GT(server.port(), 0) << "content server did not start (KRW_SERVER_BIN)";
 
   // Two transfers at once, one of them many reads long, each ending the run when it is the last.
@@ -344,9 +344,9 @@ TEST(GtkBackendWithoutDisplay, CreateGivesNothingAndSaysWhy) {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("GDK_BACKEND", "x11", 1);
-        TempFolder storage;
+        TempDir storage;
         LinuxDeviceSetup setup;
-        setup.storageBase = storage.str();
+        setup.storageBase = storage.path();
         std::string error;
         const bool refused = !GtkBackend::create(setup, DeviceProfile{}, &error) && !error.empty();
         std::_Exit(refused ? 0 : 1);

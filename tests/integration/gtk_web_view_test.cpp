@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "GtkRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "platform/linux/GtkBackend.h"
 
@@ -25,7 +25,7 @@ class GtkWebViewTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-    setup.storageBase = storage.str();
+    setup.storageBase = storage.path();
     std::string error;
     backend = GtkBackend::create(setup, DeviceProfile{}, &error);
     ASSERT_TRUE(backend) << error;
@@ -42,7 +42,7 @@ class GtkWebViewTest : public ::testing::Test {
     s.engineSwitches = {{"autoplay-policy", "no-user-gesture-required"}};
     return s;
   }
-  LocalReadAccess access() { return {storage.path / "root", {"cache/"}, {"cache/web/", "cache/xmls/"}, {"empty.html"}}; }
+  LocalReadAccess access() { return {storage.fsPath() / "root", {"cache/"}, {"cache/web/", "cache/xmls/"}, {"empty.html"}}; }
   bool runUntil(const std::function<bool()>& done, double seconds = 20) { return runGtkUntil(*backend, done, seconds); }
   // The text argument at that position of the last message, "" when there is none.
   std::string lastText(size_t i) {
@@ -51,7 +51,7 @@ class GtkWebViewTest : public ::testing::Test {
     return s ? *s : "";
   }
 
-  TempFolder storage;
+  TempDir storage;
   LinuxDeviceSetup setup;
   std::unique_ptr<GtkBackend> backend;
   std::vector<HostCall> calls;

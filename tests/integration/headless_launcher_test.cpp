@@ -14,7 +14,7 @@
 #include "PlayerProcess.h"
 #include "ProgramRun.h"
 #include "ScreenContent.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "WaitUntil.h"
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/LauncherProtocol.h"
@@ -33,7 +33,7 @@ size_t count(const std::string& text, const std::string& part) {
 }
 
 TEST(HeadlessLauncher, ARestartEndsTheProcessForTheLauncherAndItsAlarmsAreKept) {
-  TempFolder folder;
+  TempDir folder;
   ASSERT_TRUE(writePictureContent(folder / "content", {{"magenta", 0xC800C8}}));
   ContentServerProcess server(folder / "content", {"--auto-pair", "--keep", folder / "received"});
   ASSERT_GT(server.port(), 0);

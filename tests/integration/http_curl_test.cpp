@@ -86,7 +86,7 @@ std::string pathOf(const std::string& url) {
 class HttpCurl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    content_ = new ScratchDir;
+    content_ = new TempDir;
     content_->write("a.txt", "hello, player\n");
     content_->write("big.bin", std::string(2 * 1024 * 1024, 'B'));
     content_->write("hundred.bin", std::string(100, 'h'));
@@ -96,7 +96,7 @@ class HttpCurl : public ::testing::Test {
     std::string upload(300, '\0');
     for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>(i * 7);
     content_->write("shot.jpg", upload);
-    server_ = new ContentServerProcess(content_->path.string());
+    server_ = new ContentServerProcess(content_->path());
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -104,11 +104,11 @@ class HttpCurl : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_GT(server_->port(), 0) << "content server did not start (KRW_SERVER_BIN)";
-    sim.server.setContentDir(content_->path);
+    sim.server.setContentDir(content_->fsPath());
   }
 
   static std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_->port()) + path; }
-  static std::string file(const std::string& name) { return (content_->path / name).string(); }
+  static std::string file(const std::string& name) { return (content_->fsPath() / name).string(); }
 
   // The same request through libcurl to the executable and through the sim transport to the library.
   std::pair<HttpResponse, HttpResponse> both(HttpRequest request) {
@@ -134,13 +134,13 @@ class HttpCurl : public ::testing::Test {
     }
   }
 
-  static ScratchDir* content_;
+  static TempDir* content_;
   static ContentServerProcess* server_;
   CurlRig curl;
   SimNetRig sim;
 };
 
-ScratchDir* HttpCurl::content_ = nullptr;
+TempDir* HttpCurl::content_ = nullptr;
 ContentServerProcess* HttpCurl::server_ = nullptr;
 
 nlohmann::json echoOf(const HttpResponse& r) {
@@ -210,11 +210,11 @@ TEST_F(HttpCurl, RequestsGiveTheSameResultsOverLoopbackAndInProcess) {
          EXPECT_EQ(echo["file"]["field"], "Filedata");
          EXPECT_EQ(echo["file"]["name"], "screenshot.jpg");
          EXPECT_EQ(echo["file"]["type"], "image/jpeg");
-         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(ScratchDir::read(file("shot.jpg"))));
+         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(TempDir::read(file("shot.jpg"))));
        }},
       {"the screenshot form as the player builds it, ending right after its close delimiter",
        [] {
-         MultipartFile shot{ScratchDir::read(file("shot.jpg")), "screenshot", "screenshot.jpg", "image/jpeg", {}};
+         MultipartFile shot{TempDir::read(file("shot.jpg")), "screenshot", "screenshot.jpg", "image/jpeg", {}};
          HttpRequest r = createMultiPartRequest("/test/echo", shot, "krwBoundary0123");
          const std::string end = "\r\n--krwBoundary0123--";
          EXPECT_EQ(r.body.substr(r.body.size() - end.size()), end);
@@ -226,7 +226,7 @@ TEST_F(HttpCurl, RequestsGiveTheSameResultsOverLoopbackAndInProcess) {
          EXPECT_EQ(echo["file"]["field"], "screenshot");
          EXPECT_EQ(echo["file"]["name"], "screenshot.jpg");
          EXPECT_EQ(echo["file"]["type"], "image/jpeg");
-         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(ScratchDir::read(file("shot.jpg"))));
+         EXPECT_EQ(echo["file"]["hex"].get<std::string>(), hexOf(TempDir::read(file("shot.jpg"))));
        }},
       {"prepared body",
        [] {
@@ -330,10 +330,10 @@ TEST_F(HttpCurl, InjectedFaultsMatchTheRealOnes) {
 }
 
 TEST_F(HttpCurl, LargeDownloadReportsProgressAndCanGoToAFile) {
-  ScratchDir out;
+  TempDir out;
   HttpRequest r;
   r.url = url("/files/big.bin");
-  r.saveToPath = (out.path / "big.tmp").string();
+  r.saveToPath = (out.fsPath() / "big.tmp").string();
   std::vector<int64_t> seen;
   auto got = curl.fetch(r, [&](int64_t received, std::optional<int64_t> total) {
     EXPECT_EQ(total, 2 * 1024 * 1024);
@@ -342,7 +342,7 @@ TEST_F(HttpCurl, LargeDownloadReportsProgressAndCanGoToAFile) {
   ASSERT_TRUE(got && got->ok());
   EXPECT_TRUE(got->body.empty());
   EXPECT_EQ(got->bytesReceived, 2 * 1024 * 1024);
-  EXPECT_EQ(ScratchDir::read(r.saveToPath), ScratchDir::read(file("big.bin")));
+  EXPECT_EQ(TempDir::read(r.saveToPath), TempDir::read(file("big.bin")));
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), 2 * 1024 * 1024);
@@ -381,14 +381,14 @@ TEST_F(HttpCurl, ABodyOverItsCapFailsAndNothingIsKept) {
 // Downloads into files at the same time, one of them cancelled at its first bytes: each file that
 // completes holds its own bytes and its own digest, the cancelled one is removed.
 TEST_F(HttpCurl, ParallelDownloadsIntoFilesEachGetTheirOwnBytesAndDigest) {
-  ScratchDir out;
+  TempDir out;
   const std::vector<std::string> names = {"big.bin", "odd.bin", "a.txt", "odd.bin", "big.bin"};
   std::vector<std::optional<HttpResponse>> got(names.size());
   HttpClient::RequestId cancelled = 0;
   for (size_t i = 0; i < names.size(); ++i) {
     HttpRequest r;
     r.url = url("/files/" + names[i]);
-    r.saveToPath = (out.path / std::to_string(i)).string();
+    r.saveToPath = (out.fsPath() / std::to_string(i)).string();
     r.digestBody = true;
     HttpProgress cancelAtFirstBytes;
     if (i == 3) cancelAtFirstBytes = [&](int64_t, std::optional<int64_t>) { curl.http.cancel(cancelled); };
@@ -398,16 +398,16 @@ TEST_F(HttpCurl, ParallelDownloadsIntoFilesEachGetTheirOwnBytesAndDigest) {
   EXPECT_TRUE(curl.runUntil([&] { return curl.http.activeTransfers() == 0; }));
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
-    const std::string path = (out.path / std::to_string(i)).string();
+    const std::string path = (out.fsPath() / std::to_string(i)).string();
     if (i == 3) {
       EXPECT_FALSE(got[i]) << "a cancelled download never completes";
       EXPECT_FALSE(std::filesystem::exists(path));
       continue;
     }
     ASSERT_TRUE(got[i] && got[i]->ok()) << (got[i] ? got[i]->errorText : "no reply");
-    const std::string expected = ScratchDir::read(file(names[i]));
+    const std::string expected = TempDir::read(file(names[i]));
     EXPECT_EQ(got[i]->bodyMd5, md5Hex(expected));
-    EXPECT_EQ(ScratchDir::read(path), expected);
+    EXPECT_EQ(TempDir::read(path), expected);
   }
 }
 

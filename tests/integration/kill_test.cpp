@@ -21,7 +21,7 @@
 #include "ContentServerProcess.h"
 #include "PictureContent.h"
 #include "PlayerProcess.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "platform/codec/Md5.h"
 #include "platform/fs/FileSystem.h"
 
@@ -126,7 +126,7 @@ class KillTest : public ::testing::TestWithParam<int> {
     return n;
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::map<std::string, std::string> served_;
 };
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "ProgramRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "WaitUntil.h"
 #include "platform/fs/StorageLock.h"
 #include "platform/fs/VersionsFolder.h"
@@ -79,7 +79,7 @@ struct Launch {
 
 // A launcher supervising the fake player in a fresh folder.
 struct LauncherRig {
-  TempFolder dir;
+  TempDir dir;
   pid_t launcher = -1;
   std::optional<int> status;  // the launcher's exit status once it has ended
 
@@ -460,9 +460,9 @@ TEST(CrashHandler, AFatalSignalLeavesARecordForTheNextStart) {
       {SIGBUS, "SIGBUS", "Bus error", [] { std::raise(SIGBUS); }},
   };
   for (const auto& c : cases) {
-    TempFolder storage;
+    TempDir storage;
     const int64_t before = wallNowMs();
-    const auto report = crashAndRestart(storage.str(), c.crash, c.signal);
+    const auto report = crashAndRestart(storage.path(), c.crash, c.signal);
     ASSERT_TRUE(report) << c.name;
     EXPECT_EQ(report->name, c.name);
     EXPECT_EQ(report->reason, c.reason);
@@ -474,9 +474,9 @@ TEST(CrashHandler, AFatalSignalLeavesARecordForTheNextStart) {
 }
 
 TEST(CrashHandler, TheRecordOfAFaultNamesItsAddressAndIsGoneOncePurged) {
-  TempFolder storage;
+  TempDir storage;
   const auto report = crashAndRestart(
-      storage.str(),
+      storage.path(),
       [] {
         volatile uintptr_t address = 24;
         *reinterpret_cast<volatile int*>(address) = 1;
@@ -484,9 +484,9 @@ TEST(CrashHandler, TheRecordOfAFaultNamesItsAddressAndIsGoneOncePurged) {
       SIGSEGV);
   ASSERT_TRUE(report);
   EXPECT_NE(report->report.find("address 0x18"), std::string::npos) << report->report;
-  LinuxCrashReports next(crashRecordPath(storage.str()), true, "1.0");
+  LinuxCrashReports next(crashRecordPath(storage.path()), true, "1.0");
   next.purgePending();
-  EXPECT_FALSE(LinuxCrashReports(crashRecordPath(storage.str()), true, "1.0").pendingReport());
+  EXPECT_FALSE(LinuxCrashReports(crashRecordPath(storage.path()), true, "1.0").pendingReport());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GtkRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "TestVideo.h"
 #include "platform/display/RectNode.h"
@@ -31,7 +31,7 @@ class NativeViewTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-    setup.storageBase = storage.str();
+    setup.storageBase = storage.path();
     setup.audioSink = "fakesink sync=true";  // no sound device on a test machine
     std::string error;
     backend = GtkBackend::create(setup, DeviceProfile{}, &error);
@@ -62,7 +62,7 @@ class NativeViewTest : public ::testing::Test {
   }
   bool seen(Type type) const { return count(type) > 0; }
 
-  TempFolder storage;
+  TempDir storage;
   LinuxDeviceSetup setup;
   std::unique_ptr<GtkBackend> backend;
   std::vector<MediaPlayerEvent> events;

@@ -7,7 +7,7 @@
 
 #include "PlayerProcess.h"
 #include "ProgramRun.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "WaitUntil.h"
 #include "app/PackageFolder.h"
 #include "platform/fs/StorageLock.h"
@@ -49,10 +49,10 @@ TEST(PlayerLaunch, BadOptionsEndWithStatusTwoAndSayWhy) {
 // A storage folder that cannot be used ends the player at once with a message, instead of a
 // player waiting on its first boot text for ever.
 TEST(PlayerLaunch, AnUnusableStorageFolderIsAnErrorAtOnce) {
-  TempFolder dir;
+  TempDir dir;
   dir.write("a-file", "x");
-  std::filesystem::create_directories(dir.path / "read-only");
-  std::filesystem::permissions(dir.path / "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::create_directories(dir.fsPath() / "read-only");
+  std::filesystem::permissions(dir.fsPath() / "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::vector<std::string> unusable = {dir / "a-file", dir / "a-file/below", "/proc/kerrowan-storage"};
   if (::geteuid() != 0) unusable.push_back(dir / "read-only");  // root writes anywhere
   for (const std::string& storage : unusable) {
@@ -66,7 +66,7 @@ TEST(PlayerLaunch, AnUnusableStorageFolderIsAnErrorAtOnce) {
 // One player per storage folder: a second one ends at once with status 1, says which folder and
 // which process has it, and leaves the folder as it found it, even the first one's partial files.
 TEST(PlayerLaunch, ASecondPlayerOnAFolderInUseEndsAtOnceAndTouchesNothing) {
-  TempFolder dir;
+  TempDir dir;
   const std::string storage = dir / "s";
   PlayerProcess first({"--backend", "headless", "--storage", storage, "--server", "127.0.0.1:1"}, dir / "first.log");
   std::string holder;
@@ -96,7 +96,7 @@ TEST(PlayerLaunch, ASecondPlayerOnAFolderInUseEndsAtOnceAndTouchesNothing) {
 TEST(PlayerLaunch, ErrorsReachStandardErrorAndTraceAddsTheRest) {
   for (const char* level : {"", "info"}) {
     SCOPED_TRACE(level);
-    TempFolder dir;
+    TempDir dir;
     // Nothing listens on port 1: every request of the run fails.
     std::vector<std::string> argv = {playerBinary(), "--backend", "headless", "--storage", dir / "s", "--server", "127.0.0.1:1"};
     if (*level) argv.insert(argv.end(), {"--trace", level});
@@ -109,9 +109,9 @@ TEST(PlayerLaunch, ErrorsReachStandardErrorAndTraceAddsTheRest) {
 // cmake --install puts the executables in bin/ and the package files in share/kerrowan/, where
 // the installed player finds them without the source tree.
 TEST(PlayerLaunch, AnInstalledPlayerFindsItsPackageBelowItsPrefix) {
-  TempFolder prefix;
+  TempDir prefix;
   const std::string build = std::filesystem::path(playerBinary()).parent_path().string();
-  const ProgramRun install = runProgram({"cmake", "--install", build, "--prefix", prefix.str()}, 120);
+  const ProgramRun install = runProgram({"cmake", "--install", build, "--prefix", prefix.path()}, 120);
   ASSERT_EQ(install.exitStatus, 0) << install.err;
   for (const char* file : {"bin/kerrowan", "bin/kerrowan-launcher", "bin/kerrowan-content-server",
                            "share/kerrowan/assets/app/logo-mini.png"}) {

@@ -12,7 +12,7 @@
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
 #include "ScreenContent.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 
 namespace krw {
@@ -23,11 +23,11 @@ constexpr uint32_t kMagenta = 0xC800C8;
 TEST(ScreenCommands, AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
   std::string why;
   if (!ensureTestDisplay(&why)) GTEST_SKIP() << why;
-  TempFolder folder;
+  TempDir folder;
   ASSERT_TRUE(writePictureContent(folder / "content", {{"magenta", kMagenta}}));
   ContentServerProcess server(folder / "content", {"--auto-pair", "--keep", folder / "received"});
   ASSERT_GT(server.port(), 0);
-  const auto freeBefore = static_cast<long long>(std::filesystem::space(folder.path).available);
+  const auto freeBefore = static_cast<long long>(std::filesystem::space(folder.fsPath()).available);
   PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
                         "--backend", "gtk"},
                        folder / "player.log");
@@ -56,7 +56,7 @@ TEST(ScreenCommands, AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
   const long long reported = std::atoll(polls.back().value("os_espaco_livre", "").c_str());
   // The machine is shared: the volume's free space moves while the test runs, so the figure is
   // taken as real when it lies within what the volume showed before the player started and now.
-  const auto freeNow = static_cast<long long>(std::filesystem::space(folder.path).available);
+  const auto freeNow = static_cast<long long>(std::filesystem::space(folder.fsPath()).available);
   constexpr long long kMargin = 512LL * 1024 * 1024;
   EXPECT_GT(reported, 0);
   EXPECT_GT(reported, std::min(freeBefore, freeNow) - kMargin) << "the free space of the storage volume";

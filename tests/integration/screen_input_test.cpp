@@ -15,7 +15,7 @@
 
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "WaitUntil.h"
 #include "TestDisplay.h"
 #include "demo/SampleContent.h"
@@ -79,7 +79,7 @@ class ScreenInputTest : public ::testing::Test {
     XFlush(x);
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::string base;
   Display* x = nullptr;
 };

@@ -25,7 +25,7 @@
 #include "PictureContent.h"
 #include "PlayerProcess.h"
 #include "ScreenSample.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "TestVideo.h"
 #include "ZipBuilder.h"
@@ -188,7 +188,7 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
 // The content folder: the pictures, which the server serves below "/files/", and the playlist.
 class Content {
  public:
-  explicit Content(const TempFolder& folder) : folder_(folder), dir_(folder / "content") {}
+  explicit Content(const TempDir& folder) : folder_(folder), dir_(folder / "content") {}
 
   // Picture A, the video, picture B and a video cut short, for an item of kVideoSeconds each.
   bool writeVideoShow() {
@@ -334,7 +334,7 @@ class Content {
     addText(item, "info", "screen test: " + info);
   }
 
-  const TempFolder& folder_;
+  const TempDir& folder_;
   std::string dir_;
 };
 
@@ -406,7 +406,7 @@ class ScreenPlayTest : public ::testing::Test {
     return packageFolderFor(bin ? bin : "kerrowan") + "/assets/app/logo-mini.png";
   }
 
-  TempFolder folder;
+  TempDir folder;
   BootLogo logo{logoFile()};
   std::vector<Sighting> seen;
 };

@@ -25,7 +25,7 @@ bool startsWithRound(const std::vector<WebScreenShow::Sighting>& plays, const st
 TEST(ScreenWebPlay, EachWebItemShowsInTurnWithItsProofOfPlay) {
   std::string why;
   if (!WebScreenShow::screenReady(&why)) GTEST_SKIP() << why;
-  TempFolder folder;
+  TempDir folder;
   WebScreenShow show(folder);
   ASSERT_TRUE(show.start(&why)) << why;
   const size_t items = show.round().size();
@@ -50,7 +50,7 @@ TEST(ScreenWebPlay, EachWebItemShowsInTurnWithItsProofOfPlay) {
 TEST(ScreenWebPlay, RemotePagesThatFailToLoadArePassedOverWithoutProof) {
   std::string why;
   if (!WebScreenShow::screenReady(&why)) GTEST_SKIP() << why;
-  TempFolder folder;
+  TempDir folder;
   WebScreenShow show(folder, WebScreenShow::Playlist::FailingPages);
   ASSERT_TRUE(show.start(&why)) << why;
   // Both pictures and the first again.

@@ -21,7 +21,7 @@
 #include "PlayerProcess.h"
 #include "ScreenContent.h"
 #include "ScreenSample.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "TestDisplay.h"
 #include "WaitUntil.h"
 #include "platform/linux/AlarmFile.h"
@@ -149,7 +149,7 @@ struct LaunchedScreen {
 
   std::string log() { return player->logTail(60); }
 
-  TempFolder folder;
+  TempDir folder;
   std::string content, storage;
   bool ok = false;
   std::unique_ptr<ContentServerProcess> server;

@@ -16,7 +16,7 @@ constexpr double kRunSeconds = 600;
 TEST(ScreenWebPlaySlow, TenMinutesOfWebItemsKeepTheirOrderAndTheirProofs) {
   std::string why;
   if (!WebScreenShow::screenReady(&why)) GTEST_SKIP() << why;
-  TempFolder folder;
+  TempDir folder;
   WebScreenShow show(folder);
   ASSERT_TRUE(show.start(&why)) << why;
   show.watch(kRunSeconds, [] { return false; });

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 
 namespace krw {
 
@@ -31,7 +31,7 @@ std::string envOr(const char* name, const std::string& fallback) {
 }  // namespace
 
 ProgramRun runProgram(const std::vector<std::string>& argv, double limitSeconds) {
-  TempFolder dir;
+  TempDir dir;
   const std::string outPath = dir / "out", errPath = dir / "err";
   std::vector<std::string> args = argv;
   std::vector<char*> raw;

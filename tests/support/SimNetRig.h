@@ -1,11 +1,9 @@
 #pragma once
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "TempDir.h"
 #include "content-server/ContentServer.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/net/SimHttpTransport.h"
@@ -13,37 +11,12 @@
 
 namespace krw {
 
-// A folder of its own for one test, removed afterwards.
-struct ScratchDir {
-  std::filesystem::path path;
-  ScratchDir() {
-    static int counter = 0;
-    path = std::filesystem::temp_directory_path() /
-           ("krw-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(path);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    const auto file = path / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-    return file.string();
-  }
-  static std::string read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-};
-
 // The content server mounted behind the sim transport, on virtual time.
 struct SimNetRig {
   SimClock clock;
   EventLoop loop{clock};
-  ScratchDir content;
-  server::ContentServer server{content.path};
+  TempDir content;
+  server::ContentServer server{content.fsPath()};
   SimHttpTransport http{loop, [this](const HttpRequest& r) { return server.handle(r); }};
 
   static constexpr const char* kBase = "http://content.test";

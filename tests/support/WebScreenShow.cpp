@@ -88,7 +88,7 @@ const std::vector<std::string>& WebScreenShow::failingPages() {
 
 bool WebScreenShow::screenReady(std::string* why) { return ensureTestScreen(kScreenW, kScreenH, why); }
 
-WebScreenShow::WebScreenShow(const TempFolder& folder, Playlist playlist) : folder_(folder), playlist_(playlist) {}
+WebScreenShow::WebScreenShow(const TempDir& folder, Playlist playlist) : folder_(folder), playlist_(playlist) {}
 
 bool WebScreenShow::start(std::string* why) {
   const std::string content = folder_ / "content";

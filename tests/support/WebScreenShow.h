@@ -6,7 +6,7 @@
 
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 
 namespace krw::test {
 
@@ -36,7 +36,7 @@ class WebScreenShow {
   // Whether the private 1280x720 X screen is there to sample; why not, when it is not.
   static bool screenReady(std::string* why);
 
-  explicit WebScreenShow(const TempFolder& folder, Playlist playlist = Playlist::WebItems);
+  explicit WebScreenShow(const TempDir& folder, Playlist playlist = Playlist::WebItems);
   // Writes the content, starts the server and the player; false (why says) when one did not start.
   bool start(std::string* why);
   // Samples the screen until done() holds, the time passes or the player ends.
@@ -56,7 +56,7 @@ class WebScreenShow {
  private:
   bool writeContent();
 
-  const TempFolder& folder_;
+  const TempDir& folder_;
   const Playlist playlist_;
   std::unique_ptr<ContentServerProcess> server_;
   std::unique_ptr<PlayerProcess> player_;

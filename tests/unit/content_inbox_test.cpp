@@ -21,10 +21,10 @@ std::string statusMessage(const std::string& msg) { return base64Encode(R"({"MSG
 
 // A content server with an inbox keeping into "keep", and the lines it printed.
 struct InboxRig {
-  ScratchDir dir;
-  ContentServer server{dir.path / "content"};
+  TempDir dir;
+  ContentServer server{dir.fsPath() / "content"};
   std::vector<std::string> printed;
-  Inbox inbox{dir.path / "keep", [this](const std::string& line) { printed.push_back(line); }};
+  Inbox inbox{dir.fsPath() / "keep", [this](const std::string& line) { printed.push_back(line); }};
 
   InboxRig() { inbox.attachTo(server); }
 
@@ -44,7 +44,7 @@ struct InboxRig {
     r.filePath = dir.write("upload.bin", bytes);
     return server.handle(r);
   }
-  std::string kept(const std::string& relative) const { return ScratchDir::read(dir.path / "keep" / relative); }
+  std::string kept(const std::string& relative) const { return TempDir::read(dir.fsPath() / "keep" / relative); }
 };
 
 TEST(ContentInbox, EveryKindOfSendingLandsInItsFile) {
@@ -99,7 +99,7 @@ TEST(ContentInbox, RefusedSendingsKeepNothing) {
   EXPECT_EQ(rig.post("putonlinelog", "dev1", {{"timestamp", "T"}}).status, 400);  // no msg
   EXPECT_EQ(rig.post("putscreenshot", "dev1", {{"Upload", "Submit Query"}}).body, "error");
   EXPECT_EQ(rig.upload("putscreenshot", "dev1", "").body, "error");
-  EXPECT_FALSE(fs::exists(rig.dir.path / "keep" / "dev1"));
+  EXPECT_FALSE(fs::exists(rig.dir.fsPath() / "keep" / "dev1"));
   EXPECT_TRUE(rig.printed.empty());
 }
 
@@ -115,23 +115,23 @@ TEST(ContentInbox, DeviceCodesNeverLeaveTheKeepFolder) {
     r.filePath = rig.dir.write("shot.jpg", "JPEG");
     rig.server.handle(r);
     const auto received = rig.server.received().back();
-    EXPECT_EQ(rig.inbox.deviceFolder(received.deviceCode), rig.dir.path / "keep" / ("device-" + md5Hex(received.deviceCode)));
+    EXPECT_EQ(rig.inbox.deviceFolder(received.deviceCode), rig.dir.fsPath() / "keep" / ("device-" + md5Hex(received.deviceCode)));
   }
-  for (const auto& entry : fs::recursive_directory_iterator(rig.dir.path)) {
-    const auto relative = fs::relative(entry.path(), rig.dir.path).string();
+  for (const auto& entry : fs::recursive_directory_iterator(rig.dir.fsPath())) {
+    const auto relative = fs::relative(entry.path(), rig.dir.fsPath()).string();
     if (entry.is_regular_file()) {
       EXPECT_TRUE(relative == "shot.jpg" || relative.rfind("keep/device-", 0) == 0) << relative;
     }
   }
-  EXPECT_EQ(rig.inbox.deviceFolder("Abc-123_x"), rig.dir.path / "keep" / "Abc-123_x");
+  EXPECT_EQ(rig.inbox.deviceFolder("Abc-123_x"), rig.dir.fsPath() / "keep" / "Abc-123_x");
 }
 
 TEST(ContentInbox, NumberingGoesOnAfterFilesAlreadyKept) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("keep/dev1/screenshot-0001.jpg", "old one");
   dir.write("keep/dev1/screenshot-0003.jpg", "older");
   ContentServer server;
-  Inbox inbox(dir.path / "keep");
+  Inbox inbox(dir.fsPath() / "keep");
   inbox.attachTo(server);
   HttpRequest r;
   r.method = HttpRequest::Method::Post;
@@ -139,10 +139,10 @@ TEST(ContentInbox, NumberingGoesOnAfterFilesAlreadyKept) {
   r.bodyKind = HttpRequest::BodyKind::MultipartFile;
   r.filePath = dir.write("shot.jpg", "new");
   for (int i = 0; i < 2; ++i) server.handle(r);
-  EXPECT_EQ(ScratchDir::read(dir.path / "keep/dev1/screenshot-0001.jpg"), "old one");
-  EXPECT_EQ(ScratchDir::read(dir.path / "keep/dev1/screenshot-0002.jpg"), "new");
-  EXPECT_EQ(ScratchDir::read(dir.path / "keep/dev1/screenshot-0003.jpg"), "older");
-  EXPECT_EQ(ScratchDir::read(dir.path / "keep/dev1/screenshot-0004.jpg"), "new");
+  EXPECT_EQ(TempDir::read(dir.fsPath() / "keep/dev1/screenshot-0001.jpg"), "old one");
+  EXPECT_EQ(TempDir::read(dir.fsPath() / "keep/dev1/screenshot-0002.jpg"), "new");
+  EXPECT_EQ(TempDir::read(dir.fsPath() / "keep/dev1/screenshot-0003.jpg"), "older");
+  EXPECT_EQ(TempDir::read(dir.fsPath() / "keep/dev1/screenshot-0004.jpg"), "new");
 }
 
 TEST(ContentInbox, ReadableTexts) {
@@ -167,12 +167,12 @@ TEST(ContentInbox, PrintedLinesCannotBreakTheTerminal) {
 }
 
 TEST(ContentServerFiles, HiddenFoldersAreNotServed) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("content/picture.png", "png");
   dir.write("content/received/dev1/screenshot-0001.jpg", "private");
-  fs::create_directory_symlink(dir.path / "content/received", dir.path / "content/peek");
-  ContentServer server(dir.path / "content");
-  server.hideFromFiles(dir.path / "content/received");
+  fs::create_directory_symlink(dir.fsPath() / "content/received", dir.fsPath() / "content/peek");
+  ContentServer server(dir.fsPath() / "content");
+  server.hideFromFiles(dir.fsPath() / "content/received");
   const std::pair<const char*, int> cases[] = {
       {"/files/picture.png", 200},
       {"/files/received/dev1/screenshot-0001.jpg", 404},

@@ -12,9 +12,9 @@ using server::ContentServer;
 using server::Pairing;
 
 struct ContentServerPairing : ::testing::Test {
-  ScratchDir content;
-  ContentServer server{content.path};
-  Pairing pairing{content.path};
+  TempDir content;
+  ContentServer server{content.fsPath()};
+  Pairing pairing{content.fsPath()};
 
   void SetUp() override {
     pairing.mount(server);
@@ -82,7 +82,7 @@ TEST_F(ContentServerPairing, AdminCallsRefuseWhatTheyDoNotKnow) {
 }
 
 TEST_F(ContentServerPairing, WithoutAPlaylistFileOrWithABrokenOne) {
-  std::filesystem::remove(content.path / Pairing::kPlaylistFile);
+  std::filesystem::remove(content.fsPath() / Pairing::kPlaylistFile);
   EXPECT_STREQ(list("screen-a").document_element().child("config").child_value("ativacao"), "0");
   content.write(Pairing::kPlaylistFile, "<playlist><config>");
   EXPECT_EQ(get("/player1_0/xml/screen-a").status, 500);
@@ -105,7 +105,7 @@ TEST_F(ContentServerPairing, TheServersOwnAddressIsFilledInWhereThePlaylistAsksF
   EXPECT_STREQ(served.document_element().child("timeline").child("items").child("item").child_value("resource"),
                "http://127.0.0.1:8123/files/page.html");
   EXPECT_STREQ(served.document_element().child("config").child_value("ping"), "127.0.0.1:8123");
-  EXPECT_NE(ScratchDir::read(content.path / Pairing::kPlaylistFile).find(Pairing::kOwnAddress), std::string::npos);
+  EXPECT_NE(TempDir::read(content.fsPath() / Pairing::kPlaylistFile).find(Pairing::kOwnAddress), std::string::npos);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ struct RouteCase {
 };
 
 TEST(ContentServerRouting, PathsReachTheirEndpoint) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("content/media/p.jpg", "jpeg");
   dir.write("outside.txt", "secret");
-  ContentServer server(dir.path / "content");
+  ContentServer server(dir.fsPath() / "content");
   server.reply("xml", ContentServer::text(200, "<xml/>"));
   server.reply("ping", ContentServer::text(200, "ok!"));
   const RouteCase cases[] = {
@@ -53,9 +53,9 @@ TEST(ContentServerRouting, PathsReachTheirEndpoint) {
 }
 
 TEST(ContentServerRouting, FilesComeWithTheirRealSizeAndType) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("v.mp4", std::string(1234, 'v'));
-  ContentServer server(dir.path);
+  ContentServer server(dir.fsPath());
   HttpRequest req;
   req.url = "http://h/files/v.mp4";
   const HttpResponse r = server.handle(req);
@@ -64,7 +64,7 @@ TEST(ContentServerRouting, FilesComeWithTheirRealSizeAndType) {
 }
 
 TEST(ContentServerRouting, HandlersSeeFormFieldsAndUploads) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string shot = dir.write("shot.jpg", "JPEGDATA");
   ContentServer server;
   std::string code;

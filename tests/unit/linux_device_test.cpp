@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "LoopRig.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/Autostart.h"
 #include "platform/linux/LinuxCrashReports.h"
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AlarmFile, KeepsIdWallTimeAndDataAcrossARewrite) {
-  TempFolder dir;
+  TempDir dir;
   const AlarmFile file(dir / "launcher/alarms.json");
   EXPECT_TRUE(file.load().empty()) << "no file yet";
   ASSERT_TRUE(file.save({{1, 1767225700000, R"({"id":1,"uid":"kq.androidapp.alarm1","seconds":100})"},
@@ -46,12 +46,12 @@ TEST(AlarmFile, DamagedContentHoldsOnlyTheWellFormedAlarms) {
       {R"({"alarms":[{"id":4,"wallMs":5,"data":"old"},{"id":4,"wallMs":9,"data":"new"}]})", 1},
   };
   for (const auto& [text, count] : cases) {
-    TempFolder dir;
+    TempDir dir;
     dir.write("alarms.json", text);
     const auto alarms = AlarmFile(dir / "alarms.json").load();
     EXPECT_EQ(alarms.size(), count) << text;
   }
-  TempFolder dir;
+  TempDir dir;
   dir.write("alarms.json", R"({"alarms":[{"id":4,"wallMs":5,"data":"old"},{"id":4,"wallMs":9,"data":"new"}]})");
   EXPECT_EQ(AlarmFile(dir / "alarms.json").load().at(0).data, "new") << "the later entry of an id wins";
 }
@@ -59,16 +59,16 @@ TEST(AlarmFile, DamagedContentHoldsOnlyTheWellFormedAlarms) {
 // A Linux device on virtual time, over a prepared storage folder and machine.
 struct DeviceRig {
   LoopRig rig;
-  TempFolder storage;
-  TempFolder machine;
-  TempFolder config;
+  TempDir storage;
+  TempDir machine;
+  TempDir config;
   DeviceProfile profile;
   LinuxDeviceSetup setup;
 
   DeviceRig() {
-    setup.storageBase = storage.str();
-    setup.systemRoot = machine.str();
-    setup.autostartPath = autostartEntryPath(config.str().c_str(), nullptr);
+    setup.storageBase = storage.path();
+    setup.systemRoot = machine.path();
+    setup.autostartPath = autostartEntryPath(config.path().c_str(), nullptr);
     setup.startCommand = {"/opt/kerrowan/kerrowan-launcher", "--boot", "--player", "/opt/kerrowan/kerrowan", "--",
                           "--storage", "/srv/signage $HOME"};
   }
@@ -191,9 +191,9 @@ TEST(LinuxSoundOutput, TheDefaultOutputOnlyWhereThereIsOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder dir;
+    TempDir dir;
     for (const auto& file : c.files) dir.write(file, "");
-    const AudioSinkChoice choice = chooseAudioSink(c.configured, {dir.str(), dir / "run", c.pulseServer});
+    const AudioSinkChoice choice = chooseAudioSink(c.configured, {dir.path(), dir / "run", c.pulseServer});
     EXPECT_EQ(choice.sink, c.sink);
     EXPECT_EQ(choice.silent, c.sink == kSilentAudioSink);
   }
@@ -367,8 +367,8 @@ TEST(LinuxCrashRecord, ReadsTheHandlersRecordAndRejectsAnythingElse) {
 }
 
 TEST(LinuxCrashRecord, PendingUntilPurgedAndHiddenWhenUnsupported) {
-  TempFolder dir;
-  const std::string path = crashRecordPath(dir.str());
+  TempDir dir;
+  const std::string path = crashRecordPath(dir.path());
   dir.write("crash/pending.txt", "timestampMs 5\nname SIGABRT\nreason Aborted\n\nreport\n");
   LinuxCrashReports hidden(path, false, "1.0");
   EXPECT_FALSE(hidden.pendingReport());
@@ -382,7 +382,7 @@ TEST(LinuxCrashRecord, PendingUntilPurgedAndHiddenWhenUnsupported) {
 }
 
 TEST(LinuxCrashReports, UncaughtExceptionsAreKeptAfterTheCrashAndHandedOverInOrder) {
-  TempFolder storage;
+  TempDir storage;
   const std::string path = storage / "crash/pending.txt";
   storage.write("crash/pending.txt", "timestampMs 5\nname SIGSEGV\nreason Segmentation fault\n\nbacktrace:\n");
   {

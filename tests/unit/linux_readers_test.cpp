@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "platform/linux/LinuxDeviceSetup.h"
 #include "platform/linux/LinuxSystemInfo.h"
 
@@ -13,12 +13,12 @@ namespace fs = std::filesystem;
 
 // A machine's /etc and /sys as the readers see them.
 struct FakeMachine {
-  TempFolder root;
+  TempDir root;
 
   void timezoneFile(const std::string& text) { root.write("etc/timezone", text); }
   void localtimeLink(const std::string& target) {
-    fs::create_directories(root.path / "etc");
-    fs::create_symlink(target, root.path / "etc/localtime");
+    fs::create_directories(root.fsPath() / "etc");
+    fs::create_symlink(target, root.fsPath() / "etc/localtime");
   }
   void interface(const std::string& name, const std::string& address, const std::string& flags,
                  const std::string& state) {
@@ -54,17 +54,17 @@ TEST(LinuxTimeZone, TakesTzThenEtcTimezoneThenTheLocaltimeLink) {
     FakeMachine m;
     if (c.timezoneFile) m.timezoneFile(c.timezoneFile);
     if (c.link) m.localtimeLink(c.link);
-    EXPECT_EQ(readTimeZoneId(m.root.str(), c.tz), c.want) << c.what;
+    EXPECT_EQ(readTimeZoneId(m.root.path(), c.tz), c.want) << c.what;
   }
 }
 
 TEST(LinuxTimeZone, AutomaticTimeWhenASyncServiceLeavesItsMark) {
   FakeMachine idle;
-  EXPECT_FALSE(readAutoTime(idle.root.str()));
+  EXPECT_FALSE(readAutoTime(idle.root.path()));
   for (const char* marker : {"run/systemd/timesync/synchronized", "run/chrony/chronyd.pid", "run/ntpd.pid"}) {
     FakeMachine m;
     m.root.write(marker, "");
-    EXPECT_TRUE(readAutoTime(m.root.str())) << marker;
+    EXPECT_TRUE(readAutoTime(m.root.path())) << marker;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(LinuxNetwork, ListsInterfacesByNameWithoutLoopback) {
   m.interface("lo", "00:00:00:00:00:00", "0x9", "unknown");
   m.interface("tun0", "", "0x1091", "unknown");       // up, no hardware address
   m.interface("eth1", "aa:bb:cc:dd:ee:03", "0x1002", "up");  // carrier but taken down
-  const auto list = readNetworkInterfaces(m.root.str());
+  const auto list = readNetworkInterfaces(m.root.path());
   ASSERT_EQ(list.size(), 4u);
   const std::tuple<std::string, std::string, bool> want[] = {
       {"eth0", "aa:bb:cc:dd:ee:01", true},
@@ -89,7 +89,7 @@ TEST(LinuxNetwork, ListsInterfacesByNameWithoutLoopback) {
     EXPECT_EQ(list[i].active, std::get<2>(want[i])) << list[i].name;
   }
   FakeMachine empty;
-  EXPECT_TRUE(readNetworkInterfaces(empty.root.str()).empty());
+  EXPECT_TRUE(readNetworkInterfaces(empty.root.path()).empty());
 }
 
 TEST(LinuxMachineProfile, ManufacturerAndModelFromTheMachineUnlessTheProfileSaysOtherwise) {
@@ -97,7 +97,7 @@ TEST(LinuxMachineProfile, ManufacturerAndModelFromTheMachineUnlessTheProfileSays
   m.root.write("sys/class/dmi/id/sys_vendor", "Intel Corporation\n");
   m.root.write("sys/class/dmi/id/product_name", "NUC8i5BEH\n");
   LinuxDeviceSetup setup;
-  setup.systemRoot = m.root.str();
+  setup.systemRoot = m.root.path();
   setup.launchReason = LaunchReason::Alarm;
   const DeviceProfile base = machineDeviceProfile(setup);
   ASSERT_TRUE(base.device);
@@ -117,7 +117,7 @@ TEST(LinuxMachineProfile, ManufacturerAndModelFromTheMachineUnlessTheProfileSays
   EXPECT_EQ(profile->launchReason, LaunchReason::Alarm);
 
   FakeMachine bare;  // no DMI (a container, an ARM board): the generic record stays
-  setup.systemRoot = bare.root.str();
+  setup.systemRoot = bare.root.path();
   EXPECT_EQ(machineDeviceProfile(setup).device->manufacturer, DeviceProfile{}.device->manufacturer);
 }
 

@@ -251,8 +251,8 @@ TEST_F(Loaders, KindsShapeTheirRequests) {
   LoaderOptions fresh;
   fresh.noCache = true;
   auto form = Loader::formPost(rig.http, std::string(SimNetRig::kBase) + "/player1_0/xml/dev", {{"k", "v w"}}, fresh);
-  const std::string file = (rig.content.path / "cache" / "video.tmp").string();
-  std::filesystem::create_directories(rig.content.path / "cache");
+  const std::string file = (rig.content.fsPath() / "cache" / "video.tmp").string();
+  std::filesystem::create_directories(rig.content.fsPath() / "cache");
   auto video = Loader::video(rig.http, url("c"), file);
   form->load();
   video->load();
@@ -263,7 +263,7 @@ TEST_F(Loaders, KindsShapeTheirRequests) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].headers.at("cache-control"), "no-cache");
-  EXPECT_EQ(ScratchDir::read(file), std::string(100, 'c'));
+  EXPECT_EQ(TempDir::read(file), std::string(100, 'c'));
   EXPECT_TRUE(video->content().empty());
   EXPECT_EQ(video->bytesLoaded(), 100);
   video->unload();
@@ -273,7 +273,7 @@ TEST_F(Loaders, KindsShapeTheirRequests) {
 
 TEST_F(Loaders, FailedVideoLeavesNoFile) {
   rig.http.addFault("", Fault::withStatus(404, "missing"));
-  const std::string file = (rig.content.path / "v.tmp").string();
+  const std::string file = (rig.content.fsPath() / "v.tmp").string();
   auto video = Loader::video(rig.http, url("c"), file);
   video->load();
   rig.runFor(5);

@@ -160,11 +160,11 @@ TEST_F(SimHttp, RedirectsAreFollowedUnlessTurnedOff) {
 
 TEST_F(SimHttp, SaveToPathWritesTheBodyAndDropsItOnFailure) {
   HttpRequest req = SimNetRig::get("/files/a.bin");
-  req.saveToPath = (rig.content.path / "saved.tmp").string();
+  req.saveToPath = (rig.content.fsPath() / "saved.tmp").string();
   auto r = rig.fetch(req);
   EXPECT_TRUE(r->body.empty());
   EXPECT_EQ(r->bytesReceived, 10);
-  EXPECT_EQ(ScratchDir::read(req.saveToPath), tenBytes);
+  EXPECT_EQ(TempDir::read(req.saveToPath), tenBytes);
   rig.http.addFault("", Fault::refused(), 1);
   r = rig.fetch(req);
   EXPECT_EQ(r->error, Error::Refused);
@@ -195,7 +195,7 @@ TEST_F(SimHttp, UploadOfAMissingFileFailsLikeTheRealClient) {
   up.method = HttpRequest::Method::Post;
   up.url = std::string(SimNetRig::kBase) + "/player1_0/putscreenshot/abc";
   up.bodyKind = HttpRequest::BodyKind::MultipartFile;
-  up.filePath = (rig.content.path / "missing.jpg").string();
+  up.filePath = (rig.content.fsPath() / "missing.jpg").string();
   auto r = rig.fetch(up);
   EXPECT_EQ(r->error, Error::Transport);
   EXPECT_TRUE(rig.server.received().empty());

@@ -11,7 +11,6 @@ namespace krw {
 struct MediaPlayerViewSettings {
   Viewport viewport;
   uint32_t backgroundArgb = 0xFF000000;
-  bool controls = false;
   bool autoplay = true;   // start playing once a file is loaded
   bool autoScale = true;  // scale the video to the viewport
 };

@@ -69,11 +69,6 @@ bool SimAppExtension::requestAutoStartPermission() {
   return true;
 }
 
-void SimAppExtension::setLanguage(std::string language, std::vector<std::string> preferred) {
-  profile_.language = std::move(language);
-  profile_.preferredLanguages = std::move(preferred);
-}
-
 void SimAppExtension::setNetworkInterfaces(std::vector<NetworkInterfaceInfo> interfaces) {
   profile_.network = std::move(interfaces);
   tasks_.after(0, [this] {

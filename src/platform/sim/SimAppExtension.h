@@ -56,11 +56,7 @@ class SimAppExtension : public AppExtension {
   // Scripting.
   void injectState(AppStateEvent event);
   void injectError(const std::string& text);
-  void setAutoStartGranted(bool granted) { profile_.autoStartGranted = granted; }
-  void setAutoStartAnswer(AutoStartAnswer answer) { profile_.autoStartAnswer = answer; }
   void setUserSeconds(double seconds) { userSeconds_ = seconds; }  // how long the user spends in a system screen
-  void setLanguage(std::string language, std::vector<std::string> preferred);
-  void setTimeZone(TimeZoneFacts facts) { profile_.timeZone = std::move(facts); }
   void setNetworkInterfaces(std::vector<NetworkInterfaceInfo> interfaces);  // and a change event
   // Fires a pending alarm now (as if it fell due); false when none with that id is set.
   bool fireAlarm(int id);

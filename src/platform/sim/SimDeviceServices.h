@@ -33,9 +33,7 @@ class SimPermissions : public Permissions {
     storageListener_ = std::move(listener);
   }
 
-  void setAnswer(const std::string& permission, PermissionAnswer answer) { answers_[permission] = answer; }
   void setStorageAnswers(std::vector<PermissionAnswer> answers);  // one per request; the last repeats
-  void setAnswerSeconds(double seconds) { answerSeconds_ = seconds; }
   const std::vector<std::string>& declared() const { return declared_; }
   const std::vector<std::string>& requested() const { return requested_; }
   int storageRequests() const { return storageRequests_; }

@@ -26,7 +26,6 @@ struct TemplateLoadOptions {
   std::shared_ptr<ContainerNode> container{};  // that layer
   int width = 0;
   int height = 0;
-  std::string scaleMode = "proportionalInside";
   double opacity = 1;
   bool visible = true;
   uint32_t background = 0x000000;  // 0xRRGGBB, under the template
