@@ -354,12 +354,12 @@ TEST_F(HttpCurl, ABodyOverItsCapFailsAndNothingIsKept) {
   for (const bool toFile : {false, true}) {
     for (const uint64_t cap : {uint64_t{1} << 20, uint64_t{4} << 20}) {
       SCOPED_TRACE(std::string(toFile ? "into a file, cap " : "in memory, cap ") + std::to_string(cap));
-      ScratchDir out;
+      TempDir out;
       HttpRequest request = get("/files/big.bin");
       request.maxBodyBytes = cap;
-      if (toFile) request.saveToPath = (out.path / "big.tmp").string();
+      if (toFile) request.saveToPath = out / "big.tmp";
       HttpRequest simulated = request;
-      if (toFile) simulated.saveToPath = (out.path / "sim.tmp").string();
+      if (toFile) simulated.saveToPath = out / "sim.tmp";
       request.url = url(request.url);
       simulated.url = std::string(SimNetRig::kBase) + simulated.url;
       for (const auto& reply : {curl.fetch(request), sim.fetch(simulated)}) {

@@ -549,7 +549,7 @@ TEST_F(ScreenPlayTest, AVideoThatEndsLongBeforeItsHeaderSaysGivesWayToTheNextIte
   for (const std::string decoder : {"runtime", "ane"}) {
     SCOPED_TRACE(decoder);
     seen.clear();
-    TempFolder run;
+    TempDir run;
     ASSERT_TRUE(Content(run).writeLyingVideoShow(decoder)) << "the picture or the video could not be written";
     ContentServerProcess server(run / "content", {"--auto-pair"});
     ASSERT_GT(server.port(), 0) << "the content server did not start";
