@@ -33,13 +33,13 @@ struct VideoShow : PictureShow {
 
   void cacheVideo(const std::string& name, double duration, double frameRate = 30) {
     cache(name, "video bytes of " + name);
-    SimMediaScript script;
+    ScriptedMediaScript script;
     script.duration = duration;
     script.frameRate = frameRate;
     world.backend->mediaFiles.script(name, script);
   }
-  SimRuntimeVideo& decoder() { return world.backend->runtimeVideo; }
-  SimVideoStream* stream(const std::string& name) { return decoder().liveStream(cachedUrl(name)); }
+  ScriptedRuntimeVideo& decoder() { return world.backend->runtimeVideo; }
+  ScriptedVideoStream* stream(const std::string& name) { return decoder().liveStream(cachedUrl(name)); }
   // The cached file's location, as the play record names it.
   std::string cachedUrl(const std::string& name) { return app->store.cacheFiles.resourceExistsInCache("global", name); }
   RuntimeVideoItem& video() { return app->players.runtimeVideo(); }
@@ -260,8 +260,8 @@ TEST(RuntimeVideo, AFileThatNeverLoadsIsSkippedAndCountedOnce) {
   VideoShow show(true);
   show.cachePicture("a", kRed);
   show.cache("bad", "truncated");
-  SimMediaScript script;
-  script.failure = SimMediaScript::Failure::LoadError;
+  ScriptedMediaScript script;
+  script.failure = ScriptedMediaScript::Failure::LoadError;
   script.errorKind = VideoErrorKind::InvalidStructure;
   script.errorText = "ended without a first frame";
   show.world.backend->mediaFiles.script("bad", script);
