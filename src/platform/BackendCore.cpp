@@ -14,10 +14,6 @@ BackendCore::BackendCore(const Clock& clock, const std::string& storageBase, con
       tweens(loop, frames),
       fs(loop),
       keys(storageBase + "/.keys"),
-      random(std::move(rng)),
-      mediaPlayer(loop, mediaFiles),
-      runtimeVideo(loop, mediaFiles),
-      webView(loop),
-      templates(loop) {}
+      random(std::move(rng)) {}
 
 }  // namespace krw

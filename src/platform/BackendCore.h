@@ -10,11 +10,6 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/loop/OffLoopWork.h"
 #include "platform/loop/Timers.h"
-#include "platform/sim/SimMediaFiles.h"
-#include "platform/sim/SimMediaPlayer.h"
-#include "platform/sim/SimRuntimeVideo.h"
-#include "platform/sim/SimTemplateHost.h"
-#include "platform/sim/SimWebView.h"
 
 namespace krw {
 
@@ -24,9 +19,17 @@ struct ClockHolder {
   C clock;
 };
 
+// The services that each backend builds its own way: real ones on a screen, scripted ones in
+// sim and headless.
+struct BackendMedia {
+  WebView& webView;
+  RuntimeVideo& runtimeVideo;
+  MediaPlayer& nativePlayer;
+  TemplateHost& templates;
+};
+
 // What every backend composes the same way: the loop on the backend's clock, the frame clock,
-// timers, the display, files and keys, and the scripted media players, web view and template
-// host (the real ones arrive with their own backends).
+// timers, the display, files and keys.
 class BackendCore {
  public:
   BackendCore(const Clock& clock, const std::string& storageBase, const DeviceProfile& profile, Random rng);
@@ -41,26 +44,18 @@ class BackendCore {
   FileSystem fs;
   KeyGenerator keys;
   Random random;
-  SimMediaFiles mediaFiles;
-  SimMediaPlayer mediaPlayer;
-  SimRuntimeVideo runtimeVideo;
-  SimWebView webView;
-  SimTemplateHost templates;
   ThreadWork offLoop;
 
  protected:
-  // The service set over these parts and the backend's own clock, network and device, and the
-  // backend's own web view, video decoder, native media player, template host and off-loop work
-  // where it has them.
+  // The service set over these parts and the backend's own clock, network, device and media
+  // services, and its own off-loop work where it has one.
   template <class Device>
   Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
-                        WebView* web = nullptr, RuntimeVideo* video = nullptr, MediaPlayer* nativePlayer = nullptr,
-                        TemplateHost* templateHost = nullptr, OffLoopWork* work = nullptr) {
+                        const BackendMedia& media, OffLoopWork* work = nullptr) {
     return Platform{clock,         loop,       frames, timers, stage,
                     tweens,        fs,         http,   keys,   random,
                     device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
-                    device.packageInfo(), nativePlayer ? *nativePlayer : mediaPlayer, video ? *video : runtimeVideo,
-                    web ? *web : webView, templateHost ? *templateHost : templates,
+                    device.packageInfo(), media.nativePlayer, media.runtimeVideo, media.webView, media.templates,
                     work ? *work : offLoop, std::move(storageBase)};
   }
 };

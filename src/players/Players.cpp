@@ -1,7 +1,5 @@
 #include "players/Players.h"
 
-#include <filesystem>
-
 #include "players/ComposedScreen.h"
 #include "players/GifItem.h"
 #include "players/NativeVideoItem.h"
@@ -23,7 +21,7 @@ Players::Players(PlayerApp& app)
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
   app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
-  pictures.keepCopiesIn((std::filesystem::path(app.store.applicationDirectoryNativePath()) / "screen-copies").string(),
+  pictures.keepCopiesIn(app.store.applicationDirectoryNativePath() + "/screen-copies",
                         kScreenCopyBytes, &app.platform.loop, &app.platform.offLoop);
 }
 

@@ -1,19 +1,13 @@
 #include "players/ScreenCopies.h"
 
-#include <fcntl.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/capture/ImageEncoder.h"
 #include "platform/codec/Md5.h"
 #include "platform/display/Geometry.h"
 #include "platform/display/ImageDecoder.h"
-#include "platform/display/ImageStream.h"
+#include "platform/display/PictureSize.h"
 #include "platform/fs/FileSystem.h"
 #include "players/PictureCache.h"
 
@@ -21,8 +15,6 @@ namespace krw {
 namespace {
 
 constexpr int kJpegQuality = 95;
-
-constexpr size_t kSniffBytes = 64;
 
 bool opaque(const Bitmap& bitmap) {
   for (int y = 0; y < bitmap.height(); ++y)
@@ -33,17 +25,6 @@ bool opaque(const Bitmap& bitmap) {
 
 bool worthACopy(int64_t filePixels, int64_t shownPixels) { return filePixels >= 2 * shownPixels; }
 
-// Only the kinds a still picture is shown from reach a decoder (no other gdk-pixbuf module ever
-// sees a downloaded file, and a video is not read beyond its first bytes).
-bool stillPictureFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(kSniffBytes, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  const char* type = imageType(head);
-  return type && std::string_view(type) != "gif";
-}
-
 }  // namespace
 
 EncodedCopy encodeCopy(const Bitmap& bitmap) {
@@ -52,8 +33,9 @@ EncodedCopy encodeCopy(const Bitmap& bitmap) {
 }
 
 EncodedCopy shrinkPicture(const std::string& path, int boxWidth, int boxHeight) {
-  int width = 0, height = 0;
-  if (!stillPictureFile(path) || !gdk_pixbuf_get_file_info(path.c_str(), &width, &height)) return {};
+  const auto size = stillPictureFileSize(path);
+  if (!size) return {};
+  const auto [width, height] = *size;
   const PixelRect shown = width > boxWidth || height > boxHeight ? fitInside(width, height, boxWidth, boxHeight)
                                                                  : PixelRect{0, 0, width, height};
   if (!worthACopy(int64_t{width} * height, int64_t{shown.width} * shown.height)) return {};
@@ -78,7 +60,7 @@ BitmapPtr ScreenCopies::find(const std::string& path, int boxWidth, int boxHeigh
       FileSystem::remove(copy);  // damaged: the picture is decoded from its file, and kept again
       return nullptr;
     }
-    ::utimensat(AT_FDCWD, copy.c_str(), nullptr, 0);  // used now: the last to go
+    FileSystem::touch(copy);  // used now: the last to go
     return decoded.bitmap;
   }
   return nullptr;
@@ -90,9 +72,9 @@ bool ScreenCopies::has(const std::string& path, int boxWidth, int boxHeight) con
 }
 
 void ScreenCopies::keep(const std::string& path, int boxWidth, int boxHeight, const Bitmap& bitmap) {
-  int width = 0, height = 0;
-  if (!gdk_pixbuf_get_file_info(path.c_str(), &width, &height)) return;
-  if (!worthACopy(int64_t{width} * height, int64_t{bitmap.width()} * bitmap.height())) return;
+  const auto size = pictureFileSize(path);
+  if (!size) return;
+  if (!worthACopy(int64_t{size->width} * size->height, int64_t{bitmap.width()} * bitmap.height())) return;
   keepEncoded(pictureFileKey(path, boxWidth, boxHeight), encodeCopy(bitmap));
 }
 
@@ -107,20 +89,13 @@ void ScreenCopies::clear() { FileSystem::remove(folder_); }
 
 // The least recently used copies go until the rest fit the budget; the one just kept stays.
 void ScreenCopies::trim(const std::string& kept) const {
-  struct Copy {
-    std::string path;
-    uint64_t size;
-    std::filesystem::file_time_type used;
-  };
-  std::vector<Copy> copies;
+  auto listed = FileSystem::entries(folder_);
+  if (!listed) return;
+  std::vector<FileEntry>& copies = *listed.value;
   uint64_t total = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
-    const uint64_t size = entry.is_regular_file(ec) ? entry.file_size(ec) : 0;
-    copies.push_back({entry.path().string(), size, entry.last_write_time(ec)});
-    total += size;
-  }
-  std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.used < b.used; });
+  for (const auto& copy : copies) total += copy.size;
+  std::sort(copies.begin(), copies.end(),
+            [](const FileEntry& a, const FileEntry& b) { return a.writtenNs < b.writtenNs; });
   for (const auto& copy : copies) {
     if (total <= budget_) break;
     if (copy.path != kept && FileSystem::remove(copy.path)) total -= copy.size;

@@ -6,7 +6,7 @@
 
 #include "EngineRig.h"
 #include "platform/codec/Md5.h"
-#include "platform/sim/SimTemplateHost.h"
+#include "platform/scripted/ScriptedTemplateHost.h"
 #include "players/ComposedScreen.h"
 
 namespace krw {
@@ -23,7 +23,7 @@ ComposedElement picture(const std::string& name, const std::string& cachename, c
 
 // A template with two sets for the text element "news", a clip "photo", and the functions that
 // name what leaves at a change.
-const SimTemplate kTemplate{{"news_1", "news_2", "news_mask", "news_2_mask", "photo"},
+const ScriptedTemplate kTemplate{{"news_1", "news_2", "news_mask", "news_2_mask", "photo"},
                             {{"get_staticos", {"news_1"}}, {"get_resources", {"photo"}}, {"dispose", {}}}};
 
 // The player on the sim backend with a sub-playlist "S" whose template is cached, and a
@@ -32,7 +32,7 @@ struct ComposedRig {
   EngineRig rig;
   std::string tpl;
 
-  explicit ComposedRig(const SimTemplate& content = kTemplate) {
+  explicit ComposedRig(const ScriptedTemplate& content = kTemplate) {
     tpl = rig.root() + "/cache/tpl/t.tpl";
     auto& state = rig.app->playlist.Global_SubXMLConfigs["S"];
     state.loader = "http://templates.test/t.tpl";
@@ -53,7 +53,7 @@ struct ComposedRig {
     }
     return out;
   }
-  SimTemplateHost& host() { return rig.world.backend->templates; }
+  ScriptedTemplateHost& host() { return rig.world.backend->templates; }
   ComposedScreenItem& kind() { return rig.app->players.composedScreen(); }
   Engine& engine() { return rig.app->engine; }
 

@@ -12,7 +12,7 @@
 #include "PictureShow.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/Stage.h"
-#include "platform/sim/SimMediaPlayer.h"
+#include "platform/scripted/ScriptedMediaPlayer.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -40,10 +40,10 @@ class VideoShow : public PictureShow {
     app->shell.Global_myTrace_Enabled = true;
   }
 
-  SimMediaFiles& files() { return world.backend->mediaFiles; }
-  SimMediaPlayer& player() { return world.backend->mediaPlayer; }
+  ScriptedMediaFiles& files() { return world.backend->mediaFiles; }
+  ScriptedMediaPlayer& player() { return world.backend->mediaPlayer; }
 
-  void cacheVideo(const std::string& name, SimMediaScript script = {}) {
+  void cacheVideo(const std::string& name, ScriptedMediaScript script = {}) {
     cache(name, "clip " + name);
     files().script(name, script);
   }
@@ -58,7 +58,7 @@ class VideoShow : public PictureShow {
   }
 
   // One video alone in the playlist, until it is on screen and its file has started.
-  void playAlone(const std::string& name, SimMediaScript script, const std::string& length,
+  void playAlone(const std::string& name, ScriptedMediaScript script, const std::string& length,
                  const std::string& size = "", double settle = 0.5) {
     cacheVideo(name, script);
     start(video(name, length, "1", size));
@@ -291,7 +291,7 @@ TEST(NativeVideo, InternalErrorEscalation) {
                        Case{"second offline", 1, false, false, true}, Case{"recreate mode", 1, true, true, true}}) {
     VideoShow show;
     show.cachePicture("p", kRed);
-    show.cacheVideo("v", {.duration = 30, .failure = SimMediaScript::Failure::NeverPlays});
+    show.cacheVideo("v", {.duration = 30, .failure = ScriptedMediaScript::Failure::NeverPlays});
     show.app->players.Global_mediaplayer_ERROR_INTERNAL_count = c.earlier;
     if (c.recreate) {
       show.app->players.Global_MediaPlayer_recriarOnPlay = true;
@@ -330,8 +330,8 @@ TEST(NativeVideo, TheLoadedWatchdogKeepsQuietWhenItsItemIsSettled) {
                        Case{Settled::NotCurrent, 0}, Case{Settled::ErrorEvent, 0}}) {
     VideoShow show;
     const bool plays = c.settled == Settled::Played;
-    show.cacheVideo("v", {.duration = 30, .failure = plays ? SimMediaScript::Failure::None
-                                                           : SimMediaScript::Failure::NeverPlays});
+    show.cacheVideo("v", {.duration = 30, .failure = plays ? ScriptedMediaScript::Failure::None
+                                                           : ScriptedMediaScript::Failure::NeverPlays});
     show.start(VideoShow::video("v", "30"));
     ASSERT_TRUE(show.playing("v"));
     show.world.runFor(3);
@@ -488,7 +488,7 @@ TEST(NativeVideo, PauseResizeAndVisibility) {
   VideoShow show;
   show.playAlone("v", {.duration = 20}, "60", "", 1);
   auto& players = show.app->players;
-  SimMediaPlayerView& view = *show.player().liveView();
+  ScriptedMediaPlayerView& view = *show.player().liveView();
   players._mediaplayer_pause();
   players._mediaplayer_pause();
   EXPECT_EQ(show.calls("pause"), 1u);
@@ -516,7 +516,7 @@ TEST(NativeVideo, PauseResizeAndVisibility) {
 TEST(NativeVideo, HomeHoldsTheVideoUntilTheNextActivation) {
   VideoShow show;
   show.playAlone("v", {.duration = 20}, "20", "", 1);
-  SimMediaPlayerView& view = *show.player().liveView();
+  ScriptedMediaPlayerView& view = *show.player().liveView();
   const auto send = [&](AppStateType type, AppStateCode code) {
     show.world.backend->device.app().injectState({type, code});
     show.world.runFor(0.01);
@@ -606,7 +606,7 @@ TEST(NativeVideo, HoldsPauseTheFileAndReleasesPlayOn) {
     show.start(VideoShow::video("v", "10") + PictureShow::item("b"));
     ASSERT_TRUE(show.playing("v"));
     show.world.runFor(3);
-    SimMediaPlayerView& view = *show.player().liveView();
+    ScriptedMediaPlayerView& view = *show.player().liveView();
     auto& engine = show.app->engine;
     (engine.*c.hold)(false);
     const double at = view.position();

@@ -35,18 +35,18 @@ struct VideoShow : PictureShow {
   }
 
   void cacheVideo(const std::string& name, double duration, double frameRate = 30, double loadSeconds = 0.2) {
-    SimMediaScript script;
+    ScriptedMediaScript script;
     script.duration = duration;
     script.frameRate = frameRate;
     script.loadSeconds = loadSeconds;
     cacheVideo(name, script);
   }
-  void cacheVideo(const std::string& name, const SimMediaScript& script) {
+  void cacheVideo(const std::string& name, const ScriptedMediaScript& script) {
     cache(name, "video bytes of " + name);
     world.backend->mediaFiles.script(name, script);
   }
-  SimRuntimeVideo& decoder() { return world.backend->runtimeVideo; }
-  SimVideoStream* stream(const std::string& name) { return decoder().liveStream(cachedUrl(name)); }
+  ScriptedRuntimeVideo& decoder() { return world.backend->runtimeVideo; }
+  ScriptedVideoStream* stream(const std::string& name) { return decoder().liveStream(cachedUrl(name)); }
   // The cached file's location, as the play record names it.
   std::string cachedUrl(const std::string& name) { return app->store.cacheFiles.resourceExistsInCache("global", name); }
   RuntimeVideoItem& video() { return app->players.runtimeVideo(); }
@@ -226,7 +226,7 @@ TEST(RuntimeVideo, TheTransitionAfterAWebPageOrOverALoadedVideo) {
     show.app->web.Global_usarVideoInWebview = false;  // videos on the runtime's decoder
     show.app->players.Global_usarTransicao = c.transitions;
     show.cache("v", "video bytes of v");
-    SimMediaScript script;
+    ScriptedMediaScript script;
     script.duration = 30;
     show.world.backend->mediaFiles.script("v", script);
     Engine& engine = show.app->engine;
@@ -263,7 +263,7 @@ TEST(RuntimeVideo, TheTransitionAfterAWebPageOrOverALoadedVideo) {
     const std::string container = rig.slot(v).id_container;
     EXPECT_EQ(rig.slot(before).disposed == 0, c.afterPage) << "disposed at the play only after a page";
     EXPECT_EQ(rig.slot(before).playing, 0);
-    SimVideoStream* stream =
+    ScriptedVideoStream* stream =
         show.world.backend->runtimeVideo.liveStream(show.app->store.cacheFiles.resourceExistsInCache("global", "v"));
     ASSERT_NE(stream, nullptr);
     const auto since = [&](const std::function<bool()>& condition) {
@@ -401,7 +401,7 @@ TEST(RuntimeVideo, AtItsEndTheVideoWaitsForItsFileAndRepeatsWhenTheNextIsNotTher
     ASSERT_TRUE(show.world.runUntil([&] { return show.stream("v") && !show.stream("v")->paused(); }, 40, 0.005));
     const double started = show.world.now();
     const std::string container = show.slot("v").id_container;
-    SimVideoStream* stream = show.stream("v");
+    ScriptedVideoStream* stream = show.stream("v");
     const auto at = [&](const std::function<bool()>& condition) {
       show.world.runUntil(condition, 15, 0.005);
       return show.world.now() - started;
@@ -451,7 +451,7 @@ TEST(RuntimeVideo, AVideoAfterAnotherPlayersVideoIsPrimed) {
     engine.Global_XMLToPlay[21] = record;
     show.video().video_addToTimeline(21);
     ASSERT_TRUE(show.world.runUntil([&] { return show.loaded("v"); }, 5, 0.005));
-    SimVideoStream* stream = show.stream("v");
+    ScriptedVideoStream* stream = show.stream("v");
     const struct {
       double at;
       int pauses, seeks;
@@ -487,13 +487,13 @@ TEST(RuntimeVideo, AVideoStillAt0sAfter5sIsStartedAgainOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VideoShow show;
-    SimMediaScript script;
+    ScriptedMediaScript script;
     script.duration = c.duration;
-    if (c.standsStill) script.failure = SimMediaScript::Failure::NeverPlays;
+    if (c.standsStill) script.failure = ScriptedMediaScript::Failure::NeverPlays;
     show.cacheVideo("v", script);
     show.start(videoItem("v", 30));
     ASSERT_TRUE(show.world.runUntil([&] { return show.app->engine.Global_itensExecutados > 0; }, 30, 0.005));
-    SimVideoStream* stream = show.stream("v");
+    ScriptedVideoStream* stream = show.stream("v");
     ASSERT_EQ(stream->seeks(), 1) << "started from 0 s at its play";
     show.world.runFor(3);
     if (c.paused) show.app->engine.pauseTimeline();
@@ -634,9 +634,9 @@ TEST(RuntimeVideo, AFileThatFailsIsTriedThreeTimesThenCountedAndReportedOnce) {
     SCOPED_TRACE(c.name);
     VideoShow show(true);
     show.cachePicture("a", kRed);
-    SimMediaScript script;
+    ScriptedMediaScript script;
     script.duration = 40;  // its almost-over time comes after the failures
-    script.failure = SimMediaScript::Failure::LoadError;
+    script.failure = ScriptedMediaScript::Failure::LoadError;
     script.errorKind = VideoErrorKind::InvalidStructure;
     script.errorText = "ended without a first frame";
     if (c.onScreen) {

@@ -8,7 +8,7 @@
 #include "PictureShow.h"
 #include "ScopedTimeZone.h"
 #include "WebRig.h"
-#include "platform/sim/SimWebView.h"
+#include "platform/scripted/ScriptedWebView.h"
 #include "shell/SettingConstants.h"
 
 namespace krw::test {
@@ -55,7 +55,7 @@ struct ScreensaverRig {
     return layer != layers.end() && layer->second->visible() && layer->second->alpha() == 1;
   }
   Engine& engine() { return show.app->engine; }
-  SimWebView& view() { return show.world.backend->webView; }
+  ScriptedWebView& view() { return show.world.backend->webView; }
 
   ScopedTimeZone zone{"UTC"};
   PictureShow show;

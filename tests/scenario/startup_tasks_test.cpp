@@ -165,14 +165,14 @@ TEST(StartupFirstItem, WarmUpLoadsTheBlackPageAndHidesTheViewBeforeTheWalker) {
   EXPECT_TRUE(run.app->engine.Global_aguardandoWebviewInicial);
   run.runFor(0.5);  // 6.5 s
   ASSERT_EQ(view.loads().size(), 1u);
-  EXPECT_EQ(view.loads()[0].kind, SimWebView::Load::Kind::LocalFile);
+  EXPECT_EQ(view.loads()[0].kind, ScriptedWebView::Load::Kind::LocalFile);
   EXPECT_EQ(view.loads()[0].address, run.root + "/cache/entretenimentos/assets/black.html");
   EXPECT_EQ(view.loads()[0].access.root, run.root);
   EXPECT_TRUE(view.visible());
   run.runFor(0.5);  // 7 s
   EXPECT_FALSE(view.visible());
   ASSERT_EQ(view.loads().size(), 2u);
-  EXPECT_EQ(view.loads()[1].kind, SimWebView::Load::Kind::Html);
+  EXPECT_EQ(view.loads()[1].kind, ScriptedWebView::Load::Kind::Html);
   EXPECT_FALSE(run.app->engine.Global_aguardandoWebviewInicial);
   EXPECT_FALSE(run.walkerAt);
   run.runFor(0.5);
@@ -202,7 +202,7 @@ TEST(StartupFirstItem, WarmUpWithoutThePageOrWithoutAUsableWebView) {
     EXPECT_EQ(view.initCount(), c.inits) << c.name;
     ASSERT_EQ(static_cast<int>(view.loads().size()), c.loads) << c.name;
     if (c.loads) {
-      EXPECT_EQ(view.loads()[0].kind, SimWebView::Load::Kind::Html) << c.name;
+      EXPECT_EQ(view.loads()[0].kind, ScriptedWebView::Load::Kind::Html) << c.name;
     }
     ASSERT_TRUE(run.walkerAt) << c.name;
     EXPECT_NEAR(run.sinceStart(*run.walkerAt), 7.5, kTolerance) << c.name;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "UpkeepWorld.h"
-#include "platform/sim/SimWebView.h"
+#include "platform/scripted/ScriptedWebView.h"
 #include "platform/web/WebView.h"
 
 namespace krw::test {

@@ -46,9 +46,9 @@ struct ItemsRig : WebRig {
 TEST(WebPageItems, APageAndAWebVideoPlayBetweenPictures) {
   ItemsRig rig;
   // The video page says it is ready after a second and, once started, plays for 6 s.
-  rig.view().scriptPage("pages.test/video", [](const SimLoadedPage& page) {
+  rig.view().scriptPage("pages.test/video", [](const ScriptedLoadedPage& page) {
     const double index = page.number("index");
-    return SimPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), index}},
+    return ScriptedPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), index}},
                                          {2, {std::string("webvideo"), std::string("play"), index, 25.0}}}};
   });
   rig.start(PictureShow::item("a") + webItem("news", "http://pages.test/news", 12) +
@@ -71,8 +71,8 @@ TEST(WebPageItems, APageAndAWebVideoPlayBetweenPictures) {
 
 TEST(WebPageItems, AWebVideoAfterAPictureIsPreloadedAndStartedWhenReady) {
   ItemsRig rig;
-  rig.view().scriptPage("pages.test/video", [](const SimLoadedPage& page) {
-    return SimPageBehaviour{.messages = {{0.5, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
+  rig.view().scriptPage("pages.test/video", [](const ScriptedLoadedPage& page) {
+    return ScriptedPageBehaviour{.messages = {{0.5, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
   });
   rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/video", 12, "<webvideo>1</webvideo>"));
   ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60));
@@ -86,12 +86,12 @@ TEST(WebPageItems, AWebVideoThatSaysStopEndsAtOnceAndOneThatFailsSendsNoProof) {
     ItemsRig rig;
     rig.show.app->shell.Global_alreadyCalled["_init_"] = true;
     // Preloaded after the picture, the page is ready at once and, once started, plays and then stops or fails.
-    rig.view().scriptPage("pages.test/x/video", [event](const SimLoadedPage& page) {
+    rig.view().scriptPage("pages.test/x/video", [event](const ScriptedLoadedPage& page) {
       const double index = page.number("index");
-      SimPageBehaviour b{.messages = {{0.2, {std::string("webvideo"), std::string("pronto"), index}}}};
+      ScriptedPageBehaviour b{.messages = {{0.2, {std::string("webvideo"), std::string("pronto"), index}}}};
       b.onScript = [event, index](const std::string& script) {
-        if (!script.starts_with("playTheVideo(")) return std::vector<SimPageMessage>{};
-        return std::vector<SimPageMessage>{{0.2, {std::string("webvideo"), std::string("play"), index, 100.0}},
+        if (!script.starts_with("playTheVideo(")) return std::vector<ScriptedPageMessage>{};
+        return std::vector<ScriptedPageMessage>{{0.2, {std::string("webvideo"), std::string("play"), index, 100.0}},
                                            {3, {std::string("webvideo"), std::string(event), index}}};
       };
       return b;
@@ -107,8 +107,8 @@ TEST(WebPageItems, AWebVideoThatSaysStopEndsAtOnceAndOneThatFailsSendsNoProof) {
 TEST(WebPageItems, APageThatFailsToLoadIsPassedOver) {
   ItemsRig rig;
   rig.web().Global_webview_carregou_conteudo_pelomenos_uma_vez = true;
-  rig.view().scriptPage("pages.test/down", [](const SimLoadedPage&) {
-    return SimPageBehaviour{.failures = {{0.3, -106, "net::ERR_INTERNET_DISCONNECTED"}}};
+  rig.view().scriptPage("pages.test/down", [](const ScriptedLoadedPage&) {
+    return ScriptedPageBehaviour{.failures = {{0.3, -106, "net::ERR_INTERNET_DISCONNECTED"}}};
   });
   rig.start(PictureShow::item("a") + webItem("down", "http://pages.test/down", 60));
   ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "down"; }, 60));
@@ -186,9 +186,9 @@ TEST(WebPageItems, TheReadyWaitReloadsOnceAndStopsWithTheNextItem) {
   for (const auto& c : cases) {
     ItemsRig rig;
     auto loadsSeen = std::make_shared<int>(0);
-    rig.view().scriptPage("pages.test/video", [loadsSeen, c](const SimLoadedPage& page) {
-      if (++*loadsSeen < 2 || !c.readyAfterReload) return SimPageBehaviour{};
-      return SimPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
+    rig.view().scriptPage("pages.test/video", [loadsSeen, c](const ScriptedLoadedPage& page) {
+      if (++*loadsSeen < 2 || !c.readyAfterReload) return ScriptedPageBehaviour{};
+      return ScriptedPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
     });
     rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/video", c.length, "<webvideo>1</webvideo>"));
     ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60)) << c.name;
@@ -210,8 +210,8 @@ TEST(WebPageItems, TheReadyWaitReloadsOnceAndStopsWithTheNextItem) {
 TEST(EntertainmentItems, APackagePageGetsItsDataOnceWhenReady) {
   ItemsRig rig;
   const std::string page = rig.page("cache/entretenimentos/quiz/h.html");
-  rig.view().scriptPage("entretenimentos/quiz/h.html", [](const SimLoadedPage& p) {
-    return SimPageBehaviour{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}},
+  rig.view().scriptPage("entretenimentos/quiz/h.html", [](const ScriptedLoadedPage& p) {
+    return ScriptedPageBehaviour{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}},
                                          {0.7, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
   });
   rig.start(PictureShow::item("a") + entItem("quiz", "quiz", 20, R"({"q":1})"));
@@ -235,7 +235,7 @@ TEST(EntertainmentItems, AnUnsafeCategoryOrAMissingPageEndsTheItemWithoutProofOf
     EXPECT_EQ(next.first, "a") << cat;
     EXPECT_LE(next.second, 2.5) << cat;
     for (const auto& load : rig.view().loads())
-      EXPECT_EQ(load.kind, SimWebView::Load::Kind::Html) << cat << ": " << load.address;
+      EXPECT_EQ(load.kind, ScriptedWebView::Load::Kind::Html) << cat << ": " << load.address;
     EXPECT_EQ(rig.show.plays("quiz"), 0) << cat;
   }
 }
@@ -261,12 +261,12 @@ TEST(EntertainmentItems, AnInitThatReachedThePageBeforeDoesNotCount) {
   rig.page("cache/entretenimentos/one/h.html");
   rig.page("cache/entretenimentos/two/h.html");
   auto reached = std::make_shared<std::vector<std::string>>();
-  rig.view().scriptPage("entretenimentos/two/h.html", [reached](const SimLoadedPage& p) {
-    SimPageBehaviour b{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
+  rig.view().scriptPage("entretenimentos/two/h.html", [reached](const ScriptedLoadedPage& p) {
+    ScriptedPageBehaviour b{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
     b.commitAfterSeconds = 4;
     b.onScript = [reached](const std::string& script) {
       reached->push_back(script);
-      return std::vector<SimPageMessage>{};
+      return std::vector<ScriptedPageMessage>{};
     };
     return b;
   });

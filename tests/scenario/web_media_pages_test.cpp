@@ -270,11 +270,11 @@ TEST(GifPages, AGifLoadedAtPlayHasTheSlotLength) {
 // "stop" for the new slot ends the second GIF.
 TEST(GifPages, TwoGifsInARowShareOnePage) {
   PagesRig rig;
-  rig.view().scriptPage(kGifPage, [](const SimLoadedPage& p) {
-    SimPageBehaviour b{.messages = {{0.3, {std::string("gifinwebview"), std::string("pronto"), p.number("index")}}}};
+  rig.view().scriptPage(kGifPage, [](const ScriptedLoadedPage& p) {
+    ScriptedPageBehaviour b{.messages = {{0.3, {std::string("gifinwebview"), std::string("pronto"), p.number("index")}}}};
     b.onScript = [](const std::string& script) {
-      if (script != "updateGlobalArgIndex(2);") return std::vector<SimPageMessage>{};
-      return std::vector<SimPageMessage>{{3, {std::string("gifinwebview"), std::string("stop"), 2.0}}};
+      if (script != "updateGlobalArgIndex(2);") return std::vector<ScriptedPageMessage>{};
+      return std::vector<ScriptedPageMessage>{{3, {std::string("gifinwebview"), std::string("stop"), 2.0}}};
     };
     return b;
   });

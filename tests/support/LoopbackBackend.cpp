@@ -11,9 +11,10 @@ constexpr int kPumpMs = 5;
 
 LoopbackBackend::LoopbackBackend(const std::string& storageBase, const DeviceProfile& profile)
     : BackendCore(clock, storageBase, profile, Random(1)),
+      ScriptedServices(loop),
       http(loop),
       device(loop, profile),
-      platform_(platformWith(clock, http, device, storageBase)) {}
+      platform_(platformWith(clock, http, device, storageBase, media())) {}
 
 void LoopbackBackend::step(int64_t endUs) {
   loop.runDue();

@@ -5,6 +5,7 @@
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/scripted/ScriptedServices.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDevice.h"
 
@@ -14,7 +15,7 @@ namespace krw::test {
 // the waits between them (retry delays, polls, frames) pass in virtual time. While transfers
 // run, time moves as fast as the wall clock, so curl's own timers stay meaningful; with none
 // running it jumps to the next deadline.
-class LoopbackBackend : public ClockHolder<SimClock>, public BackendCore {
+class LoopbackBackend : public ClockHolder<SimClock>, public BackendCore, public ScriptedServices {
  public:
   LoopbackBackend(const std::string& storageBase, const DeviceProfile& profile = {});
   LoopbackBackend(const LoopbackBackend&) = delete;

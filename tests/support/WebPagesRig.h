@@ -48,20 +48,20 @@ struct PagesRig : WebRig {
   }
   // What a page does: messages of its kind after it loaded, with the index it was given.
   void pageSays(const std::string& page, const std::string& kind, std::vector<std::pair<double, std::string>> events) {
-    view().scriptPage(page, [kind, events](const SimLoadedPage& p) {
-      SimPageBehaviour b;
+    view().scriptPage(page, [kind, events](const ScriptedLoadedPage& p) {
+      ScriptedPageBehaviour b;
       for (const auto& [after, event] : events) b.messages.push_back({after, {kind, event, p.number("index")}});
       return b;
     });
   }
   // A page that is ready at once and says "stop" that long after it got its data.
   void pageStopsAfterInit(const std::string& page, const std::string& kind, double seconds) {
-    view().scriptPage(page, [kind, seconds](const SimLoadedPage& p) {
+    view().scriptPage(page, [kind, seconds](const ScriptedLoadedPage& p) {
       const double index = p.number("index");
-      SimPageBehaviour b{.messages = {{0.2, {kind, std::string("pronto"), index}}}};
+      ScriptedPageBehaviour b{.messages = {{0.2, {kind, std::string("pronto"), index}}}};
       b.onScript = [kind, seconds, index](const std::string& script) {
-        if (!script.starts_with("init(")) return std::vector<SimPageMessage>{};
-        return std::vector<SimPageMessage>{{seconds, {kind, std::string("stop"), index}}};
+        if (!script.starts_with("init(")) return std::vector<ScriptedPageMessage>{};
+        return std::vector<ScriptedPageMessage>{{seconds, {kind, std::string("stop"), index}}};
       };
       return b;
     });

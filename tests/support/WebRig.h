@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PictureShow.h"
-#include "platform/sim/SimWebView.h"
+#include "platform/scripted/ScriptedWebView.h"
 
 namespace krw::test {
 
@@ -16,7 +16,7 @@ struct WebRig {
 
   PlayerApp& app() { return *show.app; }
   Web& web() { return show.app->web; }
-  SimWebView& view() { return show.world.backend->webView; }
+  ScriptedWebView& view() { return show.world.backend->webView; }
   std::filesystem::path root() { return show.app->store.files.root(); }
 
   // A page file below the storage root; its full path.
@@ -29,7 +29,7 @@ struct WebRig {
 
   std::vector<std::string> loadAddresses() {
     std::vector<std::string> out;
-    for (const auto& l : view().loads()) out.push_back(l.kind == SimWebView::Load::Kind::Html ? "<html>" : l.address);
+    for (const auto& l : view().loads()) out.push_back(l.kind == ScriptedWebView::Load::Kind::Html ? "<html>" : l.address);
     return out;
   }
 

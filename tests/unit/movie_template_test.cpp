@@ -9,7 +9,7 @@
 #include "LoopRig.h"
 #include "TempDir.h"
 #include "platform/display/Renderer.h"
-#include "platform/sim/SimTemplateHost.h"
+#include "platform/scripted/ScriptedTemplateHost.h"
 #include "platform/template/DeclarativeTemplateHost.h"
 #include "players/TemplateContract.h"
 
@@ -42,9 +42,9 @@ TEST(TemplateContract, PlacementOffsets) {
 
 struct ContractRig {
   LoopRig rig;
-  SimTemplateHost host{rig.loop};
+  ScriptedTemplateHost host{rig.loop};
 
-  std::unique_ptr<TemplateContract> load(SimTemplate content) {
+  std::unique_ptr<TemplateContract> load(ScriptedTemplate content) {
     host.scriptTemplate("/t", std::move(content));
     std::unique_ptr<TemplateInstance> instance;
     host.load("/t", {.layer = "1"}, [&](std::unique_ptr<TemplateInstance> i) { instance = std::move(i); });
@@ -81,7 +81,7 @@ TEST(TemplateContract, LeavingObjectsBySetOnScreen) {
 TEST(TemplateContract, ReleaseCallsDisposeOnlyWhenOfferedAndOnlyOnce) {
   for (const bool offersDispose : {true, false}) {
     ContractRig r;
-    SimTemplate content{{"a"}, {}};
+    ScriptedTemplate content{{"a"}, {}};
     if (offersDispose) content.functions["dispose"] = {};
     auto t = r.load(content);
     t->release();

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "LoopRig.h"
-#include "platform/sim/SimMediaPlayer.h"
-#include "platform/sim/SimRuntimeVideo.h"
-#include "platform/sim/SimTemplateHost.h"
-#include "platform/sim/SimWebView.h"
+#include "platform/scripted/ScriptedMediaPlayer.h"
+#include "platform/scripted/ScriptedRuntimeVideo.h"
+#include "platform/scripted/ScriptedTemplateHost.h"
+#include "platform/scripted/ScriptedWebView.h"
 
 namespace krw {
 namespace {
@@ -16,8 +16,8 @@ using M = MediaPlayerEventType;
 
 // A native player view on virtual time, its events written down with their arrival times.
 struct ViewRig : LoopRig {
-  SimMediaFiles files;
-  SimMediaPlayer player{loop, files};
+  ScriptedMediaFiles files;
+  ScriptedMediaPlayer player{loop, files};
   std::unique_ptr<MediaPlayerView> view;
   std::vector<std::pair<double, MediaPlayerEvent>> events;
 
@@ -40,7 +40,7 @@ struct ViewRig : LoopRig {
   }
 };
 
-TEST(SimMediaPlayer, FilePlaysToItsEndInVirtualTime) {
+TEST(ScriptedMediaPlayer, FilePlaysToItsEndInVirtualTime) {
   ViewRig rig;
   rig.files.script("clip.mp4", {.duration = 12, .loadSeconds = 0.5});
   rig.create();
@@ -63,7 +63,7 @@ TEST(SimMediaPlayer, FilePlaysToItsEndInVirtualTime) {
   EXPECT_EQ(progress, 11);
 }
 
-TEST(SimMediaPlayer, PauseHoldsTheFileAndASeekAfterTheEndPlaysAgain) {
+TEST(ScriptedMediaPlayer, PauseHoldsTheFileAndASeekAfterTheEndPlaysAgain) {
   ViewRig rig;
   rig.files.setDefault({.duration = 10, .loadSeconds = 0});
   rig.create();
@@ -85,17 +85,17 @@ TEST(SimMediaPlayer, PauseHoldsTheFileAndASeekAfterTheEndPlaysAgain) {
   EXPECT_DOUBLE_EQ(*rig.timeOf(M::Complete), 51);
 }
 
-TEST(SimMediaPlayer, ScriptedFailures) {
+TEST(ScriptedMediaPlayer, ScriptedFailures) {
   struct Case {
     const char* name;
-    SimMediaScript script;
+    ScriptedMediaScript script;
     std::vector<MediaPlayerEventType> events;
   };
   const Case cases[] = {
-      {"load error", {.failure = SimMediaScript::Failure::LoadError, .errorCode = -38, .errorText = "bad file"},
+      {"load error", {.failure = ScriptedMediaScript::Failure::LoadError, .errorCode = -38, .errorText = "bad file"},
        {M::Loading, M::Error}},
-      {"loads but never plays", {.failure = SimMediaScript::Failure::NeverPlays}, {M::Loading, M::Loaded, M::Ready}},
-      {"never loads", {.failure = SimMediaScript::Failure::NeverLoads}, {M::Loading}},
+      {"loads but never plays", {.failure = ScriptedMediaScript::Failure::NeverPlays}, {M::Loading, M::Loaded, M::Ready}},
+      {"never loads", {.failure = ScriptedMediaScript::Failure::NeverLoads}, {M::Loading}},
       {"error while playing", {.duration = 30, .errorAtSeconds = 5, .errorCode = 100, .errorText = "died"},
        {M::Loading, M::Loaded, M::Ready, M::Playing, M::Error}},
   };
@@ -117,7 +117,7 @@ TEST(SimMediaPlayer, ScriptedFailures) {
   }
 }
 
-TEST(SimMediaPlayer, DestroyStopsEverythingAndTheCallsAreLogged) {
+TEST(ScriptedMediaPlayer, DestroyStopsEverythingAndTheCallsAreLogged) {
   ViewRig rig;
   rig.create();
   rig.view->load("/a.mp4");
@@ -130,26 +130,26 @@ TEST(SimMediaPlayer, DestroyStopsEverythingAndTheCallsAreLogged) {
   EXPECT_TRUE(rig.view->destroyed());
   EXPECT_EQ(rig.player.liveView(), nullptr);
   EXPECT_EQ(rig.player.calls(),
-            (SimCallLog{"create", "load /a.mp4", "volume 1", "resize -1,-1,0,0 off", "destroy"}));
+            (ScriptedCallLog{"create", "load /a.mp4", "volume 1", "resize -1,-1,0,0 off", "destroy"}));
 }
 
-TEST(SimMediaPlayer, NoViewWhileItCannotBeMadeAndNoneWhenUnsupported) {
+TEST(ScriptedMediaPlayer, NoViewWhileItCannotBeMadeAndNoneWhenUnsupported) {
   LoopRig rig;
-  SimMediaFiles files;
-  SimMediaPlayer player(rig.loop, files);
+  ScriptedMediaFiles files;
+  ScriptedMediaPlayer player(rig.loop, files);
   player.setCanCreateViews(false);
   EXPECT_EQ(player.createView({}), nullptr);
-  SimMediaPlayer unsupported(rig.loop, files, false);
+  ScriptedMediaPlayer unsupported(rig.loop, files, false);
   EXPECT_FALSE(unsupported.supported());
   EXPECT_EQ(unsupported.createView({}), nullptr);
   EXPECT_EQ(player.viewsCreated() + unsupported.viewsCreated(), 0);
 }
 
-TEST(SimMediaPlayer, ThumbnailIsDoneAtTheAskedSizeOrFails) {
+TEST(ScriptedMediaPlayer, ThumbnailIsDoneAtTheAskedSizeOrFails) {
   LoopRig rig;
-  SimMediaFiles files;
+  ScriptedMediaFiles files;
   files.script("broken.mp4", {.thumbnailFails = true});
-  SimMediaPlayer player(rig.loop, files);
+  ScriptedMediaPlayer player(rig.loop, files);
   std::vector<std::string> outcome;
   auto ask = [&](const std::string& path) {
     player.thumbnail(
@@ -171,8 +171,8 @@ TEST(SimMediaPlayer, ThumbnailIsDoneAtTheAskedSizeOrFails) {
 using V = VideoStreamEventType;
 
 struct StreamRig : LoopRig {
-  SimMediaFiles files;
-  SimRuntimeVideo video{loop, files};
+  ScriptedMediaFiles files;
+  ScriptedRuntimeVideo video{loop, files};
   std::vector<std::pair<double, VideoStreamEvent>> events;
 
   std::unique_ptr<VideoStream> open(const std::string& url) {
@@ -183,7 +183,7 @@ struct StreamRig : LoopRig {
   }
 };
 
-TEST(SimRuntimeVideo, LoadsPausedThenPlaysAndPausesAtItsEnd) {
+TEST(ScriptedRuntimeVideo, LoadsPausedThenPlaysAndPausesAtItsEnd) {
   StreamRig rig;
   rig.files.script("a.mp4", {.duration = 8, .frameRate = 0, .loadSeconds = 0.3});
   auto s = rig.open("file:///c/a.mp4");
@@ -216,9 +216,9 @@ TEST(SimRuntimeVideo, LoadsPausedThenPlaysAndPausesAtItsEnd) {
   EXPECT_EQ(rig.events.back().second.type, V::Complete);
 }
 
-TEST(SimRuntimeVideo, ErrorsCarryTheirKindAndAReloadTriesAgain) {
+TEST(ScriptedRuntimeVideo, ErrorsCarryTheirKindAndAReloadTriesAgain) {
   StreamRig rig;
-  rig.files.script("bad.mp4", {.failure = SimMediaScript::Failure::LoadError,
+  rig.files.script("bad.mp4", {.failure = ScriptedMediaScript::Failure::LoadError,
                                .errorText = "Stream not found",
                                .errorKind = VideoErrorKind::StreamNotFound});
   auto s = rig.open("bad.mp4");
@@ -234,9 +234,9 @@ TEST(SimRuntimeVideo, ErrorsCarryTheirKindAndAReloadTriesAgain) {
   EXPECT_EQ(rig.video.loadedStreams(), 0) << "a failed load holds no decoder";
 }
 
-TEST(SimRuntimeVideo, AFileThatNeverPlaysStandsStillAtZero) {
+TEST(ScriptedRuntimeVideo, AFileThatNeverPlaysStandsStillAtZero) {
   StreamRig rig;
-  rig.files.script("stuck.mp4", {.failure = SimMediaScript::Failure::NeverPlays});
+  rig.files.script("stuck.mp4", {.failure = ScriptedMediaScript::Failure::NeverPlays});
   auto s = rig.open("stuck.mp4");
   rig.runFor(1);
   s->resume();
@@ -247,7 +247,7 @@ TEST(SimRuntimeVideo, AFileThatNeverPlaysStandsStillAtZero) {
   EXPECT_EQ(rig.events[0].second.type, V::Metadata);
 }
 
-TEST(SimRuntimeVideo, CountsTheStreamsHoldingTheDecoder) {
+TEST(ScriptedRuntimeVideo, CountsTheStreamsHoldingTheDecoder) {
   StreamRig rig;
   auto first = rig.open("one.mp4");
   rig.runFor(1);
@@ -267,7 +267,7 @@ TEST(SimRuntimeVideo, CountsTheStreamsHoldingTheDecoder) {
   EXPECT_EQ(rig.video.liveStream("one.mp4"), nullptr);
 }
 
-TEST(SimRuntimeVideo, DisposedStreamIsSilent) {
+TEST(ScriptedRuntimeVideo, DisposedStreamIsSilent) {
   StreamRig rig;
   auto s = rig.open("a.mp4");
   s->dispose();
@@ -278,7 +278,7 @@ TEST(SimRuntimeVideo, DisposedStreamIsSilent) {
 
 // The web view on virtual time, with the host function "js_to_as" and the failure listener recording.
 struct WebRig : LoopRig {
-  SimWebView web{loop};
+  ScriptedWebView web{loop};
   std::vector<std::pair<double, HostCall>> calls;
   std::vector<LoadFailure> failures;
 
@@ -290,11 +290,11 @@ struct WebRig : LoopRig {
 };
 
 // An entertainment page that answers with its slot as its query gives it.
-SimPageBehaviour readyPage(const SimLoadedPage& page) {
+ScriptedPageBehaviour readyPage(const ScriptedLoadedPage& page) {
   return {.messages = {{1.5, {std::string("entretenimento"), std::string("pronto"), page.number("index")}}}};
 }
 
-TEST(SimWebView, ScriptedPagePostsItsMessagesThroughTheHostFunction) {
+TEST(ScriptedWebView, ScriptedPagePostsItsMessagesThroughTheHostFunction) {
   WebRig rig;
   rig.web.scriptPage("entretenimentos/quiz/h.html", readyPage);
   rig.web.loadLocalFile("/root/cache/entretenimentos/quiz/h.html?windows=0&index=3&lang=pt_BR", {"/root"});
@@ -314,7 +314,7 @@ TEST(SimWebView, ScriptedPagePostsItsMessagesThroughTheHostFunction) {
   EXPECT_EQ(c.pageAddress, "/root/cache/entretenimentos/quiz/h.html?windows=0&index=3&lang=pt_BR");
 }
 
-TEST(SimWebView, ANewPageDropsWhatTheOldOneStillHadToDo) {
+TEST(ScriptedWebView, ANewPageDropsWhatTheOldOneStillHadToDo) {
   WebRig rig;
   rig.web.scriptPage("h.html", readyPage);
   rig.web.loadLocalFile("/r/h.html?index=1", {"/r"});
@@ -324,10 +324,10 @@ TEST(SimWebView, ANewPageDropsWhatTheOldOneStillHadToDo) {
   EXPECT_TRUE(rig.calls.empty());
 }
 
-TEST(SimWebView, LoadFailuresOfThePageAndOfItsParts) {
+TEST(ScriptedWebView, LoadFailuresOfThePageAndOfItsParts) {
   WebRig rig;
-  rig.web.scriptPage("example.com/news", [](const SimLoadedPage&) {
-    return SimPageBehaviour{.failures = {{0.2, -2, "net::ERR_FAILED", "https://example.com/favicon.ico"},
+  rig.web.scriptPage("example.com/news", [](const ScriptedLoadedPage&) {
+    return ScriptedPageBehaviour{.failures = {{0.2, -2, "net::ERR_FAILED", "https://example.com/favicon.ico"},
                                          {0.5, -106, "net::ERR_INTERNET_DISCONNECTED"}}};
   });
   rig.web.loadUrl("https://example.com/news?autoplay=1");
@@ -338,12 +338,12 @@ TEST(SimWebView, LoadFailuresOfThePageAndOfItsParts) {
   EXPECT_EQ(rig.failures[1].errorCode, -106);
 }
 
-TEST(SimWebView, PageAnswersEvaluatedScriptsAndResultsComeLater) {
+TEST(ScriptedWebView, PageAnswersEvaluatedScriptsAndResultsComeLater) {
   WebRig rig;
-  rig.web.scriptPage("video.html", [](const SimLoadedPage& page) {
-    SimPageBehaviour b;
+  rig.web.scriptPage("video.html", [](const ScriptedLoadedPage& page) {
+    ScriptedPageBehaviour b;
     b.messages = {{0.5, {std::string("webvideo"), std::string("pronto"), page.number("index")}}};
-    b.onScript = [index = page.number("index")](const std::string& script) -> std::vector<SimPageMessage> {
+    b.onScript = [index = page.number("index")](const std::string& script) -> std::vector<ScriptedPageMessage> {
       if (script.rfind("playTheVideo(", 0) != 0) return {};
       return {{1, {std::string("webvideo"), std::string("play"), index, 42.0, std::string("0")}},
               {43, {std::string("webvideo"), std::string("stop"), index}}};
@@ -368,12 +368,12 @@ TEST(SimWebView, PageAnswersEvaluatedScriptsAndResultsComeLater) {
   EXPECT_EQ(rig.web.evaluated(), (std::vector<std::string>{"playTheVideo(2,false);"}));
 }
 
-TEST(SimWebView, NothingHappensBeforeInitOrAfterDispose) {
+TEST(ScriptedWebView, NothingHappensBeforeInitOrAfterDispose) {
   LoopRig rig;
-  SimWebView web(rig.loop);
+  ScriptedWebView web(rig.loop);
   int calls = 0;
   web.setHostFunction("js_to_as", [&](const HostCall&) { ++calls; });
-  web.scriptPage("p.html", [](const SimLoadedPage&) { return SimPageBehaviour{.messages = {{0, {std::string("x")}}}}; });
+  web.scriptPage("p.html", [](const ScriptedLoadedPage&) { return ScriptedPageBehaviour{.messages = {{0, {std::string("x")}}}}; });
   web.loadUrl("http://h/p.html");
   web.evaluate("1");
   EXPECT_TRUE(web.loads().empty() && web.evaluated().empty());
@@ -390,7 +390,7 @@ TEST(SimWebView, NothingHappensBeforeInitOrAfterDispose) {
   EXPECT_FALSE(captured) << "a disposed view captures nothing";
 }
 
-TEST(SimWebView, CaptureGivesThePictureOfTheViewportOrNothing) {
+TEST(ScriptedWebView, CaptureGivesThePictureOfTheViewportOrNothing) {
   WebRig rig;
   rig.web.setViewport({0, 0, 320, 180});
   std::vector<std::optional<ArgbImage>> images;
@@ -406,9 +406,9 @@ TEST(SimWebView, CaptureGivesThePictureOfTheViewportOrNothing) {
   EXPECT_FALSE(images[1]);
 }
 
-TEST(SimTemplateHost, LoadsAScriptedTemplateAndRecordsWhatIsDoneToIt) {
+TEST(ScriptedTemplateHost, LoadsAScriptedTemplateAndRecordsWhatIsDoneToIt) {
   LoopRig rig;
-  SimTemplateHost host(rig.loop);
+  ScriptedTemplateHost host(rig.loop);
   host.scriptTemplate("/c/t.tpl", {{"news", "news_1", "logo"}, {{"get_staticos", {"news_1"}}, {"dispose", {}}}});
   host.failLoading("/c/broken.tpl");
   std::unique_ptr<TemplateInstance> t;

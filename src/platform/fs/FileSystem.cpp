@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -303,6 +304,26 @@ FsResult<uint64_t> FileSystem::fileSize(const std::string& path) {
   const uintmax_t size = stdfs::file_size(path, ec);
   if (ec) return failed<uint64_t>(failure("size of", path, ec.message()));
   return {static_cast<uint64_t>(size), ""};
+}
+
+FsResult<std::vector<FileEntry>> FileSystem::entries(const std::string& folder) {
+  if (auto bad = badPath(folder); !bad.empty()) return {std::nullopt, bad};
+  std::vector<FileEntry> found;
+  std::error_code ec;
+  for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    const uint64_t size = it->is_regular_file(entryError) ? it->file_size(entryError) : 0;
+    const auto written = it->last_write_time(entryError).time_since_epoch();
+    found.push_back({it->path().string(), size, std::chrono::duration_cast<std::chrono::nanoseconds>(written).count()});
+  }
+  if (ec) return failed<std::vector<FileEntry>>(failure("list", folder, ec.message()));
+  return {std::move(found), ""};
+}
+
+FsStatus FileSystem::touch(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return failure("touch", path, bad);
+  if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return errnoFailure("touch", path);
+  return okStatus();
 }
 
 FsResult<uint64_t> FileSystem::folderSize(const std::string& path) {

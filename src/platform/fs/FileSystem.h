@@ -27,6 +27,13 @@ struct FsResult {
   explicit operator bool() const { return value.has_value(); }
 };
 
+// An entry of a folder with its size (0 for anything but a regular file) and last write time.
+struct FileEntry {
+  std::string path;
+  uint64_t size = 0;
+  int64_t writtenNs = 0;
+};
+
 // Files of the player, on the real file system in every backend (sim points it at a scratch
 // folder). Every path is absolute; a relative one is refused so nothing depends on the working
 // directory. Bytes and UTF-8 text are carried alike in strings. Nothing here throws: each failure
@@ -95,6 +102,10 @@ class FileSystem {
   // Names in a folder, sorted.
   static FsResult<std::vector<std::string>> list(const std::string& path);
   static FsResult<uint64_t> fileSize(const std::string& path);
+  // The entries of a folder with their sizes and write times, in no order.
+  static FsResult<std::vector<FileEntry>> entries(const std::string& folder);
+  // Sets a file's write time to now: an LRU cache marks a file used.
+  static FsStatus touch(const std::string& path);
   // Bytes of the regular files below path; links are not followed.
   static FsResult<uint64_t> folderSize(const std::string& path);
   // Bytes available to the player on the file system holding path.

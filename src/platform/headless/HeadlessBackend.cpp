@@ -13,9 +13,10 @@ void onStopSignal(int) { gStopSignal = 1; }
 
 HeadlessBackend::HeadlessBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profile)
     : BackendCore(clock, setup.storageBase, profile, Random::fromSystem()),
+      ScriptedServices(loop),
       http(loop),
       device(loop, profile, setup),
-      platform_(platformWith(clock, http, device, setup.storageBase)) {
+      platform_(platformWith(clock, http, device, setup.storageBase, media())) {
   device.restart().setExitHook([this](int status) { quit(status); });
   loop.setThreadWakeHook([this] { http.wakePump(); });
 }

@@ -7,13 +7,14 @@
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
 #include "platform/net/CurlHttpClient.h"
+#include "platform/scripted/ScriptedServices.h"
 
 namespace krw {
 
 // The player for real without a screen: the real clock, HTTP, files and device services (the
 // launcher's restarts and relaunch alarms among them, as on a screen), with the in-memory
 // display (captures still work) and the scripted web view and media players.
-class HeadlessBackend : public ClockHolder<SystemClock>, public BackendCore {
+class HeadlessBackend : public ClockHolder<SystemClock>, public BackendCore, public ScriptedServices {
  public:
   HeadlessBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profile);
   ~HeadlessBackend();

@@ -188,8 +188,8 @@ GtkBackend::GtkBackend(const LinuxDeviceSetup& setup, const DeviceProfile& profi
       pageView(loop),
       videoDecoder(loop, setup.audioSink),
       nativeMediaPlayer(loop, profile.nativeMediaPlayerSupported, setup.audioSink),
-      platform_(platformWith(clock, http, device, setup.storageBase, &pageView, &videoDecoder, &nativeMediaPlayer,
-                             &templateHost)),
+      platform_(platformWith(clock, http, device, setup.storageBase,
+                             {pageView, videoDecoder, nativeMediaPlayer, templateHost})),
       ui_(std::make_unique<Ui>(*this, profile.applicationId)) {
   pageView.setLayers(ui_->window.layers());
   nativeMediaPlayer.attach(layers().gobj());

@@ -8,7 +8,7 @@
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/LinuxDeviceSetup.h"
 #include "platform/loop/Clock.h"
-#include "platform/sim/SimTasks.h"
+#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
@@ -67,7 +67,7 @@ class LinuxAppExtension : public AppExtension {
   void saveAlarms() const;
   void pollNetwork();
 
-  SimTasks tasks_;
+  LoopTasks tasks_;
   const Clock& clock_;
   DeviceProfile profile_;
   LinuxDeviceSetup setup_;

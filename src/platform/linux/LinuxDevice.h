@@ -5,7 +5,7 @@
 #include "platform/linux/LinuxCrashReports.h"
 #include "platform/linux/LinuxDeviceServices.h"
 #include "platform/linux/LinuxDeviceSetup.h"
-#include "platform/sim/SimDeviceServices.h"
+#include "platform/device/ProfilePackageInfo.h"
 
 namespace krw {
 
@@ -30,7 +30,7 @@ class LinuxDevice {
   LinuxRestartService& restart() { return restart_; }
   LinuxCrashReports& crashReports() { return crashReports_; }
   // The profile's package facts; machineDeviceProfile() fills in this build's.
-  SimPackageInfo& packageInfo() { return packageInfo_; }
+  ProfilePackageInfo& packageInfo() { return packageInfo_; }
 
  private:
   LinuxAppExtension app_;
@@ -38,7 +38,7 @@ class LinuxDevice {
   LinuxAppStateService appState_;
   LinuxRestartService restart_;
   LinuxCrashReports crashReports_;
-  SimPackageInfo packageInfo_;
+  ProfilePackageInfo packageInfo_;
 };
 
 }  // namespace krw

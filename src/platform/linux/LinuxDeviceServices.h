@@ -9,7 +9,7 @@
 #include "platform/device/Permissions.h"
 #include "platform/device/RestartService.h"
 #include "platform/linux/LinuxAppExtension.h"
-#include "platform/sim/SimTasks.h"
+#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
@@ -34,7 +34,7 @@ class LinuxPermissions : public Permissions {
   // false when the request cannot be made; no answer at all for one that is never answered.
   bool answer(PermissionAnswer answer, std::function<void(PermissionStatus)> deliver);
 
-  SimTasks tasks_;
+  LoopTasks tasks_;
   DeviceProfile profile_;
   bool storageGranted_;
   size_t storageRequests_ = 0;
@@ -64,7 +64,7 @@ class LinuxRestartService : public RestartService {
   void setExitHook(std::function<void(int status)> hook) { exitHook_ = std::move(hook); }
 
  private:
-  SimTasks tasks_;
+  LoopTasks tasks_;
   LinuxAppExtension& app_;
   bool available_;
   bool canRestartNow_;

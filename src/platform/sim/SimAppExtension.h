@@ -5,7 +5,7 @@
 #include "platform/device/AppExtension.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/loop/Clock.h"
-#include "platform/sim/SimTasks.h"
+#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
@@ -92,7 +92,7 @@ class SimAppExtension : public AppExtension {
   bool removeAlarm(int id);
   void cancelNow(int id);
 
-  SimTasks tasks_;
+  LoopTasks tasks_;
   const Clock& clock_;
   DeviceProfile profile_;
   double userSeconds_ = 5;

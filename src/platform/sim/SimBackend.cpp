@@ -15,10 +15,11 @@ HttpResponse notFound(const HttpRequest&) {
 SimBackend::SimBackend(SimOptions opts)
     : ClockHolder<SimClock>{SimClock(opts.wallStartMs)},
       BackendCore(clock, opts.storageBase, opts.profile, Random(opts.seed)),
+      ScriptedServices(loop),
       options(std::move(opts)),
       http(loop, options.http ? options.http : SimHttpTransport::Handler(notFound)),
       device(loop, options.profile),
-      platform_(platformWith(clock, http, device, options.storageBase, nullptr, nullptr, nullptr, nullptr, &inlineWork_)) {}
+      platform_(platformWith(clock, http, device, options.storageBase, media(), &inlineWork_)) {}
 
 void SimBackend::runFor(double seconds) { runVirtualFor(clock, loop, seconds); }
 

@@ -5,6 +5,7 @@
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/net/SimHttpTransport.h"
+#include "platform/scripted/ScriptedServices.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDevice.h"
 
@@ -20,7 +21,7 @@ struct SimOptions {
 
 // The deterministic backend: virtual time, the scripted device, web view and media players,
 // an in-memory display and an in-process network. Files are real (below storageBase).
-class SimBackend : public ClockHolder<SimClock>, public BackendCore {
+class SimBackend : public ClockHolder<SimClock>, public BackendCore, public ScriptedServices {
  public:
   explicit SimBackend(SimOptions options);
   SimBackend(const SimBackend&) = delete;

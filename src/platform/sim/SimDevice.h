@@ -21,7 +21,7 @@ class SimDevice {
   SimAppStateService& appState() { return appState_; }
   SimRestartService& restart() { return restart_; }
   SimCrashReports& crashReports() { return crashReports_; }
-  SimPackageInfo& packageInfo() { return packageInfo_; }
+  ProfilePackageInfo& packageInfo() { return packageInfo_; }
 
  private:
   SimAppExtension app_;
@@ -29,7 +29,7 @@ class SimDevice {
   SimAppStateService appState_;
   SimRestartService restart_;
   SimCrashReports crashReports_;
-  SimPackageInfo packageInfo_;
+  ProfilePackageInfo packageInfo_;
 };
 
 }  // namespace krw

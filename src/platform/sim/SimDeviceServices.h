@@ -8,11 +8,11 @@
 #include "platform/device/AppStateService.h"
 #include "platform/device/CrashReports.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/device/PackageInfo.h"
+#include "platform/device/ProfilePackageInfo.h"
 #include "platform/device/Permissions.h"
 #include "platform/device/RestartService.h"
 #include "platform/sim/SimAppExtension.h"
-#include "platform/sim/SimTasks.h"
+#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
@@ -42,7 +42,7 @@ class SimPermissions : public Permissions {
   // Opens the dialog; answer runs when the user answers, unless the dialog stays open.
   bool openDialog(PermissionAnswer answer, std::function<void(PermissionStatus)> deliver);
 
-  SimTasks tasks_;
+  LoopTasks tasks_;
   SimAppExtension& app_;
   bool supported_;
   std::map<std::string, PermissionAnswer> answers_;
@@ -90,7 +90,7 @@ class SimRestartService : public RestartService {
   int restarts() const { return restarts_; }
 
  private:
-  SimTasks tasks_;
+  LoopTasks tasks_;
   SimAppExtension& app_;
   bool available_;
   bool canRestartNow_;
@@ -120,21 +120,6 @@ class SimCrashReports : public CrashReports {
   std::optional<CrashReport> pending_;
   bool handlerInstalled_ = false;
   std::vector<std::string> recorded_;
-};
-
-class SimPackageInfo : public PackageInfo {
- public:
-  explicit SimPackageInfo(const DeviceProfile& profile) : profile_(profile) {}
-  std::string applicationVersion() const override { return profile_.applicationVersion; }
-  std::string applicationId() const override { return profile_.applicationId; }
-  std::string runtimeVersion() const override { return profile_.runtimeVersion; }
-  bool supported() const override { return profile_.packageInfoSupported; }
-  std::string installerPackageName() const override {
-    return profile_.packageInfoSupported ? profile_.installerPackageName : "";
-  }
-
- private:
-  DeviceProfile profile_;
 };
 
 }  // namespace krw

@@ -8,8 +8,8 @@
 
 namespace krw {
 
-// What a simulated media file does when a player opens it.
-struct SimMediaScript {
+// What a scripted media file does when a player opens it.
+struct ScriptedMediaScript {
   enum class Failure {
     None,
     LoadError,   // the load ends in an error
@@ -29,15 +29,15 @@ struct SimMediaScript {
   bool thumbnailFails = false;
 };
 
-// The scripts of the files the sim players open, by path or file name; unscripted files play
+// The scripts of the files the scripted players open, by path or file name; unscripted files play
 // the default script.
-class SimMediaFiles {
+class ScriptedMediaFiles {
  public:
   // key: the file's path or URL, or only its file name ("clip.mp4").
-  void script(const std::string& key, SimMediaScript script) { scripts_[stripScheme(key)] = std::move(script); }
-  void setDefault(SimMediaScript script) { default_ = std::move(script); }
+  void script(const std::string& key, ScriptedMediaScript script) { scripts_[stripScheme(key)] = std::move(script); }
+  void setDefault(ScriptedMediaScript script) { default_ = std::move(script); }
 
-  const SimMediaScript& lookup(const std::string& fileUrl) const {
+  const ScriptedMediaScript& lookup(const std::string& fileUrl) const {
     const std::string path = stripScheme(fileUrl);
     if (auto it = scripts_.find(path); it != scripts_.end()) return it->second;
     if (auto it = scripts_.find(path.substr(path.find_last_of('/') + 1)); it != scripts_.end()) return it->second;
@@ -50,19 +50,19 @@ class SimMediaFiles {
     return s.rfind(scheme, 0) == 0 ? s.substr(scheme.size()) : s;
   }
 
-  std::map<std::string, SimMediaScript> scripts_;
-  SimMediaScript default_;
+  std::map<std::string, ScriptedMediaScript> scripts_;
+  ScriptedMediaScript default_;
 };
 
-// A number as the sim call logs write it: "0.5", "1", "1920".
-inline std::string simNumber(double v) {
+// A number as the scripted call logs write it: "0.5", "1", "1920".
+inline std::string scriptedNumber(double v) {
   std::ostringstream out;
   out << v;
   return out.str();
 }
 
 // A play position that moves with virtual time while running, up to the file's duration.
-class SimPlayhead {
+class ScriptedPlayhead {
  public:
   double position(double now) const { return running_ ? std::min(duration_, base_ + (now - since_)) : base_; }
   double remaining(double now) const { return duration_ - position(now); }
@@ -70,7 +70,7 @@ class SimPlayhead {
   double duration() const { return duration_; }
 
   void reset(double duration) {
-    *this = SimPlayhead{};
+    *this = ScriptedPlayhead{};
     duration_ = duration;
   }
   void run(double now) {

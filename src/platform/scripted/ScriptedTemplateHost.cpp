@@ -1,15 +1,15 @@
-#include "platform/sim/SimTemplateHost.h"
+#include "platform/scripted/ScriptedTemplateHost.h"
 
-#include "platform/sim/SimMediaFiles.h"
+#include "platform/scripted/ScriptedMediaFiles.h"
 
 namespace krw {
 namespace {
 
 // Objects are numbered from 1: the root's children first, then the root itself, then every
 // picture added.
-class SimTemplateInstance : public TemplateInstance {
+class ScriptedTemplateInstance : public TemplateInstance {
  public:
-  SimTemplateInstance(EventLoop& loop, SimTemplate content, std::shared_ptr<SimTemplateHost::Script> script)
+  ScriptedTemplateInstance(EventLoop& loop, ScriptedTemplate content, std::shared_ptr<ScriptedTemplateHost::Script> script)
       : tasks_(loop), content_(std::move(content)), script_(std::move(script)) {
     for (const auto& name : content_.children) add(name);
     root_ = add("root");
@@ -33,7 +33,7 @@ class SimTemplateInstance : public TemplateInstance {
   void setOpacity(TemplateObject object, double opacity) override {
     if (!known(object)) return;
     opacity_[object] = opacity;
-    log("setOpacity " + names_[object] + " " + simNumber(opacity));
+    log("setOpacity " + names_[object] + " " + scriptedNumber(opacity));
   }
   double opacity(TemplateObject object) const override {
     auto it = opacity_.find(object);
@@ -47,7 +47,7 @@ class SimTemplateInstance : public TemplateInstance {
     std::string line = "fade";
     for (TemplateObject o : objects)
       if (known(o)) line += " " + names_[o];
-    log(line + " to " + simNumber(opacity));
+    log(line + " to " + scriptedNumber(opacity));
     tasks_.after(seconds, [this, objects, opacity, done = std::move(done)] {
       for (TemplateObject o : objects)
         if (known(o)) opacity_[o] = opacity;
@@ -57,8 +57,8 @@ class SimTemplateInstance : public TemplateInstance {
   void loadPicture(TemplateObject clip, const std::string& path, const PictureBox& box, bool startOpaque,
                    std::function<void(TemplateObject)> done) override {
     if (!known(clip)) return;
-    log("loadPicture " + names_[clip] + " " + path + " at " + simNumber(box.x) + "," + simNumber(box.y) + " " +
-        simNumber(box.width) + "x" + simNumber(box.height));
+    log("loadPicture " + names_[clip] + " " + path + " at " + scriptedNumber(box.x) + "," + scriptedNumber(box.y) + " " +
+        scriptedNumber(box.width) + "x" + scriptedNumber(box.height));
     // A picture that fails never joins its clip.
     TemplateObject picture = 0;
     if (!script_->failingPictures.count(path)) {
@@ -90,9 +90,9 @@ class SimTemplateInstance : public TemplateInstance {
   bool known(TemplateObject o) const { return !unloaded_ && o > 0 && static_cast<size_t>(o) < names_.size(); }
   void log(const std::string& call) { script_->calls.push_back(call); }
 
-  SimTasks tasks_;
-  SimTemplate content_;
-  std::shared_ptr<SimTemplateHost::Script> script_;
+  LoopTasks tasks_;
+  ScriptedTemplate content_;
+  std::shared_ptr<ScriptedTemplateHost::Script> script_;
   TemplateObject root_ = 0;
   std::vector<std::string> names_{""};  // index 0: none
   std::map<TemplateObject, std::vector<TemplateObject>> clipChildren_;
@@ -102,14 +102,14 @@ class SimTemplateInstance : public TemplateInstance {
 
 }  // namespace
 
-void SimTemplateHost::load(const std::string& path, const TemplateLoadOptions& options,
+void ScriptedTemplateHost::load(const std::string& path, const TemplateLoadOptions& options,
                            std::function<void(std::unique_ptr<TemplateInstance>)> done) {
   script_->calls.push_back("load " + path + " " + options.layer);
   std::unique_ptr<TemplateInstance> instance;
   if (!script_->failing.count(path)) {
     auto it = script_->templates.find(path);
-    instance = std::make_unique<SimTemplateInstance>(
-        tasks_.loop(), it == script_->templates.end() ? SimTemplate{} : it->second, script_);
+    instance = std::make_unique<ScriptedTemplateInstance>(
+        tasks_.loop(), it == script_->templates.end() ? ScriptedTemplate{} : it->second, script_);
   }
   // Tasks are copyable: the instance travels in a shared holder.
   auto holder = std::make_shared<std::unique_ptr<TemplateInstance>>(std::move(instance));

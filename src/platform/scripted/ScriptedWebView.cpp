@@ -1,4 +1,4 @@
-#include "platform/sim/SimWebView.h"
+#include "platform/scripted/ScriptedWebView.h"
 
 #include <cstdlib>
 
@@ -7,8 +7,8 @@ namespace {
 
 // "page.html?a=1&b=2" -> address and pairs. A second "?" (an address that had a query of its own)
 // separates pairs like "&".
-SimLoadedPage parseAddress(const std::string& full) {
-  SimLoadedPage page;
+ScriptedLoadedPage parseAddress(const std::string& full) {
+  ScriptedLoadedPage page;
   page.fullAddress = full;
   const size_t q = full.find('?');
   page.address = full.substr(0, q);
@@ -28,23 +28,23 @@ SimLoadedPage parseAddress(const std::string& full) {
 
 }  // namespace
 
-std::string SimLoadedPage::param(const std::string& key) const {
+std::string ScriptedLoadedPage::param(const std::string& key) const {
   auto it = query.find(key);
   return it == query.end() ? "" : it->second;
 }
 
-double SimLoadedPage::number(const std::string& key) const {
+double ScriptedLoadedPage::number(const std::string& key) const {
   const std::string text = param(key);
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   return text.empty() || *end != '\0' ? 0 : v;
 }
 
-void SimWebView::setHostFunction(const std::string& name, std::function<void(const HostCall&)> callback) {
+void ScriptedWebView::setHostFunction(const std::string& name, std::function<void(const HostCall&)> callback) {
   if (!disposed_) hostFunctions_[name] = std::move(callback);
 }
 
-void SimWebView::init(const Viewport& viewport, const WebViewSettings& settings, double scaleFactor,
+void ScriptedWebView::init(const Viewport& viewport, const WebViewSettings& settings, double scaleFactor,
                       uint32_t backgroundArgb) {
   if (disposed_) return;
   ++initCount_;
@@ -55,8 +55,8 @@ void SimWebView::init(const Viewport& viewport, const WebViewSettings& settings,
   background_ = backgroundArgb;
 }
 
-const SimPageScript* SimWebView::scriptFor(const std::string& address) const {
-  const SimPageScript* best = nullptr;
+const ScriptedPageScript* ScriptedWebView::scriptFor(const std::string& address) const {
+  const ScriptedPageScript* best = nullptr;
   size_t bestLength = 0;
   for (const auto& [key, script] : scripts_) {
     const bool ends = address.size() >= key.size() && address.compare(address.size() - key.size(), key.size(), key) == 0;
@@ -68,19 +68,19 @@ const SimPageScript* SimWebView::scriptFor(const std::string& address) const {
   return best;
 }
 
-void SimWebView::open(Load load, SimLoadedPage page) {
+void ScriptedWebView::open(Load load, ScriptedLoadedPage page) {
   if (!usable()) return;
   loads_.push_back(std::move(load));
   ++loadEpoch_;
-  const SimPageScript* script = page.address.empty() ? nullptr : scriptFor(page.address);
-  SimPageBehaviour behaviour = script ? (*script)(page) : SimPageBehaviour{};
+  const ScriptedPageScript* script = page.address.empty() ? nullptr : scriptFor(page.address);
+  ScriptedPageBehaviour behaviour = script ? (*script)(page) : ScriptedPageBehaviour{};
   if (behaviour.commitAfterSeconds <= 0) return commit(std::move(page), std::move(behaviour));
   tasks_.after(behaviour.commitAfterSeconds, [this, page = std::move(page), behaviour, epoch = loadEpoch_]() mutable {
     if (epoch == loadEpoch_ && usable()) commit(std::move(page), std::move(behaviour));
   });
 }
 
-void SimWebView::commit(SimLoadedPage page, SimPageBehaviour behaviour) {
+void ScriptedWebView::commit(ScriptedLoadedPage page, ScriptedPageBehaviour behaviour) {
   ++pageEpoch_;
   page_ = std::move(page);
   behaviour_ = std::move(behaviour);
@@ -88,31 +88,31 @@ void SimWebView::commit(SimLoadedPage page, SimPageBehaviour behaviour) {
   schedule(behaviour_.failures);
 }
 
-void SimWebView::loadUrl(const std::string& url) { open({Load::Kind::Url, url, {}}, parseAddress(url)); }
+void ScriptedWebView::loadUrl(const std::string& url) { open({Load::Kind::Url, url, {}}, parseAddress(url)); }
 
-void SimWebView::loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) {
+void ScriptedWebView::loadLocalFile(const std::string& pathWithQuery, const LocalReadAccess& access) {
   open({Load::Kind::LocalFile, pathWithQuery, access}, parseAddress(pathWithQuery));
 }
 
-void SimWebView::loadHtml(const std::string& html) { open({Load::Kind::Html, html, {}}, SimLoadedPage{}); }
+void ScriptedWebView::loadHtml(const std::string& html) { open({Load::Kind::Html, html, {}}, ScriptedLoadedPage{}); }
 
-void SimWebView::schedule(const std::vector<SimPageMessage>& messages) {
+void ScriptedWebView::schedule(const std::vector<ScriptedPageMessage>& messages) {
   for (const auto& m : messages)
     tasks_.after(m.afterSeconds, [this, m, epoch = pageEpoch_] {
       if (epoch == pageEpoch_ && usable()) deliver(m.function, m.arguments);
     });
 }
 
-void SimWebView::post(const std::vector<PageValue>& arguments, const std::string& function) {
+void ScriptedWebView::post(const std::vector<PageValue>& arguments, const std::string& function) {
   if (usable()) tasks_.after(0, [this, arguments, function] { deliver(function, arguments); });
 }
 
-void SimWebView::deliver(const std::string& function, const std::vector<PageValue>& arguments) {
+void ScriptedWebView::deliver(const std::string& function, const std::vector<PageValue>& arguments) {
   auto it = hostFunctions_.find(function);
   if (it != hostFunctions_.end() && it->second) it->second({arguments, function, "", page_.fullAddress});
 }
 
-void SimWebView::schedule(const std::vector<SimPageFailure>& failures) {
+void ScriptedWebView::schedule(const std::vector<ScriptedPageFailure>& failures) {
   for (const auto& f : failures)
     tasks_.after(f.afterSeconds, [this, f, epoch = pageEpoch_] {
       if (epoch != pageEpoch_ || !usable() || !failureListener_) return;
@@ -120,7 +120,7 @@ void SimWebView::schedule(const std::vector<SimPageFailure>& failures) {
     });
 }
 
-void SimWebView::evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult) {
+void ScriptedWebView::evaluate(const std::string& script, std::function<void(const ScriptResult&)> onResult) {
   if (!usable()) return;
   evaluated_.push_back(script);
   if (behaviour_.onScript) schedule(behaviour_.onScript(script));
@@ -130,26 +130,26 @@ void SimWebView::evaluate(const std::string& script, std::function<void(const Sc
     });
 }
 
-void SimWebView::setVisible(bool visible) {
+void ScriptedWebView::setVisible(bool visible) {
   if (usable()) visible_ = visible;
 }
 
-void SimWebView::setViewport(const Viewport& viewport) {
+void ScriptedWebView::setViewport(const Viewport& viewport) {
   if (usable()) viewport_ = viewport;
 }
 
-void SimWebView::capture(std::function<void(const std::optional<ArgbImage>&)> done) {
+void ScriptedWebView::capture(std::function<void(const std::optional<ArgbImage>&)> done) {
   if (disposed_ || !done) return;
   std::optional<ArgbImage> image;
   if (initialised_ && !captureFails_) image = ArgbImage::filled(viewport_.width, viewport_.height, background_);
   tasks_.after(0, [image = std::move(image), done = std::move(done)] { done(image); });
 }
 
-void SimWebView::showDeveloperTools() {
+void ScriptedWebView::showDeveloperTools() {
   if (usable()) devTools_ = true;
 }
 
-void SimWebView::dispose() {
+void ScriptedWebView::dispose() {
   if (disposed_) return;
   disposed_ = true;
   visible_ = false;

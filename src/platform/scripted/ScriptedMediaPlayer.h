@@ -4,24 +4,24 @@
 #include <vector>
 
 #include "platform/media/MediaPlayerView.h"
-#include "platform/sim/SimMediaFiles.h"
-#include "platform/sim/SimTasks.h"
+#include "platform/scripted/ScriptedMediaFiles.h"
+#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
-// What the player asked of the sim media player and its views, in order:
+// What the player asked of the scripted media player and its views, in order:
 // "create", "load <url>", "play", "pause", "seek <s>", "volume <v>", "resize <x>,<y>,<w>,<h> on|off",
 // "destroy", "thumbnail <path> <w>x<h> <s>".
-using SimCallLog = std::vector<std::string>;
+using ScriptedCallLog = std::vector<std::string>;
 
-class SimMediaPlayerView;
+class ScriptedMediaPlayerView;
 
-// The native media player of the sim backend. Files behave as SimMediaFiles scripts them; events come
+// The scripted native media player (sim and headless). Files behave as ScriptedMediaFiles scripts them; events come
 // on the loop in virtual time: Loading at once, Loaded and Ready after the load time, Playing, Progress
 // every second, Complete at the end of the file.
-class SimMediaPlayer : public MediaPlayer {
+class ScriptedMediaPlayer : public MediaPlayer {
  public:
-  SimMediaPlayer(EventLoop& loop, const SimMediaFiles& files, bool supported = true);
+  ScriptedMediaPlayer(EventLoop& loop, const ScriptedMediaFiles& files, bool supported = true);
 
   bool supported() const override { return supported_; }
   std::unique_ptr<MediaPlayerView> createView(const MediaPlayerViewSettings& settings) override;
@@ -29,29 +29,29 @@ class SimMediaPlayer : public MediaPlayer {
                  std::function<void(const ArgbImage&)> done, std::function<void()> failed) override;
 
   void setCanCreateViews(bool can) { canCreate_ = can; }  // false: as while in the background
-  const SimCallLog& calls() const { return shared_->calls; }
+  const ScriptedCallLog& calls() const { return shared_->calls; }
   int viewsCreated() const { return viewsCreated_; }
-  SimMediaPlayerView* liveView() const;  // the newest view that is neither destroyed nor deleted
+  ScriptedMediaPlayerView* liveView() const;  // the newest view that is neither destroyed nor deleted
 
   struct Shared {
-    SimCallLog calls;
-    std::vector<SimMediaPlayerView*> live;
+    ScriptedCallLog calls;
+    std::vector<ScriptedMediaPlayerView*> live;
   };
 
  private:
-  SimTasks tasks_;
-  const SimMediaFiles& files_;
+  LoopTasks tasks_;
+  const ScriptedMediaFiles& files_;
   bool supported_;
   bool canCreate_ = true;
   int viewsCreated_ = 0;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
-class SimMediaPlayerView : public MediaPlayerView {
+class ScriptedMediaPlayerView : public MediaPlayerView {
  public:
-  SimMediaPlayerView(EventLoop& loop, const SimMediaFiles& files, const MediaPlayerViewSettings& settings,
-                     std::shared_ptr<SimMediaPlayer::Shared> shared);
-  ~SimMediaPlayerView() override;
+  ScriptedMediaPlayerView(EventLoop& loop, const ScriptedMediaFiles& files, const MediaPlayerViewSettings& settings,
+                     std::shared_ptr<ScriptedMediaPlayer::Shared> shared);
+  ~ScriptedMediaPlayerView() override;
 
   void setListener(std::function<void(const MediaPlayerEvent&)> listener) override { listener_ = std::move(listener); }
   void load(const std::string& fileUrl) override;
@@ -82,13 +82,13 @@ class SimMediaPlayerView : public MediaPlayerView {
   void scheduleProgress();
   void end(State state, MediaPlayerEvent e);  // the file ended or failed while playing
 
-  SimTasks tasks_;
-  const SimMediaFiles& files_;
+  LoopTasks tasks_;
+  const ScriptedMediaFiles& files_;
   MediaPlayerViewSettings settings_;
-  std::shared_ptr<SimMediaPlayer::Shared> shared_;
+  std::shared_ptr<ScriptedMediaPlayer::Shared> shared_;
   std::function<void(const MediaPlayerEvent&)> listener_;
-  SimMediaScript script_;
-  SimPlayhead head_;
+  ScriptedMediaScript script_;
+  ScriptedPlayhead head_;
   State state_ = State::Empty;
   int epoch_ = 0;  // scheduled steps (load end, file end, progress) of an older state do nothing
   double volume_ = 1;

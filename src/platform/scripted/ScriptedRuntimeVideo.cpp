@@ -1,29 +1,29 @@
-#include "platform/sim/SimRuntimeVideo.h"
+#include "platform/scripted/ScriptedRuntimeVideo.h"
 
 #include <algorithm>
 
 namespace krw {
 namespace {
 
-VideoStreamEvent errorEvent(const SimMediaScript& script) {
+VideoStreamEvent errorEvent(const ScriptedMediaScript& script) {
   return videoStreamError(script.errorKind, script.errorText);
 }
 
 }  // namespace
 
-std::unique_ptr<VideoStream> SimRuntimeVideo::createStream(const std::string& fileUrl,
+std::unique_ptr<VideoStream> ScriptedRuntimeVideo::createStream(const std::string& fileUrl,
                                                            const VideoStreamOptions& options) {
-  return std::make_unique<SimVideoStream>(loop_, fileUrl, files_.lookup(fileUrl), options, shared_);
+  return std::make_unique<ScriptedVideoStream>(loop_, fileUrl, files_.lookup(fileUrl), options, shared_);
 }
 
-SimVideoStream* SimRuntimeVideo::liveStream(const std::string& fileUrl) const {
+ScriptedVideoStream* ScriptedRuntimeVideo::liveStream(const std::string& fileUrl) const {
   for (auto it = shared_->live.rbegin(); it != shared_->live.rend(); ++it)
     if ((*it)->fileUrl() == fileUrl && !(*it)->disposed()) return *it;
   return nullptr;
 }
 
-SimVideoStream::SimVideoStream(EventLoop& loop, std::string fileUrl, const SimMediaScript& script,
-                               const VideoStreamOptions& options, std::shared_ptr<SimRuntimeVideo::Shared> shared)
+ScriptedVideoStream::ScriptedVideoStream(EventLoop& loop, std::string fileUrl, const ScriptedMediaScript& script,
+                               const VideoStreamOptions& options, std::shared_ptr<ScriptedRuntimeVideo::Shared> shared)
     : tasks_(loop),
       fileUrl_(std::move(fileUrl)),
       script_(script),
@@ -31,48 +31,48 @@ SimVideoStream::SimVideoStream(EventLoop& loop, std::string fileUrl, const SimMe
       volume_(std::clamp(options.volume, 0.0, 1.0)) {
   ++shared_->created;
   shared_->live.push_back(this);
-  const auto open = std::ranges::count_if(shared_->live, [](const SimVideoStream* s) { return !s->disposed(); });
+  const auto open = std::ranges::count_if(shared_->live, [](const ScriptedVideoStream* s) { return !s->disposed(); });
   shared_->peakOpen = std::max(shared_->peakOpen, static_cast<int>(open));
 }
 
-SimVideoStream::~SimVideoStream() {
+ScriptedVideoStream::~ScriptedVideoStream() {
   holdDecoder(false);
   std::erase(shared_->live, this);
 }
 
-void SimVideoStream::holdDecoder(bool hold) {
+void ScriptedVideoStream::holdDecoder(bool hold) {
   if (hold == holdsDecoder_) return;
   holdsDecoder_ = hold;
   shared_->loaded += hold ? 1 : -1;
   shared_->peakLoaded = std::max(shared_->peakLoaded, shared_->loaded);
 }
 
-void SimVideoStream::emit(VideoStreamEvent e) {
+void ScriptedVideoStream::emit(VideoStreamEvent e) {
   tasks_.after(0, [this, e] {
     if (!disposed_ && listener_) listener_(e);
   });
 }
 
-void SimVideoStream::halt() {
+void ScriptedVideoStream::halt() {
   ++epoch_;
   head_.stop(tasks_.nowSeconds());
   playing_ = false;
 }
 
-void SimVideoStream::load() {
+void ScriptedVideoStream::load() {
   if (disposed_) return;
   ++loads_;
   halt();
   holdDecoder(false);
   head_.reset(0);
-  if (script_.failure == SimMediaScript::Failure::NeverLoads) return;
+  if (script_.failure == ScriptedMediaScript::Failure::NeverLoads) return;
   tasks_.after(script_.loadSeconds, [this, epoch = epoch_] {
     if (epoch == epoch_ && !disposed_) loaded();
   });
 }
 
-void SimVideoStream::loaded() {
-  if (script_.failure == SimMediaScript::Failure::LoadError && loads_ > script_.goodLoads) {
+void ScriptedVideoStream::loaded() {
+  if (script_.failure == ScriptedMediaScript::Failure::LoadError && loads_ > script_.goodLoads) {
     emit(errorEvent(script_));
     return;
   }
@@ -85,18 +85,18 @@ void SimVideoStream::loaded() {
   emit(e);
 }
 
-void SimVideoStream::resume() {
+void ScriptedVideoStream::resume() {
   if (disposed_ || !holdsDecoder_ || playing_) return;
   const double now = tasks_.nowSeconds();
   if (head_.remaining(now) <= 0) return;  // stays paused at its end until a seek
   playing_ = true;
-  if (script_.failure == SimMediaScript::Failure::NeverPlays) return;
+  if (script_.failure == ScriptedMediaScript::Failure::NeverPlays) return;
   head_.run(now);
   emit(videoStreamEvent(VideoStreamEventType::Start));
   scheduleWhilePlaying();
 }
 
-void SimVideoStream::scheduleWhilePlaying() {
+void ScriptedVideoStream::scheduleWhilePlaying() {
   const double now = tasks_.nowSeconds();
   const int epoch = epoch_;
   tasks_.after(head_.remaining(now), [this, epoch] {
@@ -114,13 +114,13 @@ void SimVideoStream::scheduleWhilePlaying() {
     });
 }
 
-void SimVideoStream::pause() {
+void ScriptedVideoStream::pause() {
   if (disposed_) return;
   ++pauses_;
   halt();
 }
 
-void SimVideoStream::seek(double seconds) {
+void ScriptedVideoStream::seek(double seconds) {
   if (disposed_ || !holdsDecoder_) return;
   ++seeks_;
   head_.seek(seconds, tasks_.nowSeconds());
@@ -130,15 +130,15 @@ void SimVideoStream::seek(double seconds) {
   }
 }
 
-void SimVideoStream::clearPicture() {
+void ScriptedVideoStream::clearPicture() {
   if (!disposed_) pictureCleared_ = true;
 }
 
-void SimVideoStream::setVolume(double volume) {
+void ScriptedVideoStream::setVolume(double volume) {
   if (!disposed_) volume_ = std::clamp(volume, 0.0, 1.0);
 }
 
-void SimVideoStream::dispose() {
+void ScriptedVideoStream::dispose() {
   if (disposed_) return;
   halt();
   holdDecoder(false);

@@ -1,4 +1,4 @@
-#include "platform/sim/SimMediaPlayer.h"
+#include "platform/scripted/ScriptedMediaPlayer.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ MediaPlayerEvent event(MediaPlayerEventType type) {
   return e;
 }
 
-MediaPlayerEvent errorEvent(const SimMediaScript& script) {
+MediaPlayerEvent errorEvent(const ScriptedMediaScript& script) {
   MediaPlayerEvent e = event(MediaPlayerEventType::Error);
   e.errorCode = script.errorCode;
   e.errorDescription = script.errorText;
@@ -20,26 +20,26 @@ MediaPlayerEvent errorEvent(const SimMediaScript& script) {
 
 }  // namespace
 
-SimMediaPlayer::SimMediaPlayer(EventLoop& loop, const SimMediaFiles& files, bool supported)
+ScriptedMediaPlayer::ScriptedMediaPlayer(EventLoop& loop, const ScriptedMediaFiles& files, bool supported)
     : tasks_(loop), files_(files), supported_(supported) {}
 
-std::unique_ptr<MediaPlayerView> SimMediaPlayer::createView(const MediaPlayerViewSettings& settings) {
+std::unique_ptr<MediaPlayerView> ScriptedMediaPlayer::createView(const MediaPlayerViewSettings& settings) {
   if (!supported_ || !canCreate_) return nullptr;
   ++viewsCreated_;
   shared_->calls.push_back("create");
-  return std::make_unique<SimMediaPlayerView>(tasks_.loop(), files_, settings, shared_);
+  return std::make_unique<ScriptedMediaPlayerView>(tasks_.loop(), files_, settings, shared_);
 }
 
-SimMediaPlayerView* SimMediaPlayer::liveView() const {
+ScriptedMediaPlayerView* ScriptedMediaPlayer::liveView() const {
   for (auto it = shared_->live.rbegin(); it != shared_->live.rend(); ++it)
     if (!(*it)->destroyed()) return *it;
   return nullptr;
 }
 
-void SimMediaPlayer::thumbnail(const std::string& path, int width, int height, double atSeconds,
+void ScriptedMediaPlayer::thumbnail(const std::string& path, int width, int height, double atSeconds,
                                std::function<void(const ArgbImage&)> done, std::function<void()> failed) {
   shared_->calls.push_back("thumbnail " + path + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
-                           simNumber(atSeconds));
+                           scriptedNumber(atSeconds));
   const bool fails = !supported_ || files_.lookup(path).thumbnailFails || width <= 0 || height <= 0;
   tasks_.after(0.1, [fails, width, height, done = std::move(done), failed = std::move(failed)] {
     if (fails) {
@@ -50,22 +50,22 @@ void SimMediaPlayer::thumbnail(const std::string& path, int width, int height, d
   });
 }
 
-SimMediaPlayerView::SimMediaPlayerView(EventLoop& loop, const SimMediaFiles& files,
+ScriptedMediaPlayerView::ScriptedMediaPlayerView(EventLoop& loop, const ScriptedMediaFiles& files,
                                        const MediaPlayerViewSettings& settings,
-                                       std::shared_ptr<SimMediaPlayer::Shared> shared)
+                                       std::shared_ptr<ScriptedMediaPlayer::Shared> shared)
     : tasks_(loop), files_(files), settings_(settings), shared_(std::move(shared)) {
   shared_->live.push_back(this);
 }
 
-SimMediaPlayerView::~SimMediaPlayerView() { std::erase(shared_->live, this); }
+ScriptedMediaPlayerView::~ScriptedMediaPlayerView() { std::erase(shared_->live, this); }
 
-void SimMediaPlayerView::emit(MediaPlayerEvent e) {
+void ScriptedMediaPlayerView::emit(MediaPlayerEvent e) {
   tasks_.after(0, [this, e] {
     if (!destroyed_ && listener_) listener_(e);
   });
 }
 
-void SimMediaPlayerView::load(const std::string& fileUrl) {
+void ScriptedMediaPlayerView::load(const std::string& fileUrl) {
   if (destroyed_) return;
   log("load " + fileUrl);
   stopTimers();
@@ -73,14 +73,14 @@ void SimMediaPlayerView::load(const std::string& fileUrl) {
   head_.reset(0);
   state_ = State::Loading;
   emit(event(MediaPlayerEventType::Loading));
-  if (script_.failure == SimMediaScript::Failure::NeverLoads) return;
+  if (script_.failure == ScriptedMediaScript::Failure::NeverLoads) return;
   tasks_.after(script_.loadSeconds, [this, epoch = epoch_] {
     if (epoch == epoch_ && !destroyed_) loaded();
   });
 }
 
-void SimMediaPlayerView::loaded() {
-  if (script_.failure == SimMediaScript::Failure::LoadError) {
+void ScriptedMediaPlayerView::loaded() {
+  if (script_.failure == ScriptedMediaScript::Failure::LoadError) {
     state_ = State::Failed;
     emit(errorEvent(script_));
     return;
@@ -92,8 +92,8 @@ void SimMediaPlayerView::loaded() {
   if (settings_.autoplay) start();
 }
 
-void SimMediaPlayerView::start() {
-  if (script_.failure == SimMediaScript::Failure::NeverPlays) return;
+void ScriptedMediaPlayerView::start() {
+  if (script_.failure == ScriptedMediaScript::Failure::NeverPlays) return;
   if (state_ == State::Ended) head_.seek(0, tasks_.nowSeconds());
   stopTimers();
   head_.run(tasks_.nowSeconds());
@@ -102,7 +102,7 @@ void SimMediaPlayerView::start() {
   scheduleWhilePlaying();
 }
 
-void SimMediaPlayerView::scheduleWhilePlaying() {
+void ScriptedMediaPlayerView::scheduleWhilePlaying() {
   const double now = tasks_.nowSeconds();
   const int epoch = epoch_;
   tasks_.after(head_.remaining(now), [this, epoch] {
@@ -115,14 +115,14 @@ void SimMediaPlayerView::scheduleWhilePlaying() {
   scheduleProgress();
 }
 
-void SimMediaPlayerView::end(State state, MediaPlayerEvent e) {
+void ScriptedMediaPlayerView::end(State state, MediaPlayerEvent e) {
   stopTimers();
   head_.stop(tasks_.nowSeconds());
   state_ = state;
   emit(e);
 }
 
-void SimMediaPlayerView::scheduleProgress() {
+void ScriptedMediaPlayerView::scheduleProgress() {
   tasks_.after(1, [this, epoch = epoch_] {
     if (epoch != epoch_ || destroyed_) return;
     MediaPlayerEvent e = event(MediaPlayerEventType::Progress);
@@ -133,13 +133,13 @@ void SimMediaPlayerView::scheduleProgress() {
   });
 }
 
-void SimMediaPlayerView::play() {
+void ScriptedMediaPlayerView::play() {
   if (destroyed_) return;
   log("play");
   if (state_ == State::Loaded || state_ == State::Paused || state_ == State::Ended) start();
 }
 
-void SimMediaPlayerView::pause() {
+void ScriptedMediaPlayerView::pause() {
   if (destroyed_) return;
   log("pause");
   if (state_ != State::Playing) return;
@@ -148,9 +148,9 @@ void SimMediaPlayerView::pause() {
   state_ = State::Paused;
 }
 
-void SimMediaPlayerView::seek(double seconds) {
+void ScriptedMediaPlayerView::seek(double seconds) {
   if (destroyed_) return;
-  log("seek " + simNumber(seconds));
+  log("seek " + scriptedNumber(seconds));
   if (state_ == State::Loading || state_ == State::Empty || state_ == State::Failed) return;
   const bool ended = state_ == State::Ended;
   head_.seek(seconds, tasks_.nowSeconds());
@@ -164,13 +164,13 @@ void SimMediaPlayerView::seek(double seconds) {
   }
 }
 
-void SimMediaPlayerView::setVolume(double volume) {
+void ScriptedMediaPlayerView::setVolume(double volume) {
   if (destroyed_) return;
-  log("volume " + simNumber(volume));
+  log("volume " + scriptedNumber(volume));
   volume_ = std::clamp(volume, 0.0, 1.0);
 }
 
-void SimMediaPlayerView::resize(const Viewport& viewport, bool on) {
+void ScriptedMediaPlayerView::resize(const Viewport& viewport, bool on) {
   if (destroyed_) return;
   log("resize " + std::to_string(viewport.x) + "," + std::to_string(viewport.y) + "," + std::to_string(viewport.width) +
       "," + std::to_string(viewport.height) + (on ? " on" : " off"));
@@ -178,7 +178,7 @@ void SimMediaPlayerView::resize(const Viewport& viewport, bool on) {
   viewportOn_ = on;
 }
 
-void SimMediaPlayerView::destroy() {
+void ScriptedMediaPlayerView::destroy() {
   if (destroyed_) return;
   log("destroy");
   stopTimers();

@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/SimTasks.h"
+#include "platform/loop/LoopTasks.h"
 #include "platform/web/WebView.h"
 
 namespace krw {
 
-// A message a simulated page posts through a host function, some time after it loaded.
-struct SimPageMessage {
+// A message a scripted page posts through a host function, some time after it loaded.
+struct ScriptedPageMessage {
   double afterSeconds = 0;
   std::vector<PageValue> arguments{};
   std::string function = "js_to_as";
 };
 
-// A load failure a simulated page reports: of the page itself, or of a part of it (url set).
-struct SimPageFailure {
+// A load failure a scripted page reports: of the page itself, or of a part of it (url set).
+struct ScriptedPageFailure {
   double afterSeconds = 0;
   int errorCode = -106;
   std::string errorText = "net::ERR_INTERNET_DISCONNECTED";
@@ -25,7 +25,7 @@ struct SimPageFailure {
 };
 
 // The page the view loaded: its address without the query, and the query's pairs.
-struct SimLoadedPage {
+struct ScriptedLoadedPage {
   std::string address;
   std::string fullAddress;
   std::map<std::string, std::string> query;
@@ -34,24 +34,24 @@ struct SimLoadedPage {
   double number(const std::string& key) const;  // 0 when absent or not a number
 };
 
-// What a simulated page does once loaded.
-struct SimPageBehaviour {
+// What a scripted page does once loaded.
+struct ScriptedPageBehaviour {
   // Member initialisers let a test name only what the page does.
-  std::vector<SimPageMessage> messages{};
-  std::vector<SimPageFailure> failures{};
+  std::vector<ScriptedPageMessage> messages{};
+  std::vector<ScriptedPageFailure> failures{};
   // The page's answer to a script the player evaluates in it: messages counted from the evaluation.
-  std::function<std::vector<SimPageMessage>(const std::string& script)> onScript{};
+  std::function<std::vector<ScriptedPageMessage>(const std::string& script)> onScript{};
   // A page slow to come: until then the page before stays on screen, and scripts reach it.
   double commitAfterSeconds = 0;
 };
 
-using SimPageScript = std::function<SimPageBehaviour(const SimLoadedPage&)>;
+using ScriptedPageScript = std::function<ScriptedPageBehaviour(const ScriptedLoadedPage&)>;
 
-// The shared web view of the sim backend. A test says what pages do; the view records what the player
+// The scripted web view (sim and headless). A test says what pages do; the view records what the player
 // asked of it. Loading another page ends everything the previous page had still to do.
-class SimWebView : public WebView {
+class ScriptedWebView : public WebView {
  public:
-  explicit SimWebView(EventLoop& loop) : tasks_(loop) {}
+  explicit ScriptedWebView(EventLoop& loop) : tasks_(loop) {}
 
   void setHostFunction(const std::string& name, std::function<void(const HostCall&)> callback) override;
   void init(const Viewport& viewport, const WebViewSettings& settings, double scaleFactor,
@@ -74,7 +74,7 @@ class SimWebView : public WebView {
   bool disposed() const override { return disposed_; }
 
   // Scripting: pages whose address (without the query) ends with the key; the longest key wins.
-  void scriptPage(const std::string& addressEnding, SimPageScript script) { scripts_[addressEnding] = std::move(script); }
+  void scriptPage(const std::string& addressEnding, ScriptedPageScript script) { scripts_[addressEnding] = std::move(script); }
   void setCaptureFails(bool fails) { captureFails_ = fails; }
   // A message from the page on screen now, as if its script had called the host function.
   void post(const std::vector<PageValue>& arguments, const std::string& function = "js_to_as");
@@ -95,23 +95,23 @@ class SimWebView : public WebView {
   const Viewport& viewport() const { return viewport_; }
   bool developerToolsShown() const { return devTools_; }
   // The page on screen now; empty address for an HTML text or before any load.
-  const SimLoadedPage& page() const { return page_; }
+  const ScriptedLoadedPage& page() const { return page_; }
 
  private:
   bool usable() const { return initialised_ && !disposed_; }
-  void open(Load load, SimLoadedPage page);
-  void commit(SimLoadedPage page, SimPageBehaviour behaviour);
-  const SimPageScript* scriptFor(const std::string& address) const;
+  void open(Load load, ScriptedLoadedPage page);
+  void commit(ScriptedLoadedPage page, ScriptedPageBehaviour behaviour);
+  const ScriptedPageScript* scriptFor(const std::string& address) const;
   void deliver(const std::string& function, const std::vector<PageValue>& arguments);
-  void schedule(const std::vector<SimPageMessage>& messages);
-  void schedule(const std::vector<SimPageFailure>& failures);
+  void schedule(const std::vector<ScriptedPageMessage>& messages);
+  void schedule(const std::vector<ScriptedPageFailure>& failures);
 
-  SimTasks tasks_;
+  LoopTasks tasks_;
   std::map<std::string, std::function<void(const HostCall&)>> hostFunctions_;
   std::function<void(const LoadFailure&)> failureListener_;
-  std::map<std::string, SimPageScript> scripts_;
-  SimLoadedPage page_;
-  SimPageBehaviour behaviour_;
+  std::map<std::string, ScriptedPageScript> scripts_;
+  ScriptedLoadedPage page_;
+  ScriptedPageBehaviour behaviour_;
   int pageEpoch_ = 0;  // what an earlier page still had to do is dropped
   int loadEpoch_ = 0;  // a slow page that another load overtook never comes
   std::vector<Load> loads_;

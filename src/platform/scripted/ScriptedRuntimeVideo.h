@@ -4,19 +4,19 @@
 #include <vector>
 
 #include "platform/media/RuntimeVideo.h"
-#include "platform/sim/SimMediaFiles.h"
-#include "platform/sim/SimTasks.h"
+#include "platform/scripted/ScriptedMediaFiles.h"
+#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
-class SimVideoStream;
+class ScriptedVideoStream;
 
-// The runtime's video decoder in the sim backend. Files behave as SimMediaFiles scripts them.
+// The runtime's video decoder in the sim backend. Files behave as ScriptedMediaFiles scripts them.
 // It counts the streams that are open (created, not yet disposed) and those that hold a loaded
 // file, so tests can check that only one holds the decoder.
-class SimRuntimeVideo : public RuntimeVideo {
+class ScriptedRuntimeVideo : public RuntimeVideo {
  public:
-  SimRuntimeVideo(EventLoop& loop, const SimMediaFiles& files) : loop_(loop), files_(files) {}
+  ScriptedRuntimeVideo(EventLoop& loop, const ScriptedMediaFiles& files) : loop_(loop), files_(files) {}
 
   std::unique_ptr<VideoStream> createStream(const std::string& fileUrl, const VideoStreamOptions& options) override;
 
@@ -24,28 +24,28 @@ class SimRuntimeVideo : public RuntimeVideo {
   int loadedStreams() const { return shared_->loaded; }
   int peakLoadedStreams() const { return shared_->peakLoaded; }
   int peakOpenStreams() const { return shared_->peakOpen; }
-  SimVideoStream* liveStream(const std::string& fileUrl) const;  // the newest undisposed stream of that file
+  ScriptedVideoStream* liveStream(const std::string& fileUrl) const;  // the newest undisposed stream of that file
 
   struct Shared {
     int created = 0;
     int loaded = 0;
     int peakLoaded = 0;
     int peakOpen = 0;
-    std::vector<SimVideoStream*> live;
+    std::vector<ScriptedVideoStream*> live;
   };
 
  private:
   EventLoop& loop_;
-  const SimMediaFiles& files_;
+  const ScriptedMediaFiles& files_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 // Loads after the script's load time, then stands paused at 0 s; plays in virtual time and pauses at its end.
-class SimVideoStream : public VideoStream {
+class ScriptedVideoStream : public VideoStream {
  public:
-  SimVideoStream(EventLoop& loop, std::string fileUrl, const SimMediaScript& script, const VideoStreamOptions& options,
-                 std::shared_ptr<SimRuntimeVideo::Shared> shared);
-  ~SimVideoStream() override;
+  ScriptedVideoStream(EventLoop& loop, std::string fileUrl, const ScriptedMediaScript& script, const VideoStreamOptions& options,
+                 std::shared_ptr<ScriptedRuntimeVideo::Shared> shared);
+  ~ScriptedVideoStream() override;
 
   void setListener(std::function<void(const VideoStreamEvent&)> listener) override { listener_ = std::move(listener); }
   void load() override;
@@ -76,12 +76,12 @@ class SimVideoStream : public VideoStream {
   void holdDecoder(bool hold);
   void halt();
 
-  SimTasks tasks_;
+  LoopTasks tasks_;
   std::string fileUrl_;
-  SimMediaScript script_;
-  std::shared_ptr<SimRuntimeVideo::Shared> shared_;
+  ScriptedMediaScript script_;
+  std::shared_ptr<ScriptedRuntimeVideo::Shared> shared_;
   std::function<void(const VideoStreamEvent&)> listener_;
-  SimPlayhead head_;
+  ScriptedPlayhead head_;
   double frameRate_ = 0;
   double volume_;
   int epoch_ = 0;  // scheduled steps of an older state do nothing

@@ -7,16 +7,16 @@
 
 namespace krw {
 
-// Schedules a sim service's events on the loop: they always arrive later, never inside the call
+// Schedules a service's events on the loop: they always arrive later, never inside the call
 // that caused them, and none runs once its owner is gone.
-class SimTasks {
+class LoopTasks {
  public:
-  explicit SimTasks(EventLoop& loop) : loop_(loop) {}
-  ~SimTasks() {
+  explicit LoopTasks(EventLoop& loop) : loop_(loop) {}
+  ~LoopTasks() {
     for (auto id : pending_) loop_.cancel(id);
   }
-  SimTasks(const SimTasks&) = delete;
-  SimTasks& operator=(const SimTasks&) = delete;
+  LoopTasks(const LoopTasks&) = delete;
+  LoopTasks& operator=(const LoopTasks&) = delete;
 
   EventLoop& loop() { return loop_; }
   double nowSeconds() const { return static_cast<double>(loop_.nowUs()) / 1e6; }
