@@ -140,7 +140,8 @@ TEST(DemoScript, PlaysEveryKindOfItemUntilCtrlC) {
   ASSERT_TRUE(demo.running()) << demo.output();
 
   ASSERT_TRUE(demo.interrupt()) << "Ctrl-C did not stop the demo:\n" << demo.output();
-  EXPECT_TRUE(demo.allGone()) << "a process of the demo outlived it";
+  // The player under its launcher and the log follower end a moment after the script itself.
+  EXPECT_TRUE(waitUntil([&] { return demo.allGone(); }, kStopLimit)) << "a process of the demo outlived it";
   EXPECT_NE(demo.output().find("demo: stopped"), std::string::npos) << demo.output();
   EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "screens" / "screen-0001.png")) << "the virtual screen was captured";
   EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "content" / "received" / "DEVICE" / "playlog.jsonl"))
