@@ -91,6 +91,12 @@ void Shell::bootExactAlarmPermission() {
   if (!permissions.request(kPermissionScheduleExactAlarm)) Global_PermissionAlarmExact_waiting = 0;
 }
 
+bool Shell::waitForExactAlarmPermission() {
+  if (Global_PermissionAlarmExact_waiting <= 0) return false;
+  --Global_PermissionAlarmExact_waiting;
+  return true;
+}
+
 void Shell::bootVersions() {
   auto& package = app_.platform.package;
   Global_Version = package.applicationVersion();

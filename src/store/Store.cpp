@@ -9,7 +9,7 @@ namespace {
 // The getters reach the application only when they run, once every subsystem exists.
 StoreContext contextOf(PlayerApp& app) {
   StoreContext c{app.platform.clock, app.platform.timers};
-  c.closing = [&app] { return static_cast<bool>(app.shell.Global_appIraFechar); };
+  c.closing = [&app] { return app.shell.closing(); };
   c.permissionsSettled = [&app] { return app.shell.Global_temPermissoes; };
   c.isOnline = [&app] { return app.upkeep.Global_isOnline; };
   c.engineIdle = [&app] { return app.engine.Global_imInIDLE; };

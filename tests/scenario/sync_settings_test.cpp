@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 
 #include "SyncRig.h"
@@ -20,7 +21,7 @@ struct Setting {
 
 template <class T>
 std::function<std::string(PlayerApp&)> field(T PlayerApp::*subsystem, auto member) {
-  return [subsystem, member](PlayerApp& app) { return traceText((app.*subsystem).*member); };
+  return [subsystem, member](PlayerApp& app) { return traceText(std::invoke(member, app.*subsystem)); };
 }
 
 // Every setting the server sends reaches the stored configuration and its setter.
@@ -39,7 +40,7 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
       {"bgcolor", "0x102030", field(&PlayerApp::shell, &Shell::Global_currentBGColor), "1056816"},
       {"bgcoloropacity", "0.5", field(&PlayerApp::shell, &Shell::Global_currentBGColorOpacity), "0.5"},
       {"textcolor", "16772608", field(&PlayerApp::shell, &Shell::Global_currentTextColor), "16772608"},
-      {"bgimageopacity", "0.25", field(&PlayerApp::shell, &Shell::Global_currentBGInicialOpacity), "0.25"},
+      {"bgimageopacity", "0.25", field(&PlayerApp::shell, &Shell::bootBackgroundOpacity), "0.25"},
       {"appworkingmode", "2", field(&PlayerApp::shell, &Shell::Global_appWorkingMode_status), "2"},
       {"screensaver", "600", field(&PlayerApp::engine, &Engine::ScreenSaverTime), "600"},
       {"lang", "en_US", field(&PlayerApp::web, &Web::Global_TVLang), "en_US"},
