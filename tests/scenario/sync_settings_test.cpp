@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <functional>
 #include <regex>
 
 #include "SyncRig.h"
@@ -57,7 +58,7 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
       {"orientation_engine", "app", field(&PlayerApp::upkeep, &Upkeep::Global_orientation_engine), "app"},
       {"usargpu", "0", field(&PlayerApp::players, &Players::Global_usarStageVideo), "false"},
       {"usarreproducaootimizada", "1", field(&PlayerApp::players, &Players::Global_usarReproducaoOtimizada), "true"},
-      {"updatexmlfrequencymode", "fixed", field(&PlayerApp::playlist, &Playlist::Global_updateXMLFrequencyMode), "fixed"},
+      {"updatexmlfrequencymode", "fixed", field(&PlayerApp::playlist, &Playlist::pollFrequencyMode), "fixed"},
       {"usarwebview", "1", {}},
       {"lastversion", "2.0.0", {}},
       {"lastversionpath", "http://files.example/player-2.0.0.apk", {}},
@@ -116,7 +117,7 @@ TEST(SyncSettings, MissingAndUnreadableValuesTakeTheirFallbacks) {
   EXPECT_FALSE(app.players.Global_usarStageVideo) << "only \"1\" switches the video plane on";
   EXPECT_EQ(app.shell.Global_currentBGColor, 0u) << "a colour with \"#\" reads 0";
   EXPECT_EQ(app.engine.ScreenSaverTime, 30) << "a screensaver time below 6 s becomes 30";
-  EXPECT_EQ(app.playlist.Global_updateXMLFrequencyMode, "auto");
+  EXPECT_EQ(app.playlist.pollFrequencyMode(), "auto");
   EXPECT_EQ(app.engine.Global_onListUpdateBehavior, "continue");
   EXPECT_TRUE(std::isnan(app.upkeep.Global_autoReiniciar_tempo)) << "no periodic restart";
 }
