@@ -238,14 +238,14 @@ TEST(StartupFirstItem, ForcedTimelineStartUntilTheTimelineRuns) {
   auto& engine = run.app->engine;
   auto& shell = run.app->shell;
   run.runFor(test::kFirstFrame + 9.9);
-  EXPECT_FALSE(engine.createTimeline_interval);
+  EXPECT_FALSE(engine.createTimelineWait());
   run.runFor(0.2);
-  EXPECT_TRUE(isLive(engine.createTimeline_interval));
+  EXPECT_TRUE(isLive(engine.createTimelineWait()));
   engine.Global_arrayChildrens[0].disposed = -1;  // an add operation has loaded slot 0
   engine.Global_arrayChildrens[0].carregado = true;
   run.runFor(1);
   EXPECT_TRUE(engine.Global_TimelineIniciada);
-  EXPECT_FALSE(engine.createTimeline_interval);
+  EXPECT_FALSE(engine.createTimelineWait());
   EXPECT_TRUE(isLive(shell.forcedTimelinePlay()));
   run.runFor(9);
   EXPECT_FALSE(shell.forcedTimelinePlay()) << "stopped for good at its next tick";
@@ -257,7 +257,7 @@ TEST(StartupFirstItem, ForcedTimelineStartStopsWhileARestartIsPending) {
   run.app->upkeep.Global_appIraReiniciar = true;
   run.runFor(5.1);
   EXPECT_FALSE(run.app->shell.forcedTimelinePlay());
-  EXPECT_FALSE(run.app->engine.createTimeline_interval);
+  EXPECT_FALSE(run.app->engine.createTimelineWait());
 }
 
 TEST(StartupFirstItem, RemoteCommandGateOpensThirtySecondsAfterStart) {
