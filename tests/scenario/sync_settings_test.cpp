@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <functional>
 #include <regex>
 
 #include "SyncRig.h"
@@ -52,7 +51,7 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
       {"usarvideoinwebview", "0", field(&PlayerApp::web, &Web::Global_usarVideoInWebview), "false"},
       // Kept as the number it reads, so that the next list with the same text changes nothing.
       {"autoreiniciar", "1.5", field(&PlayerApp::upkeep, &Upkeep::Global_autoReiniciar_tempo), "1.5"},
-      {"autorestart_at_after", "03:00", field(&PlayerApp::upkeep, &Upkeep::Global_AutoRestart_At_After_CurrentValue), "03:00"},
+      {"autorestart_at_after", "03:00", field(&PlayerApp::upkeep, &Upkeep::scheduledRestartSetting), "03:00"},
       {"webviewbg", "0xFF000000", field(&PlayerApp::web, &Web::Global_webview_backgroundColor), "4278190080"},
       {"orientacao", "rotated_right", field(&PlayerApp::upkeep, &Upkeep::Global_orientation), "rotated_right"},
       {"orientation_engine", "app", field(&PlayerApp::upkeep, &Upkeep::Global_orientation_engine), "app"},
