@@ -161,7 +161,7 @@ void Playlist::firstLoadPaired() {
   const bool packageDownloading = store.Global_appStatus.baixando_entretenimentos;
   if (!packageDownloading && Global_XMLPrincipal_TentativasDeCarregamento >= 0) {
     shell.mostrarTextoCarregando_comPercentagem(52);
-    app_.upkeep.Global_Status = "verificando-timeline";
+    app_.upkeep.setStatus("verificando-timeline");
   }
   Global_numItemsInXMLPrincipal = list.itemCount();
   copyEntertainmentPackage(list);
@@ -181,7 +181,7 @@ void Playlist::firstLoadPaired() {
   store.carregarAssets();
   waitForEntertainmentPackage([this] {
     app_.store.Global_appStatus.aguardando_entretenimentos = false;
-    app_.upkeep.Global_Status = app_.shell.Global_autoRestarted ? "re-carregando-timeline" : "carregando-timeline";
+    app_.upkeep.setStatus(app_.shell.Global_autoRestarted ? "re-carregando-timeline" : "carregando-timeline");
     app_.shell.mostrarTextoCarregando_comPercentagem(75);
     startCachingWalk();
   });
@@ -202,12 +202,12 @@ void Playlist::emptyListMessage(const MainPlaylist& list, bool withDots) {
   const std::string dots = withDots ? "..." : "";
   if (list.otimizacao() == "1") {
     shell.mostrarTextoGlobal(shell.messages().get_Locale_String("AGUARDANDO_OTIMIZACAO_FINALIZAR") + dots, true);
-    app_.upkeep.Global_Status = "aguardando-otimizacao-finalizar";
+    app_.upkeep.setStatus("aguardando-otimizacao-finalizar");
   } else if (shell.Global_autoRestarted) {
     app_.upkeep.disposeAll_and_restartApp();
   } else {
     shell.mostrarTextoGlobal(shell.messages().get_Locale_String("AGUARDANDO_CONTEUDOS_VEICULACAO") + dots, true);
-    app_.upkeep.Global_Status = "aguardando-conteudo";
+    app_.upkeep.setStatus("aguardando-conteudo");
   }
 }
 
@@ -223,7 +223,7 @@ void Playlist::takeCachedCopy(CachedCopyCause cause) {
       shell.mostrarTextoGlobal(messages.connectionProblem(), true);
     } else {
       shell.mostrarTextoGlobal(messages.serverProblem(), true);
-      app_.upkeep.Global_Status = "problema-conexao-servidor";
+      app_.upkeep.setStatus("problema-conexao-servidor");
     }
     firstLoadAgainIn(kAgainSeconds);
     return;

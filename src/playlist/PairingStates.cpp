@@ -42,7 +42,7 @@ void Playlist::firstLoadCheckActivation() {
   ocultarTextoAtivacao();
   shell.setPosicaoLogoInicial("centro");
   shell.mostrarTextoGlobal(shell.messages().get_Locale_String("VERIFIQUE_ATIVACAO_TV"), true);
-  app_.upkeep.Global_Status = "verifique-ativacao";
+  app_.upkeep.setStatus("verifique-ativacao");
   handOverSettings(MainPlaylist(Global_XMLPrincipal), kFirstLoadCheckActivation);
 }
 

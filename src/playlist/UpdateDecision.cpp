@@ -42,15 +42,14 @@ bool Playlist::desktopUpdateWanted() const {
 }
 
 void Playlist::restoreStatusAfterUpdateCheck() {
-  auto& upkeep = app_.upkeep;
-  if (upkeep.Global_Status == kCheckingUpdate) upkeep.Global_Status = upkeep.Global_Status_antigo;
+  app_.upkeep.restoreStatusFrom(kCheckingUpdate);
 }
 
 void Playlist::startDesktopUpdate(bool chamadoComTimelineEmAndamento) {
   auto& shell = app_.shell;
   shell.mostrarTextoGlobal(shell.messages().get_Locale_String("BAIXANDO_ATUALIZACAO") + "...", true);
   if (chamadoComTimelineEmAndamento) {
-    app_.upkeep.Global_Status = "atualizando";
+    app_.upkeep.setStatus("atualizando");
     app_.upkeep.SetMsgPutPlayerOnlineLog(fromObject_toJSON_B64({{"MSG", "#updatingapp"}, {"TL", "0"}}));
   }
   updateUnderWay_ = true;
@@ -87,8 +86,7 @@ void Playlist::updateFinished(bool chamadoComTimelineEmAndamento) {
     return;
   }
   killAndClear(Global_interval_updateStatusUpdated);
-  auto& upkeep = app_.upkeep;
-  if (upkeep.Global_Status == "atualizando") upkeep.Global_Status = upkeep.Global_Status_antigo;
+  app_.upkeep.restoreStatusFrom("atualizando");
 }
 
 }  // namespace krw

@@ -75,7 +75,7 @@ void EntertainmentPackage::startDownload(const Check& check) {
     show(ComposedMessages{app_.shell.messages()}.packageDownloadStart(
              store.Global_entretenimentos_checkUpdate_tentativas > 0),
          true);
-    app_.upkeep.Global_Status = "baixando-entretenimento";
+    app_.upkeep.setStatus("baixando-entretenimento");
   }
   const std::string url = app_.shell.resourceUrl(check.url);
   ++store.Global_appStatus.entretenimentos_tentativas_download;

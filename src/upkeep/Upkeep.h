@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/codec/Json.h"
 #include "platform/device/AppExtension.h"
@@ -62,6 +63,14 @@ class Upkeep {
   // ---- status word
   std::string Global_Status = "carregando-app";
   std::string Global_Status_antigo = "carregando-app";
+  // The status word the server reads with the next report.
+  void setStatus(const std::string& word) { Global_Status = word; }
+  // The word, saved too (Global_Status_antigo), so that a restore finds it.
+  void setStatusSaved(const std::string& word) { Global_Status = Global_Status_antigo = word; }
+  // The saved word (Global_Status_antigo) comes back while the status is still `word`.
+  void restoreStatusFrom(const std::string& word) {
+    if (Global_Status == word) Global_Status = Global_Status_antigo;
+  }
 
   // ---- restart and exit
   bool Global_appIraReiniciar = false;
@@ -105,6 +114,8 @@ class Upkeep {
 
   // ---- idle queue
   std::deque<Task> Global_FuncoesASeremChamadasEmIDLE;
+  // A task for the next idle moment.
+  void whenIdle(Task task) { Global_FuncoesASeremChamadasEmIDLE.push_back(std::move(task)); }
   int64_t Global_IDLE_Timer = 0;  // the idle deadline, monotonic ms: a clock correction does not move it
 
   // ---- screen geometry and orientation
