@@ -58,12 +58,7 @@ class Engine {
   double Global_appWorking_time = 0;
   double Global_foreground_time = 0;
   double Global_background_time = 0;
-  int Global_playProximoItem_Interval_indexDoItem = 0;
-  int Global_playProximoItem_Interval_i = 0;
-  int playProximo_or_repeat_count_tentativas = 0;
-  int playProximo_or_repeat_indexAtualEmExecucao = 0;
-  int playProximo_or_repeat_next_indexAtualEmExecucao = 0;
-  int Global_paused_indexAtualEmExecucao = 0;
+  int playNextPollSlot() const { return Global_playProximoItem_Interval_indexDoItem; }
 
   // ---- timeline flags
   bool Global_TimelineIniciada = false;
@@ -71,16 +66,13 @@ class Engine {
   bool Global_TimelinePausada = false;
   // Who holds the item on screen: a timeline hold, or the application-state path (HOME).
   enum class ItemHold { None, Timeline, AppState };
-  ItemHold Global_itemHold = ItemHold::None;
+  ItemHold itemHold() const { return Global_itemHold; }
   bool Global_aguardandoWebviewInicial = false;
   bool Global_imInIDLE = false;
   bool Global_addDinamicItem_Rapidamente = false;
-  bool addDinamicItem_and_Play_ForcarPLAY = false;
 
   // ---- anti-freeze watchdog
-  int Global_antiItemFreezerHandlerInterval = 3;
-  int Global_antiItemFreezerHandler_current_item_timing_total = 60;
-  int Global_antiItemFreezerHandler_current_item_index = kNoSlot;
+  int antiFreezeItemSeconds() const { return Global_antiItemFreezerHandler_current_item_timing_total; }
   int Global_antiItemFreezerHandler_itemtoupdate_index = 0;
   bool Global_antiItemFreezerHandler_current_item_timing_reset = false;
   bool Global_antiItemFreezerHandler_tryed_to_addDinamicItem = false;
@@ -91,12 +83,7 @@ class Engine {
   bool Global_userPresent = false;
 
   // ---- timer handles
-  Delay Global_playProximoItem_Interval;
-  Delay playProximo_or_repeat_interval;
   Delay Global_trace_segundos_timeline_playing_delayedCall;
-  Delay firstStart_interval;  // the first start's wait for the web view's warm-up
-  Delay Global_antiFreeHandler;         // the resume 5 s after an activation
-  Delay Global_antiItemFreezerHandler;  // the anti-freeze watchdog
 
   // ---- services the start-up script uses
   void check_if_isAmazon();
@@ -106,7 +93,7 @@ class Engine {
   // ---- the timeline start
   void createTimeline();
   void TimelineStarted();
-  Delay createTimeline_interval;  // the wait for ring slot 0 to finish loading
+  const Delay& createTimelineWait() const { return createTimeline_interval; }
 
   // ---- schedule rules: may the text play now, by the local time and the clock check
   bool agendamento_podeVeicularArquivo(std::string_view text, std::string_view mode = "in_or") const;
@@ -234,6 +221,25 @@ class Engine {
   void handOverFromWebview(int previous, int next, bool toNativeVideo);
   void emptyAllSlots();
   void startTimelineOver();
+
+  // Only the subsystem's own code reads and writes these.
+  int Global_playProximoItem_Interval_i = 0;
+  int playProximo_or_repeat_count_tentativas = 0;
+  int playProximo_or_repeat_indexAtualEmExecucao = 0;
+  int playProximo_or_repeat_next_indexAtualEmExecucao = 0;
+  int Global_paused_indexAtualEmExecucao = 0;
+  bool addDinamicItem_and_Play_ForcarPLAY = false;
+  int Global_antiItemFreezerHandlerInterval = 3;
+  int Global_antiItemFreezerHandler_current_item_index = kNoSlot;
+  Delay Global_playProximoItem_Interval;
+  Delay playProximo_or_repeat_interval;
+  Delay firstStart_interval;  // the first start's wait for the web view's warm-up
+  Delay Global_antiFreeHandler;         // the resume 5 s after an activation
+  Delay Global_antiItemFreezerHandler;  // the anti-freeze watchdog
+  int Global_playProximoItem_Interval_indexDoItem = 0;
+  ItemHold Global_itemHold = ItemHold::None;
+  int Global_antiItemFreezerHandler_current_item_timing_total = 60;
+  Delay createTimeline_interval;  // the wait for ring slot 0 to finish loading
 
   PlayerApp& app_;
   bool timelineRestarting_ = false;  // from a timeline restart until its walk starts over

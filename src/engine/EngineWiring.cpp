@@ -1,5 +1,5 @@
+#include "engine/Engine.h"
 #include "engine/Walker.h"
-#include "shell/PlayerApp.h"
 
 namespace krw {
 

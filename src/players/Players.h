@@ -57,7 +57,6 @@ class Players {
   int Global_idleFramerate = 5;
   int Global_videoFramerate = 60;
   int Global_videoMediaPlayerFramerate = 30;
-  int Global_videoMediaPlayerFramerateIDLE = 3;
 
   // ---- settings
   bool Global_usarTransicao = true;
@@ -74,9 +73,6 @@ class Players {
   bool Global_MediaPlayerVideoDisponivel = false;
   MediaPlayerVideoField Global_MediaPlayerVideo = MediaPlayerVideoField::None;
   bool Global_StageVideoDisponivel = false;
-  bool Global_MediaPlayerVideoAtivo = false;
-  bool Global_MediaPlayer_isPaused = false;
-  bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
   int Global_mediaplayer_ERROR_INTERNAL_count = 0;
   std::optional<double> Global_MediaPlayer_setVolumePending;  // handed to the view at its next ready or playing event
   int Global_MediaPlayerVideo_indexAtualEmExecucao = 0;       // the slot the view plays
@@ -163,6 +159,12 @@ class Players {
   void templateDownloaded(const TemplateFile& file, const Loader& loader);
   void templateAttemptFailed(const TemplateFile& file);
   void templateReady(const std::string& subxml_name, const std::string& location);
+
+  // Only the subsystem's own code reads and writes these.
+  int Global_videoMediaPlayerFramerateIDLE = 3;
+  bool Global_MediaPlayerVideoAtivo = false;
+  bool Global_MediaPlayer_isPaused = false;
+  bool Global_mediaplayer_AutoPlay_or_WaitToLoad = true;
 
   PlayerApp& app_;
   std::unique_ptr<PhotoItem> photo_;

@@ -56,7 +56,7 @@ MediaHandOff mainItemHandOff(const MainPlaylistItem& item) {
 // and requests competes with what is on screen.
 void Playlist::fazerCacheXML() {
   auto& shell = app_.shell;
-  if (shell.Global_appIraFechar) return;
+  if (shell.closing()) return;
   const bool first = !app_.engine.Global_TimelineIniciada;
   if (first) app_.store.cacheAccess.parserCacheAccess();
   if (!Global_XMLPrincipal.document_element()) return;

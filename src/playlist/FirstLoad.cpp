@@ -34,7 +34,7 @@ int replyPercent(int attempt) {
 }  // namespace
 
 void Playlist::carregarXMLPrincipal() {
-  if (app_.shell.Global_appIraFechar) return;
+  if (app_.shell.closing()) return;
   // The code is asked for once per run, from the second call on, whatever the replies so far.
   if (Global_XMLPrincipal_TentativasDeCarregamento_Sum > 0 && !_requestCodigoCurtaParaEssaTV_Called) {
     _requestCodigoCurtaParaEssaTV_Called = true;
@@ -52,7 +52,7 @@ void Playlist::carregarXMLPrincipal() {
 void Playlist::sendFirstLoadRequest() {
   HttpRequest request;
   request.method = HttpRequest::Method::Post;
-  request.url = app_.shell.hostGroups.getURLPath("xml") + app_.store.config.getCodigoParaURL();
+  request.url = app_.shell.hostUrl("xml") + app_.store.config.getCodigoParaURL();
   request.bodyKind = HttpRequest::BodyKind::Form;
   request.form = firstLoadForm(app_);
   request.noCache = true;
@@ -82,7 +82,7 @@ void Playlist::firstLoadFailed(const ControlReply& reply) {
 // screen plays its cached list (or asks again).
 void Playlist::firstLoadWithoutReply() {
   Global_XMLPrincipal_EmProgressoDeCarregamento = false;
-  app_.shell.hostGroups.getURLPath("xml", true);
+  app_.shell.hostFailed("xml");
   if (app_.engine.Global_TimelineIniciada || Global_XMLPrincipal_CarregamentoEmAndamento) return;
   const auto& config = app_.store.config;
   if (config.value("ativacao") == "0" && codePointCount(config.value("codigo")) == kPairingCodeLength) {
@@ -110,7 +110,7 @@ void Playlist::firstLoadReplied(ControlReply reply) {
   if (reply.kind != ControlReply::Kind::Accepted) {
     shell.myTrace(kTraceError, "carregarXMLPrincipal: invalid reply:", reply.failure, "attempt",
                   Global_XMLPrincipal_TentativasDeCarregamento);
-    shell.hostGroups.getURLPath("xml", true);
+    shell.hostFailed("xml");
     if (Global_XMLPrincipal_TentativasDeCarregamento > kInvalidRepliesBeforeCache) {
       takeCachedCopy(CachedCopyCause::InvalidReplies);
     } else {
@@ -161,7 +161,7 @@ void Playlist::firstLoadPaired() {
   const bool packageDownloading = store.Global_appStatus.baixando_entretenimentos;
   if (!packageDownloading && Global_XMLPrincipal_TentativasDeCarregamento >= 0) {
     shell.mostrarTextoCarregando_comPercentagem(52);
-    app_.upkeep.Global_Status = "verificando-timeline";
+    app_.upkeep.setStatus("verificando-timeline");
   }
   Global_numItemsInXMLPrincipal = list.itemCount();
   copyEntertainmentPackage(list);
@@ -181,7 +181,7 @@ void Playlist::firstLoadPaired() {
   store.carregarAssets();
   waitForEntertainmentPackage([this] {
     app_.store.Global_appStatus.aguardando_entretenimentos = false;
-    app_.upkeep.Global_Status = app_.shell.Global_autoRestarted ? "re-carregando-timeline" : "carregando-timeline";
+    app_.upkeep.setStatus(app_.shell.Global_autoRestarted ? "re-carregando-timeline" : "carregando-timeline");
     app_.shell.mostrarTextoCarregando_comPercentagem(75);
     startCachingWalk();
   });
@@ -201,13 +201,13 @@ void Playlist::emptyListMessage(const MainPlaylist& list, bool withDots) {
   auto& shell = app_.shell;
   const std::string dots = withDots ? "..." : "";
   if (list.otimizacao() == "1") {
-    shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("AGUARDANDO_OTIMIZACAO_FINALIZAR") + dots, true);
-    app_.upkeep.Global_Status = "aguardando-otimizacao-finalizar";
+    shell.mostrarTextoGlobal(shell.messages().get_Locale_String("AGUARDANDO_OTIMIZACAO_FINALIZAR") + dots, true);
+    app_.upkeep.setStatus("aguardando-otimizacao-finalizar");
   } else if (shell.Global_autoRestarted) {
     app_.upkeep.disposeAll_and_restartApp();
   } else {
-    shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("AGUARDANDO_CONTEUDOS_VEICULACAO") + dots, true);
-    app_.upkeep.Global_Status = "aguardando-conteudo";
+    shell.mostrarTextoGlobal(shell.messages().get_Locale_String("AGUARDANDO_CONTEUDOS_VEICULACAO") + dots, true);
+    app_.upkeep.setStatus("aguardando-conteudo");
   }
 }
 
@@ -218,12 +218,12 @@ void Playlist::takeCachedCopy(CachedCopyCause cause) {
   if (cachedPlaylists.verificaCacheXMLPrincipalExiste()) copy = cachedPlaylists.carregaCacheXMLPrincipal();
   if (!copy && cachedPlaylists.verificaBackupCacheXMLPrincipalExiste()) copy = cachedPlaylists.carregaBackupCacheXMLPrincipal();
   if (!copy) {
-    const ComposedMessages messages{shell.Global_Locale};
+    const ComposedMessages messages{shell.messages()};
     if (cause == CachedCopyCause::Failure) {
       shell.mostrarTextoGlobal(messages.connectionProblem(), true);
     } else {
       shell.mostrarTextoGlobal(messages.serverProblem(), true);
-      app_.upkeep.Global_Status = "problema-conexao-servidor";
+      app_.upkeep.setStatus("problema-conexao-servidor");
     }
     firstLoadAgainIn(kAgainSeconds);
     return;
@@ -251,7 +251,7 @@ void Playlist::cachedCopyWithoutItems(const MainPlaylist& list, CachedCopyCause 
     if (shell.Global_autoRestarted) {
       app_.upkeep.disposeAll_and_restartApp();
     } else {
-      shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("AGUARDANDO_CONTEUDOS_VEICULACAO") + "...", true);
+      shell.mostrarTextoGlobal(shell.messages().get_Locale_String("AGUARDANDO_CONTEUDOS_VEICULACAO") + "...", true);
     }
   }
   Global_XMLPrincipal_CarregamentoEmAndamento = false;

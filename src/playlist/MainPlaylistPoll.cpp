@@ -49,7 +49,7 @@ void Playlist::carregarXMLPrincipalInterval() {
     if (Global_quantidade_vezes_carregarXMLPrincipalInterval == stretch.tick)
       setIntervalcarregarXMLPrincipalInterval(stretch.period);
   }
-  if (shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
+  if (shell.closing() || !app_.upkeep.Global_isOnline) return;
   // One main-playlist request at a time: a reply that arrives after a newer one would otherwise
   // put an older list back.
   if (pollRequest_.inFlight() || mainPlaylistRequest_.inFlight()) {
@@ -58,7 +58,7 @@ void Playlist::carregarXMLPrincipalInterval() {
   }
   HttpRequest request;
   request.method = HttpRequest::Method::Post;
-  request.url = shell.hostGroups.getURLPath("xml") + app_.store.config.getCodigoParaURL();
+  request.url = shell.hostUrl("xml") + app_.store.config.getCodigoParaURL();
   request.bodyKind = HttpRequest::BodyKind::Form;
   request.form = pollForm(app_);
   request.noCache = true;
@@ -69,7 +69,7 @@ void Playlist::carregarXMLPrincipalInterval() {
 void Playlist::pollReplied(ControlReply reply) {
   if (reply.kind != ControlReply::Kind::Accepted) {
     app_.shell.myTrace(kTraceError, "carregarXMLPrincipalInterval: no usable reply:", reply.failure);
-    app_.shell.hostGroups.getURLPath("xml", true);
+    app_.shell.hostFailed("xml");
     return;
   }
   const MainPlaylist list(*reply.document);

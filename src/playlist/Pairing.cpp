@@ -20,14 +20,14 @@ size_t codePointCount(std::string_view text) {
 // Asked for until a code of the right length has come, or until the screen is paired.
 void Playlist::_requestCodigoCurtaParaEssaTV() {
   auto& timers = app_.platform.timers;
-  if (app_.shell.Global_appIraFechar || app_.store.config.Status_Ativacao_TV() == "1") return;
+  if (app_.shell.closing() || app_.store.config.Status_Ativacao_TV() == "1") return;
   const std::string device = app_.store.config.getCodigoParaURL();
   if (device.empty() || !app_.upkeep.Global_isOnline) {
     timers.delayedCall(kRetrySeconds, [this] { _requestCodigoCurtaParaEssaTV(); });
     return;
   }
   HttpRequest request;
-  request.url = app_.shell.hostGroups.getURLPath("generatecode") + device;
+  request.url = app_.shell.hostUrl("generatecode") + device;
   request.noCache = true;
   codeRequest_.send(std::move(request), [this](ControlReply reply) { codeReplied(std::move(reply)); });
 }
@@ -43,7 +43,7 @@ void Playlist::codeReplied(ControlReply reply) {
   }
   app_.shell.myTrace(kTraceError, "_requestCodigoCurtaParaEssaTV: no code in the reply:",
                      reply.failure.empty() ? failedRequestText(reply.finalUrl, "no code of 5 characters") : reply.failure);
-  app_.shell.hostGroups.getURLPath("generatecode", true);
+  app_.shell.hostFailed("generatecode");
   --_requestCodigoCurtaParaEssaTV_Status;
   app_.platform.timers.delayedCall(kRetrySeconds, [this] { _requestCodigoCurtaParaEssaTV(); });
 }
@@ -52,7 +52,7 @@ void Playlist::mostrarTextoAguardandoCodigoSerGerado() {
   auto& shell = app_.shell;
   shell.setPosicaoLogoInicial("centro");
   const char* key = _requestCodigoCurtaParaEssaTV_Status < 0 ? "GERANDO_CODIGO_DEMORANDO" : "GERANDO_CODIGO";
-  shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String(key), true);
+  shell.mostrarTextoGlobal(shell.messages().get_Locale_String(key), true);
 }
 
 }  // namespace krw

@@ -41,8 +41,8 @@ void Playlist::firstLoadCheckActivation() {
   auto& shell = app_.shell;
   ocultarTextoAtivacao();
   shell.setPosicaoLogoInicial("centro");
-  shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("VERIFIQUE_ATIVACAO_TV"), true);
-  app_.upkeep.Global_Status = "verifique-ativacao";
+  shell.mostrarTextoGlobal(shell.messages().get_Locale_String("VERIFIQUE_ATIVACAO_TV"), true);
+  app_.upkeep.setStatus("verifique-ativacao");
   handOverSettings(MainPlaylist(Global_XMLPrincipal), kFirstLoadCheckActivation);
 }
 
@@ -50,7 +50,7 @@ void Playlist::firstLoadCheckActivation() {
 // not played.
 void Playlist::unpairedRequestFailed() {
   auto& shell = app_.shell;
-  shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("NECESSARIO_CONEXAO_PARA_ATIVACAO"), true);
+  shell.mostrarTextoGlobal(shell.messages().get_Locale_String("NECESSARIO_CONEXAO_PARA_ATIVACAO"), true);
   firstLoadAgainIn(kAgainSeconds);
 }
 

@@ -56,7 +56,7 @@ void Playlist::carregarTextoAtivacao() {
   const auto& layer = shell.Global_Containers["10"];
   if (Global_TextoAtivacao.loaded || !layer) return;
   const double scale = shell.Global_proporcaoStage;
-  layer->addChild(pairingText(kInstructionName, shell.Global_Locale.get_Locale_String("PARA_VEICULAR_DIGITE_CODIGO"),
+  layer->addChild(pairingText(kInstructionName, shell.messages().get_Locale_String("PARA_VEICULAR_DIGITE_CODIGO"),
                               kInstructionFontSize * scale, shell.Global_currentTextColor));
   layer->addChild(pairingText(kCodeName, kCodePlaceholder, kCodeFontSize * scale, shell.Global_currentTextColor));
   placePairingTexts();

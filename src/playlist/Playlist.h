@@ -82,20 +82,19 @@ class Playlist {
 
   // ---- the main playlist in use
   pugi::xml_document Global_XMLPrincipal;
-  int Global_numItemsInXMLPrincipal = 0;
+  int mainItemCount() const { return Global_numItemsInXMLPrincipal; }
 
   // ---- main playlist load
   bool Global_XMLPrincipalCarregado = false;
-  bool Global_XMLPrincipal_CarregamentoEmAndamento = false;
   bool Global_XMLPrincipal_EmProgressoDeCarregamento = true;
-  int Global_XMLPrincipal_TentativasDeCarregamento = 0;
+  int mainLoadAttempts() const { return Global_XMLPrincipal_TentativasDeCarregamento; }
   int Global_XMLPrincipal_TentativasDeCarregamento_Sum = 0;
-  int Global_quantidade_vezes_carregarXMLPrincipalInterval = 0;
-  int Global_currentInterval_carregarXMLPrincipalInterval = 0;
+  int pollsRun() const { return Global_quantidade_vezes_carregarXMLPrincipalInterval; }
+  int pollPeriod() const { return Global_currentInterval_carregarXMLPrincipalInterval; }
   int64_t Global_ultima_vez_chamado_carregarXMLPrincipalInterval = 0;  // ms since the epoch
   std::string Global_XMLPrincipal_Hash;
   std::string Global_XMLPrincipal_UIDList;
-  std::string Global_updateXMLFrequencyMode = "auto";
+  const std::string& pollFrequencyMode() const { return Global_updateXMLFrequencyMode; }
 
   // ---- sub-playlists, keyed by their hash
   std::map<std::string, std::shared_ptr<pugi::xml_document>> Global_SubXMLToPlay;
@@ -109,12 +108,10 @@ class Playlist {
 
   // ---- pairing
   PairingTexts Global_TextoAtivacao;
-  bool _requestCodigoCurtaParaEssaTV_Called = false;
+  bool pairingCodeRequested() const { return _requestCodigoCurtaParaEssaTV_Called; }
   int _requestCodigoCurtaParaEssaTV_Status = 1;
-  std::string Global_Codigo_Gerado;
 
   // ---- timer handles
-  Delay Global_interval_updateStatusUpdated;
   Delay Global_interval_carregarXMLPrincipalInterval;  // the main-playlist poll, a repeating call
 
   // Asks for (mode other than 0) or withdraws (0) a full re-parse of one sub-playlist at its next
@@ -237,6 +234,17 @@ class Playlist {
   void keepAskingForSubPlaylist(const std::string& name, const SubPlaylistLoadOptions& load);
   void releaseSubPlaylistRequest(const ControlRequest& request);
   void handOverSubItems(const std::string& name, bool onlyMissing);
+
+  // Only the subsystem's own code reads and writes these.
+  bool Global_XMLPrincipal_CarregamentoEmAndamento = false;
+  std::string Global_Codigo_Gerado;
+  Delay Global_interval_updateStatusUpdated;
+  int Global_numItemsInXMLPrincipal = 0;
+  int Global_XMLPrincipal_TentativasDeCarregamento = 0;
+  int Global_quantidade_vezes_carregarXMLPrincipalInterval = 0;
+  int Global_currentInterval_carregarXMLPrincipalInterval = 0;
+  std::string Global_updateXMLFrequencyMode = "auto";
+  bool _requestCodigoCurtaParaEssaTV_Called = false;
 
   PlayerApp& app_;
   bool commandPollArmed_ = false;

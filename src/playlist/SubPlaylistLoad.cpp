@@ -24,12 +24,12 @@ SubPlaylistState* Playlist::subPlaylistState(const std::string& key) {
 void Playlist::carregarSubXML(const std::string& path_subxml, const std::string& cachename, const std::string& name,
                               bool primeiroCarregamento, bool onlyCache) {
   auto& shell = app_.shell;
-  if (shell.Global_appIraFechar) return;
+  if (shell.closing()) return;
   const SubPlaylistLoadOptions load{path_subxml, cachename, primeiroCarregamento, onlyCache};
   auto request = std::make_shared<ControlRequest>(app_.platform.http, app_.platform.timers, kSubPlaylistLimits);
   subPlaylistRequests_.push_back(request);
   HttpRequest get;
-  get.url = shell.resourceUrls.getURL(path_subxml);
+  get.url = shell.resourceUrl(path_subxml);
   request->send(std::move(get), [this, name, load, held = request.get()](ControlReply reply) {
     releaseSubPlaylistRequest(*held);
     subPlaylistReplied(name, load, std::move(reply));

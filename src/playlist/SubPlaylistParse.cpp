@@ -67,7 +67,7 @@ void Playlist::parserSubXML(const std::string& name, const std::string& cachenam
   const auto document = Global_SubXMLToPlay.find(name);
   if (!state || document == Global_SubXMLToPlay.end() || !document->second) return;
   auto& timers = app_.platform.timers;
-  const bool closing = app_.shell.Global_appIraFechar;
+  const bool closing = app_.shell.closing();
   const std::string hash = subPlaylistHash(document->second->document_element());
   auto& parsed = Global_SubXMLCacheHash[name];
   if (parsed && *parsed == hash && !state->refazer_cache) {

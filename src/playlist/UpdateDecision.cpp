@@ -19,7 +19,7 @@ std::string updateStatusLine(const std::string& step, const std::string& percent
 // Android edition never replaces itself; the desktop edition installs a newer version that the
 // configuration names and restarts into it.
 void Playlist::_update(bool chamadoComTimelineEmAndamento) {
-  const bool mayDecide = !app_.shell.Global_appIraFechar && !app_.shell.isDebug;
+  const bool mayDecide = !app_.shell.closing() && !app_.shell.isDebug;
   if (mayDecide && !app_.shell.Global_isAndroid && desktopUpdateWanted()) {
     startDesktopUpdate(chamadoComTimelineEmAndamento);
     return;
@@ -42,26 +42,25 @@ bool Playlist::desktopUpdateWanted() const {
 }
 
 void Playlist::restoreStatusAfterUpdateCheck() {
-  auto& upkeep = app_.upkeep;
-  if (upkeep.Global_Status == kCheckingUpdate) upkeep.Global_Status = upkeep.Global_Status_antigo;
+  app_.upkeep.restoreStatusFrom(kCheckingUpdate);
 }
 
 void Playlist::startDesktopUpdate(bool chamadoComTimelineEmAndamento) {
   auto& shell = app_.shell;
-  shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("BAIXANDO_ATUALIZACAO") + "...", true);
+  shell.mostrarTextoGlobal(shell.messages().get_Locale_String("BAIXANDO_ATUALIZACAO") + "...", true);
   if (chamadoComTimelineEmAndamento) {
-    app_.upkeep.Global_Status = "atualizando";
+    app_.upkeep.setStatus("atualizando");
     app_.upkeep.SetMsgPutPlayerOnlineLog(fromObject_toJSON_B64({{"MSG", "#updatingapp"}, {"TL", "0"}}));
   }
   updateUnderWay_ = true;
   Global_Update = std::make_unique<Update>(app_);
-  Global_Update->updateURL = shell.hostGroups.getURLPath("xml") + app_.store.config.getCodigoParaURL();
+  Global_Update->updateURL = shell.hostUrl("xml") + app_.store.config.getCodigoParaURL();
   killAndClear(Global_interval_updateStatusUpdated);
   Global_interval_updateStatusUpdated = app_.platform.timers.intervalMs(kStatusRefreshMs, [this] {
     const UpdateStatusMessage& status = Global_Update->statusMSG;
     if (status.locale_string.empty()) return;
     auto& shell = app_.shell;
-    shell.mostrarTextoGlobal(updateStatusLine(shell.Global_Locale.get_Locale_String(status.locale_string), status.percent));
+    shell.mostrarTextoGlobal(updateStatusLine(shell.messages().get_Locale_String(status.locale_string), status.percent));
   });
   Global_Update->addEventListener(UpdateEvent::Updated, [this, chamadoComTimelineEmAndamento] {
     _updated(chamadoComTimelineEmAndamento);
@@ -87,8 +86,7 @@ void Playlist::updateFinished(bool chamadoComTimelineEmAndamento) {
     return;
   }
   killAndClear(Global_interval_updateStatusUpdated);
-  auto& upkeep = app_.upkeep;
-  if (upkeep.Global_Status == "atualizando") upkeep.Global_Status = upkeep.Global_Status_antigo;
+  app_.upkeep.restoreStatusFrom("atualizando");
 }
 
 }  // namespace krw

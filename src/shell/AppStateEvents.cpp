@@ -148,4 +148,9 @@ void Shell::Application_service_ErrorEvent(const std::string& text) {
   app_.platform.timers.delayedCall(kExitAfterLastFailure, [this] { app_.upkeep.fecharApp(); });
 }
 
+void Shell::ignoreActivationEventsFor(double seconds) {
+  ignoreActiveteDesativateEvent = true;
+  app_.platform.timers.delayedCall(seconds, [this] { ignoreActiveteDesativateEvent = false; });
+}
+
 }  // namespace krw

@@ -119,6 +119,19 @@ void Shell::_setBGColor_and_Opacity(uint32_t colour, double opacity) {
   background_->setFill(colour, opacity);
 }
 
+void Shell::repaintBackground() {
+  if (!Global_Containers.count("00")) return;
+  _setBGColor_and_Opacity(Global_currentBGColor, Global_currentBGColorOpacity);
+}
+
+// The logo's position is forgotten first, so that the same position is placed again.
+void Shell::placeBootScreenAgain() {
+  const std::string logoPosition = Global_Logo.posicao;
+  Global_Logo.posicao.clear();
+  setPosicaoLogoInicial(logoPosition);
+  reajustarPosicaoTextoGlobal();
+}
+
 void Shell::updateBGInicialOpacity(double opacity) {
   if (opacity == Global_currentBGInicialOpacity && opacity != 0) return;
   Global_currentBGInicialOpacity = opacity;

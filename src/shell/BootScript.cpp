@@ -91,6 +91,12 @@ void Shell::bootExactAlarmPermission() {
   if (!permissions.request(kPermissionScheduleExactAlarm)) Global_PermissionAlarmExact_waiting = 0;
 }
 
+bool Shell::waitForExactAlarmPermission() {
+  if (Global_PermissionAlarmExact_waiting <= 0) return false;
+  --Global_PermissionAlarmExact_waiting;
+  return true;
+}
+
 void Shell::bootVersions() {
   auto& package = app_.platform.package;
   Global_Version = package.applicationVersion();
@@ -145,8 +151,8 @@ void Shell::bootCrashReports() {
 
 void Shell::bootStorageAndMediaPlayerDetection() {
   auto& p = app_.platform;
-  app_.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back([this] { app_.store.cacheAccess.limparCacheAccess(); });
-  app_.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back([this] { app_.store.cacheAccess.salvarCacheAccess(); });
+  app_.upkeep.whenIdle([this] { app_.store.cacheAccess.limparCacheAccess(); });
+  app_.upkeep.whenIdle([this] { app_.store.cacheAccess.salvarCacheAccess(); });
   app_.playlist.Global_ultima_vez_chamado_carregarXMLPrincipalInterval = p.clock.wallMs();
 
   app_.store.chooseStorageRoot(androidAtLeast("10.0"), IS_CORPORATIVO);
@@ -258,7 +264,7 @@ void Shell::bootPermissionsRestartAndResumePoint() {
   if (Global_temPermissoes && files.existeArquivo(kAutoRestartMarker)) {
     files.apagarArquivo(kAutoRestartMarker);
     Global_autoRestarted = true;
-    app_.upkeep.Global_Status = app_.upkeep.Global_Status_antigo = "re-carregando-app";
+    app_.upkeep.setStatusSaved("re-carregando-app");
   }
   if (Global_temPermissoesNormais && files.existeArquivo(kResumePointFile)) {
     if (const auto resume = parseResumePoint(files.lerArquivo(kResumePointFile))) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/net/LoaderQueue.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
@@ -32,6 +34,12 @@ void Shell::bootDownloadQueues() {
   Download_Queue = {{"main", main}, {"video", video}, {"imagem", imagem}, {"gif", gif}};
   Download_Progress = {{"main", {}}, {"video", {}}, {"imagem", {}}, {"gif", {}}};
   Download_Queue_video_i_internal_count_in_queue = 0;
+}
+
+// An error of an entry that never opened would drive the count below 0; it counts open
+// downloads, so it stops at 0.
+void Shell::videoDownloadClosed() {
+  Download_Queue_video_i_internal_count_in_queue = std::max(0, Download_Queue_video_i_internal_count_in_queue - 1);
 }
 
 }  // namespace krw

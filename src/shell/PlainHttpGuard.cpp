@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

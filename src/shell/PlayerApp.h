@@ -41,7 +41,7 @@ struct PlayerSettings {
 };
 
 // The application object: one per run, on one event loop. It owns one object per subsystem,
-// which reach each other through it (app.engine..., app.shell.Global_appIraFechar), and runs the
+// which reach each other through it (app.engine..., app.shell.closing()), and runs the
 // start-up script at the first display frame.
 class PlayerApp {
  public:

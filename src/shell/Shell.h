@@ -62,7 +62,6 @@ class Shell {
   bool FORCE_DEBUG = false;
   bool IS_CORPORATIVO = true;
   bool Global_isAndroid;  // false in the desktop edition
-  bool isWatchdog = false;
   bool isDebug = false;
 
   static constexpr int DOUBLE_CLICK_SPEED = 300;  // ms within which a second right click counts
@@ -71,7 +70,7 @@ class Shell {
   std::string Global_Version;
   std::string Global_AppID;
   std::string Global_App_runtimeVersion;
-  std::string Global_VersionToURL;
+  const std::string& versionToUrl() const { return Global_VersionToURL; }
 
   // ---- settings the main playlist can change that the shell applies
   int Global_connectViaSSL = 0;
@@ -83,19 +82,18 @@ class Shell {
   uint32_t Global_currentTextColor = 0xFFFFFF;
   uint32_t Global_currentBGColor = 0x000000;  // 0xF00606 in a debug run
   double Global_currentBGColorOpacity = 1;
-  double Global_currentBGInicialOpacity = 1;
+  double bootBackgroundOpacity() const { return Global_currentBGInicialOpacity; }
 
   // ---- platform and device facts
   bool Global_wasAutoStarted = false;
   std::optional<DeviceRecord> Global_AndroidInfo;
   bool Global_supportRestart = false;
   bool Global_supportStartOnWakeUp = false;
-  std::string Global_OSVersion = "0";  // "0": not read yet
+  const std::string& osVersion() const { return Global_OSVersion; }
   bool Global_eAndroid12 = false;
-  bool Global_eAndroid13 = false;
-  bool Global_eAndroid14 = false;
+  bool android14() const { return Global_eAndroid14; }
   bool Global_Android5_ou_superior = false;
-  bool Global_Android11_ou_superior = false;
+  bool android11OrLater() const { return Global_Android11_ou_superior; }
   bool Global_isAmazon = false;
   bool Global_PackageManager_canRequestApplicationInstalls = false;
   std::string Global_PackageManager_installerOrigin;
@@ -104,39 +102,34 @@ class Shell {
 
   // ---- permissions and application state
   bool Global_temPermissoes = false;
-  bool Global_temPermissoesNormais = false;
+  bool normalPermissions() const { return Global_temPermissoesNormais; }
   bool Global_temPermissoesEspeciais = false;
   bool Global_temPermissoesEspeciaisAccessibility = false;
   bool Global_PermissionAlarmExact = false;
   int Global_PermissionAlarmExact_waiting = 0;
-  bool Global_MANAGE_OVERLAY_PERMISSION = true;
   bool Global_checkPermissionAutoStart = false;
   bool ignoreActiveteDesativateEvent = false;
   bool Global_appIraFecharNoWayBack = false;
   bool Global_aguardandoPermissoesAutoStartAndroid11 = false;
-  bool Global_isLocked = false;
-  bool userApertouBotaoHOME = false;
+  bool lockedIdle() const { return Global_isLocked; }
   bool Global_isForeground = true;
   std::map<std::string, bool> Global_alreadyCalled{{"_init_", false}};
   bool Global_autoRestarted = false;
   bool Global_autoStartSupported = false;
-  bool Global_permissionFile_Active = false;
+  bool permissionFileActive() const { return Global_permissionFile_Active; }
 
   // ---- start-up and closing
   ClosingFlag Global_appIraFechar;
-  Delay Global_timeout_fecharApp;  // the one pending exit
   bool Global_engines_started = false;
-  bool Global_delayed_start_the_engines = false;
+  bool enginesStartDelayed() const { return Global_delayed_start_the_engines; }
   int Global_LoadingProgress = 0;
   int Download_Queue_video_i_internal_count_in_queue = 0;
 
   // ---- trace and telemetry
   int Global_DebugLevel = 4;
-  bool Global_TelemetriaLocal = false;
   bool Global_myTrace_Enabled = false;
-  bool Global_telemetryInFileEnabled = false;
-  bool Global_telemetryInFile_Stream_OPEN = false;
-  std::string Global_telemetryInFile_File;  // relative to the storage root
+  bool telemetryInFile() const { return Global_telemetryInFileEnabled; }
+  const std::string& telemetryFile() const { return Global_telemetryInFile_File; }
 
   // ---- device key
   std::optional<std::string> Global_EncryptionKey;
@@ -159,8 +152,8 @@ class Shell {
 
   // ---- start-up tasks
   Delay interval_checkNumSubXMLsCarregados;  // the first-item trigger
-  int count_interval_checkNumSubXMLsCarregados = 0;
-  Delay interval_forceTimelinePlay;
+  int firstItemChecks() const { return count_interval_checkNumSubXMLsCarregados; }
+  const Delay& forcedTimelinePlay() const { return interval_forceTimelinePlay; }
   Delay Global_FalhasLoaders_Interval_delayedCall;  // the boot-screen failure watch
 
   // ---- host groups, resource locators, messages
@@ -171,6 +164,53 @@ class Shell {
   // ---- exception log and error report
   ExceptionLog exceptionLog;
   ErrorReport errorReport;
+
+  // ---- what the other subsystems ask of the shell
+  // Global_appIraFechar: the run is ending, nothing new is started.
+  bool closing() const { return Global_appIraFechar; }
+  // Files may be written: not closing, and the permissions settled (Global_temPermissoes).
+  bool mayWriteFiles() const { return !closing() && Global_temPermissoes; }
+  // The base URL of the group's current host; a failed request moves the group to its next host.
+  std::string hostUrl(const std::string& group, bool withSlash = true) {
+    return hostGroups.getURLPath(group, false, withSlash);
+  }
+  void hostFailed(const std::string& group) { hostGroups.getURLPath(group, true); }
+  // A media resource's URL on its current host, and how its request went (a failure moves it on).
+  std::string resourceUrl(const std::string& resource) { return resourceUrls.getURL(resource); }
+  void resourceAnswered(const std::string& resource, bool ok) { resourceUrls.updateURLStatus(resource, ok); }
+  // Global_Locale, the table of the player's own texts.
+  const MessageTable& messages() const { return Global_Locale; }
+  // The download queue of that key ("main", "video", "imagem", "gif"); none for another key.
+  LoaderQueue* downloadQueue(const std::string& queue) const {
+    const auto it = Download_Queue.find(queue);
+    return it == Download_Queue.end() ? nullptr : it->second.get();
+  }
+  // Download_Progress, the byte counters of one queue (added at first use), and of all four.
+  DownloadProgress& downloadProgress(const std::string& queue) { return Download_Progress[queue]; }
+  const std::map<std::string, DownloadProgress>& downloadProgressByQueue() const { return Download_Progress; }
+  // Download_Queue_video_i_internal_count_in_queue, the video downloads open: one more, one
+  // less (never below 0), or none once the queue is done.
+  void videoDownloadOpened() { ++Download_Queue_video_i_internal_count_in_queue; }
+  void videoDownloadClosed();
+  void videoDownloadsDone() { Download_Queue_video_i_internal_count_in_queue = 0; }
+  bool videoDownloading() const { return Download_Queue_video_i_internal_count_in_queue > 0; }
+  // Global_appIraFechar for good (Global_appIraFecharNoWayBack): a restart under way.
+  void closeForGood() {
+    Global_appIraFecharNoWayBack = true;
+    Global_appIraFechar = true;  // for good: no 30 s clearing here
+  }
+  // The exact-alarm permission may still be answered (Global_PermissionAlarmExact_waiting): true
+  // while it may, each call spending one of the waits.
+  bool waitForExactAlarmPermission();
+  // Exact alarms allowed by the permission and the system version.
+  bool exactAlarmsPermitted() const { return Global_PermissionAlarmExact && !Global_eAndroid12; }
+  // ignoreActiveteDesativateEvent: the activation events an alarm's launch causes are ignored
+  // for that long, or heeded again at once.
+  void ignoreActivationEventsFor(double seconds);
+  void heedActivationEvents() { ignoreActiveteDesativateEvent = false; }
+  // The boot screen placed again on a screen that changed its size: logo, status line and fill.
+  void placeBootScreenAgain();
+  void repaintBackground();
 
   // ---- the start-up script (first display frame)
   void bootScript();
@@ -233,7 +273,6 @@ class Shell {
   void handleClick();
   void oneClick();
   void twoClicks();
-  Delay mouseTimeout;  // the pending single click
 
   // ---- boot screen
   void carregarLogoInicial(bool show = false);
@@ -313,6 +352,29 @@ class Shell {
   // Boot-screen parts.
   void startLogoLoad(bool show);
   bool bootScreenBuilt() const;
+
+  // Only the subsystem's own code reads and writes these.
+  bool isWatchdog = false;
+  bool Global_eAndroid13 = false;
+  bool Global_MANAGE_OVERLAY_PERMISSION = true;
+  bool userApertouBotaoHOME = false;
+  Delay Global_timeout_fecharApp;  // the one pending exit
+  bool Global_TelemetriaLocal = false;
+  bool Global_telemetryInFile_Stream_OPEN = false;
+  Delay mouseTimeout;  // the pending single click
+  std::string Global_VersionToURL;
+  double Global_currentBGInicialOpacity = 1;
+  std::string Global_OSVersion = "0";  // "0": not read yet
+  bool Global_eAndroid14 = false;
+  bool Global_Android11_ou_superior = false;
+  bool Global_temPermissoesNormais = false;
+  bool Global_isLocked = false;
+  bool Global_permissionFile_Active = false;
+  bool Global_delayed_start_the_engines = false;
+  bool Global_telemetryInFileEnabled = false;
+  std::string Global_telemetryInFile_File;  // relative to the storage root
+  int count_interval_checkNumSubXMLsCarregados = 0;
+  Delay interval_forceTimelinePlay;
 
   PlayerApp& app_;
   Delay telemetryCheck_;

@@ -15,13 +15,13 @@ std::string childText(const pugi::xml_node& node, const char* name) { return nod
 }  // namespace
 
 void Assets::carregarAssets() {
-  if (app_.shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
+  if (app_.shell.closing() || !app_.upkeep.Global_isOnline) return;
   const auto list = app_.playlist.Global_XMLPrincipal.document_element().child("config").child("assets");
   int started = 0;
   for (const auto& element : list.children("asset")) {
     Asset asset;
     asset.resource = childText(element, "resource");
-    asset.url = app_.shell.resourceUrls.getURL(asset.resource);
+    asset.url = app_.shell.resourceUrl(asset.resource);
     if (asset.url.empty()) continue;
     CacheStatusRecord& rec = app_.store.cacheFiles.Global_cacheResources_Status[asset.url];
     if (rec.caching) continue;
@@ -54,7 +54,7 @@ void Assets::completed(const Asset& asset, const Loader& loader) {
   CacheStatusRecord& rec = app_.store.cacheFiles.Global_cacheResources_Status[asset.url];
   rec.cached = true;
   rec.loader.reset();
-  app_.shell.resourceUrls.updateURLStatus(asset.resource, true);
+  app_.shell.resourceAnswered(asset.resource, true);
 }
 
 void Assets::failed(const Asset& asset) {
@@ -72,7 +72,7 @@ void Assets::failed(const Asset& asset) {
   rec.caching = false;
   rec.count_fails = 0;
   rec.loader.reset();
-  app_.shell.resourceUrls.updateURLStatus(asset.resource, false);
+  app_.shell.resourceAnswered(asset.resource, false);
 }
 
 }  // namespace krw

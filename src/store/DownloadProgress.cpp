@@ -25,7 +25,7 @@ double sumOf(const Counters& counters, const std::string& queue, double Shell::D
 // The player's own counters, not the queues' figures: estimates stand for the sizes, so a
 // queue's share may pass 1.
 double Store::get_Download_Progress_OverralDownloadProgress(const std::string& queue) const {
-  const auto& progress = app_.shell.Download_Progress;
+  const auto& progress = app_.shell.downloadProgressByQueue();
   double sum = 0;
   for (const auto& key : selectedQueues(queue)) {
     const auto it = progress.find(key);
@@ -36,18 +36,17 @@ double Store::get_Download_Progress_OverralDownloadProgress(const std::string& q
 }
 
 double Store::get_Download_Progress_DownloadBytesLoaded(const std::string& queue) const {
-  return sumOf(app_.shell.Download_Progress, queue, &Shell::DownloadProgress::bytesLoaded);
+  return sumOf(app_.shell.downloadProgressByQueue(), queue, &Shell::DownloadProgress::bytesLoaded);
 }
 
 double Store::get_Download_Progress_DownloadBytesTotal(const std::string& queue) const {
-  return sumOf(app_.shell.Download_Progress, queue, &Shell::DownloadProgress::bytesTotal);
+  return sumOf(app_.shell.downloadProgressByQueue(), queue, &Shell::DownloadProgress::bytesTotal);
 }
 
 int Store::getDownloadChildrens(const std::string& queue) const {
   int count = 0;
   for (const auto& key : selectedQueues(queue)) {
-    const auto it = app_.shell.Download_Queue.find(key);
-    if (it != app_.shell.Download_Queue.end() && it->second) count += static_cast<int>(it->second->size());
+    if (const auto* loaders = app_.shell.downloadQueue(key)) count += static_cast<int>(loaders->size());
   }
   return count;
 }

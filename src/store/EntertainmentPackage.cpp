@@ -46,7 +46,7 @@ void EntertainmentPackage::entretenimentos_checkUpdate(const std::string& versio
     return;
   }
   if (status.entretenimentos_tentativas_download > kDownloadCap) {
-    show(ComposedMessages{app_.shell.Global_Locale}.connectionProblemShort(), true);
+    show(ComposedMessages{app_.shell.messages()}.connectionProblemShort(), true);
     status.entretenimentos_em_verificacao = false;
     return;
   }
@@ -72,12 +72,12 @@ void EntertainmentPackage::startDownload(const Check& check) {
   auto& store = app_.store;
   store.Global_appStatus.baixando_entretenimentos = true;
   if (startupWaits()) {
-    show(ComposedMessages{app_.shell.Global_Locale}.packageDownloadStart(
+    show(ComposedMessages{app_.shell.messages()}.packageDownloadStart(
              store.Global_entretenimentos_checkUpdate_tentativas > 0),
          true);
-    app_.upkeep.Global_Status = "baixando-entretenimento";
+    app_.upkeep.setStatus("baixando-entretenimento");
   }
-  const std::string url = app_.shell.resourceUrls.getURL(check.url);
+  const std::string url = app_.shell.resourceUrl(check.url);
   ++store.Global_appStatus.entretenimentos_tentativas_download;
   LoaderOptions options;
   options.name = "entretenimentos_checkUpdate_" + std::to_string(app_.platform.clock.wallMs());
@@ -111,7 +111,7 @@ void EntertainmentPackage::onProgress(const Check& check, Loader& loader) {
       static_cast<int>(static_cast<double>(loader.bytesLoaded()) * 100 / static_cast<double>(loader.bytesTotal()));
   if (percent == status.baixando_entretenimentos_progress) return;
   status.baixando_entretenimentos_progress = percent;
-  show(ComposedMessages{app_.shell.Global_Locale}.packageProgress(percent), false);
+  show(ComposedMessages{app_.shell.messages()}.packageProgress(percent), false);
 }
 
 // With nothing installed and the start-up waiting, `required` decides how often to try again.
@@ -124,7 +124,7 @@ void EntertainmentPackage::onFailure(const Check& check) {
   auto& store = app_.store;
   app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed:",
                      download_ ? failedRequestText(download_->response()) : failedRequestText(check.url, "no download"));
-  app_.shell.resourceUrls.updateURLStatus(check.url, false);
+  app_.shell.resourceAnswered(check.url, false);
   store.Global_appStatus.baixando_entretenimentos = false;
   const int before = store.Global_entretenimentos_checkUpdate_tentativas++;
   if (retryWanted(check.required, before, true)) {
@@ -144,7 +144,7 @@ void EntertainmentPackage::onComplete(const Check& check, const Loader& loader) 
   if (accepted && install(check, loader)) {
     store.Global_entretenimentos_checkUpdate_tentativas = 0;
   } else {
-    if (accepted) app_.shell.resourceUrls.updateURLStatus(check.url, false);
+    if (accepted) app_.shell.resourceAnswered(check.url, false);
     ++store.Global_entretenimentos_checkUpdate_tentativas;
   }
   store.Global_appStatus.baixando_entretenimentos = false;
@@ -160,7 +160,7 @@ void EntertainmentPackage::retryLater(const Check& check) {
   app_.platform.timers.delayedCall(kRetrySeconds, [this, check] {
     entretenimentos_checkUpdate(check.version, check.url, check.required, check.md5);
   });
-  show(ComposedMessages{app_.shell.Global_Locale}.connectionProblem(), true);
+  show(ComposedMessages{app_.shell.messages()}.connectionProblem(), true);
 }
 
 void EntertainmentPackage::end(bool confirmInstalled) {
@@ -240,7 +240,7 @@ bool EntertainmentPackage::install(const Check& check, const Loader& download) {
   if (!installed) return false;
   recordInstalled(check.version);
   app_.platform.timers.delayedCall(kGarbageCollectionSeconds, [this] { app_.upkeep.GarbageCollection(false); });
-  shell.resourceUrls.updateURLStatus(check.url, true);
+  shell.resourceAnswered(check.url, true);
   return true;
 }
 

@@ -52,10 +52,11 @@ CacheStatusRecord& MediaCache::record(const std::string& resource) {
   return app_.store.cacheFiles.Global_cacheResources_Status[resource];
 }
 
-LoaderQueue& MediaCache::queueOf(const Pass& pass) { return *app_.shell.Download_Queue.at(pass.queueKey); }
+// A pass only reaches a queue once startDownload found it built; queues are never removed.
+LoaderQueue& MediaCache::queueOf(const Pass& pass) { return *app_.shell.downloadQueue(pass.queueKey); }
 
 void MediaCache::countLoaded(const Pass& pass, double bytes) {
-  auto& counters = app_.shell.Download_Progress[pass.queueKey];
+  auto& counters = app_.shell.downloadProgress(pass.queueKey);
   if (counters.bytesTotal != 0) counters.bytesLoaded += bytes;
 }
 
@@ -64,8 +65,8 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
                                    const std::string& subxml_name, const std::string& subxml_item_name,
                                    const std::string& loader_queue, bool forcarCache, uint64_t estimatedBytes,
                                    const std::string& md5_to_check) {
-  if (app_.shell.Global_appIraFechar || !app_.upkeep.Global_isOnline) return;
-  const std::string url = app_.shell.resourceUrls.getURL(resource_path);
+  if (app_.shell.closing() || !app_.upkeep.Global_isOnline) return;
+  const std::string url = app_.shell.resourceUrl(resource_path);
   if (url.empty()) return;
   CacheStatusRecord& rec = record(resource_path);
   if (forcarCache) {
@@ -115,9 +116,9 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
 
 void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRecord& rec) {
   auto& shell = app_.shell;
-  pass->altUrl = pass->resourceAlt.empty() ? "" : shell.resourceUrls.getURL(pass->resourceAlt);
-  pass->queueKey = shell.Download_Queue.count(pass->requestedQueue) ? pass->requestedQueue : "main";
-  if (!shell.Download_Queue.count(pass->queueKey)) {
+  pass->altUrl = pass->resourceAlt.empty() ? "" : shell.resourceUrl(pass->resourceAlt);
+  pass->queueKey = shell.downloadQueue(pass->requestedQueue) ? pass->requestedQueue : "main";
+  if (!shell.downloadQueue(pass->queueKey)) {
     rec.caching = false;  // before the start-up built the queues: the next walk hands it over again
     return;
   }
@@ -141,11 +142,11 @@ void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRec
   loader->onError = [this, pass](Loader& l) { onFailure(pass, l); };
   rec.loader = loader;
   queueOf(*pass).append(loader);
-  shell.Download_Progress[pass->queueKey].bytesTotal += static_cast<double>(pass->estimate);
+  shell.downloadProgress(pass->queueKey).bytesTotal += static_cast<double>(pass->estimate);
 }
 
 void MediaCache::onProgress(Pass& pass, const Loader& loader) {
-  app_.shell.Download_Progress[pass.queueKey].bytesLoaded +=
+  app_.shell.downloadProgress(pass.queueKey).bytesLoaded +=
       static_cast<double>(loader.bytesLoaded() - pass.attemptBytes);
   pass.attemptBytes = loader.bytesLoaded();
   if (!pass.roomChecked && loader.announcedSize()) {
@@ -249,7 +250,7 @@ void MediaCache::dropPass(const Pass& pass, CacheStatusRecord& rec, int64_t last
   const std::shared_ptr<Loader> loader = rec.loader;
   queueOf(pass).remove(*loader);
   loader->unload();  // and with it what was received
-  auto& counters = app_.shell.Download_Progress[pass.queueKey];
+  auto& counters = app_.shell.downloadProgress(pass.queueKey);
   if (counters.bytesTotal != 0) {
     counters.bytesLoaded -= static_cast<double>(lastAttemptBytes);
     counters.bytesTotal -= static_cast<double>(pass.estimate);
@@ -267,10 +268,10 @@ void MediaCache::endPass(const Pass& pass, CacheStatusRecord& rec) {
 }
 
 void MediaCache::reportHosts(const Pass& pass, const Loader& loader, bool ok) {
-  auto& urls = app_.shell.resourceUrls;
-  urls.updateURLStatus(pass.resource, ok);
+  auto& shell = app_.shell;
+  shell.resourceAnswered(pass.resource, ok);
   if (!pass.resourceAlt.empty() && !pass.altUrl.empty() && loader.currentUrl() == pass.altUrl) {
-    urls.updateURLStatus(pass.resourceAlt, ok);
+    shell.resourceAnswered(pass.resourceAlt, ok);
   }
 }
 

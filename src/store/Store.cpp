@@ -9,11 +9,11 @@ namespace {
 // The getters reach the application only when they run, once every subsystem exists.
 StoreContext contextOf(PlayerApp& app) {
   StoreContext c{app.platform.clock, app.platform.timers};
-  c.closing = [&app] { return static_cast<bool>(app.shell.Global_appIraFechar); };
+  c.closing = [&app] { return app.shell.closing(); };
   c.permissionsSettled = [&app] { return app.shell.Global_temPermissoes; };
   c.isOnline = [&app] { return app.upkeep.Global_isOnline; };
   c.engineIdle = [&app] { return app.engine.Global_imInIDLE; };
-  c.queueIdleTask = [&app](Task task) { app.upkeep.Global_FuncoesASeremChamadasEmIDLE.push_back(std::move(task)); };
+  c.queueIdleTask = [&app](Task task) { app.upkeep.whenIdle(std::move(task)); };
   c.deviceKey = [&app] { return app.shell.Global_EncryptionKey.value_or(""); };
   c.appVersion = [&app] { return app.shell.Global_Version; };
   c.trace.wanted = [&app](int level) { return app.shell.traces(level); };

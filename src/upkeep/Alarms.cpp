@@ -33,8 +33,7 @@ std::string alarmUid(int id) { return "kq.androidapp.alarm" + std::to_string(id)
 void Upkeep::configureInitialAlarmManager() {
   auto& shell = app_.shell;
   if (Global_AlarmConfigurados || Global_appIraReiniciar) return;
-  if (shell.Global_PermissionAlarmExact_waiting > 0) {
-    --shell.Global_PermissionAlarmExact_waiting;
+  if (shell.waitForExactAlarmPermission()) {
     app_.platform.timers.delayedCall(kPermissionWaitStep, [this] { configureInitialAlarmManager(); });
     return;
   }
@@ -45,7 +44,7 @@ void Upkeep::configureInitialAlarmManager() {
   }
   showBootPercent(8, 1);
   Global_AlarmSuportado = true;
-  if (!shell.Global_PermissionAlarmExact || shell.Global_eAndroid12) Global_Alarm_can_setExact = false;
+  if (!shell.exactAlarmsPermitted()) Global_Alarm_can_setExact = false;
   app_.platform.timers.delayedCall(kListenAfterSetUp, [this] {
     auto& alarms = app_.platform.app;
     alarms.setAlarmListener([this](const AlarmEvent& event) { _AlarmManager_alarmHandler(event); });
@@ -159,11 +158,10 @@ void Upkeep::_AlarmManager_alarmHandler(const AlarmEvent& event) {
   const auto& engine = app_.engine;
   if (shell.Global_isAmazon && engine.Global_TimelineIniciada && engine.Global_TimePlayingTimeline > kAmazonPlayedSeconds &&
       engine.Global_background_time > kAmazonBackgroundSeconds) {
-    shell.ignoreActiveteDesativateEvent = false;
+    shell.heedActivationEvents();
     return;
   }
-  shell.ignoreActiveteDesativateEvent = true;
-  app_.platform.timers.delayedCall(kIgnoreActivationSeconds, [this] { app_.shell.ignoreActiveteDesativateEvent = false; });
+  shell.ignoreActivationEventsFor(kIgnoreActivationSeconds);
 }
 
 void Upkeep::setAlarmAgain(const Json& payload) {

@@ -29,12 +29,12 @@ void Upkeep::GetPlayerOnlineCommand() {
   request.method = HttpRequest::Method::Post;
   request.bodyKind = HttpRequest::BodyKind::Form;
   request.noCache = true;
-  request.url = app_.shell.hostGroups.getURLPath(kGroup) + code;
+  request.url = app_.shell.hostUrl(kGroup) + code;
   request.form = {
       {"timestamp", localDateText(app_.platform.clock.wallMs())},
       {"status", Global_Status},
       {"autorestarted", formFlag(app_.shell.Global_autoRestarted)},
-      {"baixando_videos", formFlag(app_.shell.Download_Queue_video_i_internal_count_in_queue > 0)},
+      {"baixando_videos", formFlag(app_.shell.videoDownloading())},
       {"downloadfilescount", std::to_string(downloads)},
       {"downloadprogress", traceText(downloads > 0 ? store.get_Download_Progress_OverralDownloadProgress(kVideoQueue) : 1)},
       {"downloadbytesloaded", traceText(downloads > 0 ? store.get_Download_Progress_DownloadBytesLoaded(kVideoQueue) : 0)},
@@ -47,7 +47,7 @@ void Upkeep::GetPlayerOnlineCommand() {
 void Upkeep::commandPollReplied(const ControlReply& reply) {
   if (reply.kind != ControlReply::Kind::Accepted) {
     app_.shell.myTrace(kTraceError, "GetPlayerOnlineCommand: no usable reply:", reply.failure);
-    app_.shell.hostGroups.getURLPath(kGroup, true);
+    app_.shell.hostFailed(kGroup);
     armCommandPoll(reply.kind == ControlReply::Kind::Failed ? kAfterFailure : kAfterReply);
     return;
   }

@@ -22,16 +22,16 @@ bool carriesMarker(const std::string& body) { return body.compare(0, 3, kPingPag
 void Upkeep::check_if_is_have_connection_internet() {
   if (Global_appIraReiniciar) return;
   HttpRequest request;
-  request.url = app_.shell.hostGroups.getURLPath("ping", false, false);
+  request.url = app_.shell.hostUrl("ping", false);
   request.noCache = true;
   app_.platform.http.send(std::move(request), [this](HttpResponse reply) { pingAnswered(reply); });
 }
 
 void Upkeep::pingAnswered(const HttpResponse& reply) {
-  auto& hosts = app_.shell.hostGroups;
+  auto& shell = app_.shell;
   double next = kAfterRefusedStatus;
   if (!reply.ok()) {
-    hosts.getURLPath("ping", true);
+    shell.hostFailed("ping");
     ++Global_isOnline_count_tentativas;
     if (Global_isOnline_count_tentativas > kFailuresBeforeOffline) {
       Global_isOnlineBlocked = false;
@@ -49,13 +49,13 @@ void Upkeep::pingAnswered(const HttpResponse& reply) {
     // Someone else answered: a portal or a filter stands between the player and its server.
     Global_isOnlineBlocked = true;
     Global_isOnline = false;
-    hosts.getURLPath("ping", true);
+    shell.hostFailed("ping");
     if (Global_Status == "problema-conexao-servidor") {
-      app_.shell.mostrarTextoGlobal(ComposedMessages{app_.shell.Global_Locale}.networkBlocked());
+      shell.mostrarTextoGlobal(ComposedMessages{shell.messages()}.networkBlocked());
     }
     next = kAfterForeignAnswer;
   } else {
-    hosts.getURLPath("ping", true);
+    shell.hostFailed("ping");
   }
   if (next != kAfterGoodAnswer) {
     app_.shell.myTrace(kTraceInfo, "check_if_is_have_connection_internet: status", reply.status, "online",

@@ -34,7 +34,7 @@ void Upkeep::SystemInfo_SpaceInfo() {
 // A measurement skipped while closing or before the permissions comes again with the next
 // period all the same, so the figures do not stay at 0 for the whole run.
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
-  if (!app_.shell.Global_appIraFechar && app_.shell.Global_temPermissoes) {
+  if (app_.shell.mayWriteFiles()) {
     const std::string root = app_.store.files.root().string();
     if (const auto free = FileSystem::freeSpace(root).value) Global_SystemInfo.espaco.livre = static_cast<int64_t>(*free);
     Global_SystemInfo.espaco.usado = getFileSize("");

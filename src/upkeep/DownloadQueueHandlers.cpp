@@ -1,37 +1,25 @@
-#include <algorithm>
-
 #include "shell/PlayerApp.h"
 
 namespace krw {
 
-namespace {
-void resetCounters(Shell& shell, const char* queue) { shell.Download_Progress[queue] = {}; }
-}  // namespace
-
-void Upkeep::Download_Queue_main_completeHandler() { resetCounters(app_.shell, "main"); }
-void Upkeep::Download_Queue_imagem_completeHandler() { resetCounters(app_.shell, "imagem"); }
-void Upkeep::Download_Queue_gif_completeHandler() { resetCounters(app_.shell, "gif"); }
+void Upkeep::Download_Queue_main_completeHandler() { app_.shell.downloadProgress("main") = {}; }
+void Upkeep::Download_Queue_imagem_completeHandler() { app_.shell.downloadProgress("imagem") = {}; }
+void Upkeep::Download_Queue_gif_completeHandler() { app_.shell.downloadProgress("gif") = {}; }
 
 void Upkeep::Download_Queue_video_completeHandler() {
-  app_.shell.Download_Queue_video_i_internal_count_in_queue = 0;
-  resetCounters(app_.shell, "video");
+  app_.shell.videoDownloadsDone();
+  app_.shell.downloadProgress("video") = {};
   GarbageCollection(false);
 }
 
-void Upkeep::Download_Queue_video_childOpenHandler() { ++app_.shell.Download_Queue_video_i_internal_count_in_queue; }
+void Upkeep::Download_Queue_video_childOpenHandler() { app_.shell.videoDownloadOpened(); }
 
-// An error of an entry that never opened would drive the count below 0; it counts open
-// downloads, so it stops at 0.
 void Upkeep::Download_Queue_video_childCompleteHandler() {
-  auto& count = app_.shell.Download_Queue_video_i_internal_count_in_queue;
-  count = std::max(0, count - 1);
+  app_.shell.videoDownloadClosed();
   GarbageCollection(false);
 }
 
-void Upkeep::Download_Queue_video_errorHandler() {
-  auto& count = app_.shell.Download_Queue_video_i_internal_count_in_queue;
-  count = std::max(0, count - 1);
-}
+void Upkeep::Download_Queue_video_errorHandler() { app_.shell.videoDownloadClosed(); }
 
 void Upkeep::Download_Queue_errorHandler(const std::string& queue, const std::string& error) {
   app_.shell.myTrace(kTraceError, "Download_Queue_errorHandler", queue, error);

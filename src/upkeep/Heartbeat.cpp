@@ -54,7 +54,7 @@ void Upkeep::traceApp() {
     engine.Global_foreground_time = 0;
   }
 
-  if (app_.shell.Global_appIraFechar || Global_AutoRestart_At_After_Fired) return;
+  if (app_.shell.closing() || Global_AutoRestart_At_After_Fired) return;
   if (!Global_AutoRestart_At_After_AT || Global_AutoRestart_At_After_AT->empty()) return;
   if (!uptimeAllows(Global_AutoRestart_At_After_AFTER, engine.Global_appWorking_time)) return;
   if (static_cast<int64_t>(engine.Global_appWorking_time) % 2 != 1) return;

@@ -20,7 +20,7 @@ std::optional<int64_t> millisecondsOf(const std::string& text) {
 }  // namespace
 
 void Upkeep::imInIDLE(bool force) {
-  if (app_.shell.Global_appIraFechar || !(app_.engine.Global_imInIDLE || force)) return;
+  if (app_.shell.closing() || !(app_.engine.Global_imInIDLE || force)) return;
   auto& queue = Global_FuncoesASeremChamadasEmIDLE;
   if (!queue.empty() && !app_.store.cacheAccess.Global_salvarCacheAccess_emAndamento) {
     // A task that fails leaves the queue; the tick, and the item change that forced it, go on.

@@ -32,7 +32,7 @@ void Upkeep::SetMsgPutPlayerOnlineLog(const std::string& msg, const std::string&
 
 void Upkeep::PutPlayerOnlineLog(const std::string& msg, const std::string& timestamp, const FormFields& extra,
                                 bool retry, int attempt) {
-  if (app_.shell.Global_appIraFechar || msg.empty()) return;
+  if (app_.shell.closing() || msg.empty()) return;
   if (app_.store.config.getCodigoParaURL().empty()) {
     if (retry) retryPlayLog(msg, timestamp, extra, retry, attempt);
     return;
@@ -61,7 +61,7 @@ void Upkeep::sendPlayLog(const std::string& msg, const std::string& timestamp, c
   request.method = HttpRequest::Method::Post;
   request.bodyKind = HttpRequest::BodyKind::Form;
   request.noCache = true;
-  request.url = app_.shell.hostGroups.getURLPath("putplayeronlinelog") + app_.store.config.getCodigoParaURL();
+  request.url = app_.shell.hostUrl("putplayeronlinelog") + app_.store.config.getCodigoParaURL();
   request.form = {{"msg", msg},
                   {"timestamp", timestamp},
                   {"autorestarted", app_.shell.Global_autoRestarted ? "1" : "0"},
@@ -70,7 +70,7 @@ void Upkeep::sendPlayLog(const std::string& msg, const std::string& timestamp, c
   app_.platform.http.send(std::move(request), [this, msg, timestamp, extra, retry, attempt](HttpResponse reply) {
     if (isAcceptedReply(reply)) return;
     app_.shell.myTrace(kTraceError, "PutPlayerOnlineLog: not delivered:", failedRequestText(reply));
-    app_.shell.hostGroups.getURLPath("putplayeronlinelog", true);
+    app_.shell.hostFailed("putplayeronlinelog");
     if (retry) retryPlayLog(msg, timestamp, extra, retry, attempt);
   });
 }

@@ -28,8 +28,7 @@ std::string Upkeep::playLogUploadPath() const {
 }
 
 void Upkeep::salvarLogPlayerOnlineCommand(const std::string& line, int attempt) {
-  const auto& shell = app_.shell;
-  if (shell.Global_appIraFechar || !shell.Global_temPermissoes || attempt > kLastAppendAttempt) return;
+  if (!app_.shell.mayWriteFiles() || attempt > kLastAppendAttempt) return;
   const std::string path = playLogPath();
   if (path.empty()) return;
   app_.platform.fs.appendAsync(path, line + "\n", [this, line, attempt](FsStatus status) {
@@ -43,7 +42,7 @@ void Upkeep::salvarLogPlayerOnlineCommand(const std::string& line, int attempt) 
 
 void Upkeep::enviarLogPlayerOnlineCommand() {
   if (enviarLogPlayerOnlineCommand_running) return;
-  if (app_.shell.Global_appIraFechar || !Global_isOnline || !app_.shell.Global_temPermissoes) return;
+  if (!app_.shell.mayWriteFiles() || !Global_isOnline) return;
   enviarLogPlayerOnlineCommand_running = true;
 
   const std::string code = app_.store.config.getCodigoParaURL();
@@ -61,7 +60,7 @@ void Upkeep::enviarLogPlayerOnlineCommand() {
   }
   playLogUploaded_ = std::move(*content.value);
 
-  auto request = logFileUpload(app_.shell.hostGroups.getURLPath("putplayeronlinelog") + code, copy, kUploadName);
+  auto request = logFileUpload(app_.shell.hostUrl("putplayeronlinelog") + code, copy, kUploadName);
   app_.platform.http.send(std::move(request), [this](HttpResponse reply) {
     if (isAcceptedReply(reply)) {
       enviarLogPlayerOnlineCommand_COMPLETE();
@@ -78,7 +77,7 @@ void Upkeep::enviarLogPlayerOnlineCommand_IO_ERROR() {
   FileSystem::remove(playLogUploadPath());
   playLogUploaded_.clear();
   enviarLogPlayerOnlineCommand_running = false;
-  app_.shell.hostGroups.getURLPath("putplayeronlinelog", true);
+  app_.shell.hostFailed("putplayeronlinelog");
 }
 
 void Upkeep::enviarLogPlayerOnlineCommand_clearLogs(int retries) {
@@ -87,7 +86,7 @@ void Upkeep::enviarLogPlayerOnlineCommand_clearLogs(int retries) {
   // Only the uploaded front is cut; a file replaced meanwhile is left as it now is.
   if (current && current.value->compare(0, playLogUploaded_.size(), playLogUploaded_) == 0) {
     const auto rest = std::string_view(*current.value).substr(playLogUploaded_.size());
-    const bool mayWrite = !app_.shell.Global_appIraFechar;
+    const bool mayWrite = !app_.shell.closing();
     const auto written = mayWrite ? FileSystem::atomicReplace(path, rest) : FsStatus{false, "the player is closing"};
     if (!written) {
       app_.shell.myTrace(kTraceError, "enviarLogPlayerOnlineCommand_clearLogs:", written.error);

@@ -20,7 +20,7 @@ bool restartsOnSuccess(const FormFields& extra) {
 }  // namespace
 
 void Upkeep::PutPlayerOnlineCommand(const std::string& command, const FormFields& extra, bool retry, int attempt) {
-  if (app_.shell.Global_appIraFechar || command.empty()) return;
+  if (app_.shell.closing() || command.empty()) return;
   if (app_.store.config.getCodigoParaURL().empty()) return;
   if (attempt <= kLastAttempt && Global_isOnline) {
     sendPlayerCommand(command, extra, retry, attempt);
@@ -34,19 +34,19 @@ void Upkeep::sendPlayerCommand(const std::string& command, const FormFields& ext
   request.method = HttpRequest::Method::Post;
   request.bodyKind = HttpRequest::BodyKind::Form;
   request.noCache = true;
-  request.url = app_.shell.hostGroups.getURLPath(kGroup) + app_.store.config.getCodigoParaURL();
+  request.url = app_.shell.hostUrl(kGroup) + app_.store.config.getCodigoParaURL();
   request.form = {{"command", command}, {"timestamp", localDateText(app_.platform.clock.wallMs())}};
   request.form.insert(request.form.end(), extra.begin(), extra.end());
   app_.platform.http.send(std::move(request), [this, command, extra, retry, attempt](HttpResponse reply) {
     if (!reply.ok()) {
       app_.shell.myTrace(kTraceError, "PutPlayerOnlineCommand: not sent", command, failedRequestText(reply));
-      app_.shell.hostGroups.getURLPath(kGroup, true);
+      app_.shell.hostFailed(kGroup);
       return;
     }
     if (!isAcceptedReply(reply)) {
       app_.shell.myTrace(kTraceError, "PutPlayerOnlineCommand: refused", command, failedRequestText(reply));
       retryPlayerCommand(command, extra, retry, attempt);
-      app_.shell.hostGroups.getURLPath(kGroup, true);
+      app_.shell.hostFailed(kGroup);
       return;
     }
     if (!restartsOnSuccess(extra)) return;

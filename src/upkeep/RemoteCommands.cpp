@@ -78,7 +78,7 @@ void unpair(PlayerApp& app) {
 void clearCache(PlayerApp& app) {
   closeThen(app, "clear-cache", "#clearingcache#c", kWipeDelay, &Upkeep::apagarCache);
   if (!app.engine.Global_TimelineIniciada)
-    app.shell.mostrarTextoGlobal(app.shell.Global_Locale.get_Locale_String("LIMPANDO_CACHE") + "...");
+    app.shell.mostrarTextoGlobal(app.shell.messages().get_Locale_String("LIMPANDO_CACHE") + "...");
 }
 
 // Brings the next main-playlist poll forward to now; its period goes on from here.

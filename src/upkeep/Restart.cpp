@@ -26,14 +26,12 @@ void Upkeep::restartApp_or_relaunch(double delay) {
 }
 
 void Upkeep::restartAppAndroid(bool exit_if_not_can_restart, double timeToRestart) {
-  auto& shell = app_.shell;
-  shell.Global_appIraFecharNoWayBack = true;
-  shell.Global_appIraFechar = true;  // for good: no 30 s clearing here
+  app_.shell.closeForGood();
   Global_appIraReiniciar = true;
   ++Global_restartsAttempts;
   _AlarmManager_cancel_all_alarms();
   updateStartOnWakeUp(Global_startOnWakeUpHabilitado_status_DESABILITADO);
-  shell.myTrace(kTraceInfo, "restartAppAndroid: attempt", Global_restartsAttempts, "in", timeToRestart, "s");
+  app_.shell.myTrace(kTraceInfo, "restartAppAndroid: attempt", Global_restartsAttempts, "in", timeToRestart, "s");
   const double wait = std::max(kMinimumRestartWait, timeToRestart);
   app_.platform.timers.delayedCall(wait, [this, exit_if_not_can_restart] {
     auto& restart = app_.platform.restart;

@@ -56,20 +56,12 @@ void Upkeep::_check_and_update_fullscreen_size(bool updateViews) {
     app_.players._mediaplayer_resize();
     return;
   }
-  auto& shell = app_.shell;
-  const std::string logoPosition = shell.Global_Logo.posicao;
-  shell.Global_Logo.posicao.clear();
-  shell.setPosicaoLogoInicial(logoPosition);
-  shell.reajustarPosicaoTextoGlobal();
+  app_.shell.placeBootScreenAgain();
   app_.playlist.reajustarPosicaoTextoAtivacao();
   reajustarContainers();
 }
 
-void Upkeep::reajustarContainers() {
-  auto& shell = app_.shell;
-  if (!shell.Global_Containers.count("00")) return;
-  shell._setBGColor_and_Opacity(shell.Global_currentBGColor, shell.Global_currentBGColorOpacity);
-}
+void Upkeep::reajustarContainers() { app_.shell.repaintBackground(); }
 
 void Upkeep::changeOrientation(const std::string& orientation, const std::string& engine) {
   auto& stage = app_.platform.stage;

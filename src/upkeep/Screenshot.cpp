@@ -54,14 +54,14 @@ void Upkeep::storeScreenshotLater(std::string jpeg) {
 }
 
 void Upkeep::saveScreenshot(const std::string& bytes) {
-  if (app_.shell.Global_appIraFechar) return;
+  if (app_.shell.closing()) return;
   app_.store.files.salvarArquivo(kScreenshotFile, bytes, false);
   app_.platform.timers.delayedCall(kStepDelay, [this, bytes] { sendScreenshotToServer(bytes); });
 }
 
 void Upkeep::sendScreenshotToServer(const std::string& screenshot, int count_tentativas_sendscreenshot) {
   const int count = count_tentativas_sendscreenshot;
-  if (app_.shell.Global_appIraFechar) return;
+  if (app_.shell.closing()) return;
   if (count >= kAttempts) {
     app_.shell.myTrace(kTraceError, "sendScreenshotToServer: given up after", kAttempts, "attempts");
     return;
@@ -73,14 +73,14 @@ void Upkeep::sendScreenshotToServer(const std::string& screenshot, int count_ten
   }
   MultipartFile file{screenshot, "screenshot", "screenshot.jpg", "image/jpeg", {}};
   const std::string boundary = multipartBoundary(app_.platform.random, file);
-  HttpRequest request = createMultiPartRequest(app_.shell.hostGroups.getURLPath(kGroup) + code, file, boundary);
+  HttpRequest request = createMultiPartRequest(app_.shell.hostUrl(kGroup) + code, file, boundary);
   app_.platform.http.send(std::move(request), [this, screenshot, count](HttpResponse reply) {
     // The server's own word for a refusal is the body "error"; an error status is one too.
     if (isAcceptedReply(reply) && reply.body != "error") return;
     const std::string why = isAcceptedReply(reply) ? failedRequestText(reply.finalUrl, "the server answered \"error\"")
                                                    : failedRequestText(reply);
     app_.shell.myTrace(kTraceError, "sendScreenshotToServer: not taken:", why);
-    app_.shell.hostGroups.getURLPath(kGroup, true);
+    app_.shell.hostFailed(kGroup);
     retryScreenshot(screenshot, count);
   });
 }

@@ -17,7 +17,7 @@ void Upkeep::start_desvincularTV() {
   auto& shell = app_.shell;
   shell.set_AppVaiReiniciar(true);
   if (!app_.engine.Global_TimelineIniciada)
-    shell.mostrarTextoGlobal(shell.Global_Locale.get_Locale_String("DESATIVANDO_TV") + "...");
+    shell.mostrarTextoGlobal(shell.messages().get_Locale_String("DESATIVANDO_TV") + "...");
   app_.platform.timers.delayedCall(kUnpairDelaySeconds, [this] { desvincularTV(); });
 }
 

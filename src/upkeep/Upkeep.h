@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/codec/Json.h"
 #include "platform/device/AppExtension.h"
@@ -62,34 +63,41 @@ class Upkeep {
   // ---- status word
   std::string Global_Status = "carregando-app";
   std::string Global_Status_antigo = "carregando-app";
+  // The status word the server reads with the next report.
+  void setStatus(const std::string& word) { Global_Status = word; }
+  // The word, saved too (Global_Status_antigo), so that a restore finds it.
+  void setStatusSaved(const std::string& word) { Global_Status = Global_Status_antigo = word; }
+  // The saved word (Global_Status_antigo) comes back while the status is still `word`.
+  void restoreStatusFrom(const std::string& word) {
+    if (Global_Status == word) Global_Status = Global_Status_antigo;
+  }
 
   // ---- restart and exit
   bool Global_appIraReiniciar = false;
   bool Global_restartAppInTransition = false;
-  bool Global_AutoRestart_At_After_Fired = false;
-  bool Global_disposeANEs_alreadyDisposed = false;
-  bool Global_started_desvincularTV = false;
+  bool scheduledRestartFired() const { return Global_AutoRestart_At_After_Fired; }
+  bool extensionsDisposed() const { return Global_disposeANEs_alreadyDisposed; }
+  bool unpairingStarted() const { return Global_started_desvincularTV; }
   int Global_restartsAttempts = 0;
   double Global_autoReiniciar_tempo = 0;  // hours below 15, else minutes; 0: no periodic restart
-  std::string Global_AutoRestart_At_After_CurrentValue;
+  const std::string& scheduledRestartSetting() const { return Global_AutoRestart_At_After_CurrentValue; }
   std::optional<std::string> Global_AutoRestart_At_After_AT;     // "HH:MM", or "1": after an uptime only
   std::optional<std::string> Global_AutoRestart_At_After_AFTER;  // seconds of uptime, as decimal text
 
   // ---- device settings
   int Global_autoMonitor_status = Global_autoMonitor_status_HABILITADO;
   std::optional<int> Global_autoStartHabilitado_status;  // none: not yet determined
-  std::optional<int> Global_startOnBootHabilitado_status;
-  std::optional<int> Global_startOnWakeUpHabilitado_status;
+  const std::optional<int>& startOnBootStatus() const { return Global_startOnBootHabilitado_status; }
+  const std::optional<int>& startOnWakeUpStatus() const { return Global_startOnWakeUpHabilitado_status; }
 
   // ---- connectivity, clock and reports
   bool Global_isOnline = false;
-  bool Global_isOnlineBlocked = false;
+  bool onlineBlocked() const { return Global_isOnlineBlocked; }
   bool Global_isTimeUpdated = false;
-  int Global_isOnline_count_tentativas = 0;
-  int Global_isTimeUpdated_count_tentativas = 0;
-  bool Global_check_if_is_have_connection_internet_jaFezConfiguracoesIniciais = false;
+  int pingFailures() const { return Global_isOnline_count_tentativas; }
+  int clockChecks() const { return Global_isTimeUpdated_count_tentativas; }
   bool Global_podeGetOnlineCommand = false;
-  bool enviarLogPlayerOnlineCommand_running = false;
+  bool playLogUploadRunning() const { return enviarLogPlayerOnlineCommand_running; }
   bool enviarLogException_running = false;
 
   // ---- device facts
@@ -100,14 +108,14 @@ class Upkeep {
 
   // ---- alarms
   bool Global_AlarmSuportado = false;
-  bool Global_podeReceberAlarms = false;
-  bool Global_AlarmConfigurados = false;
-  AlarmRegistration Global_AlarmRegistrados = AlarmRegistration::None;
-  bool Global_Alarm_can_setExact = true;
-  std::map<int, AlarmRecord> Global_Alarms;
+  bool alarmsConfigured() const { return Global_AlarmConfigurados; }
+  AlarmRegistration alarmRegistration() const { return Global_AlarmRegistrados; }
+  bool exactAlarmsAllowed() const { return Global_Alarm_can_setExact; }
 
   // ---- idle queue
   std::deque<Task> Global_FuncoesASeremChamadasEmIDLE;
+  // A task for the next idle moment.
+  void whenIdle(Task task) { Global_FuncoesASeremChamadasEmIDLE.push_back(std::move(task)); }
   int64_t Global_IDLE_Timer = 0;  // the idle deadline, monotonic ms: a clock correction does not move it
 
   // ---- screen geometry and orientation
@@ -116,9 +124,8 @@ class Upkeep {
   std::string Global_orientation = "default";
   std::string Global_orientation_engine = "air";
   bool Global_TVVerticalForcible = false;
-  bool Global_TVVertical = false;
+  bool tvVertical() const { return Global_TVVertical; }
   bool Global_resizeHandler_inQueue = false;
-  bool Global_resizeHandler_canRun = true;
 
   // ---- timer handles
   Delay Global_imInIDLE_delayedCall;
@@ -127,7 +134,7 @@ class Upkeep {
   Delay Global_podeGetOnlineCommand_TimeOut;
   Delay Global_traceApp_delayedCall;
   Delay Global_update_all_TimezoneInfos_delayedCall;
-  Delay Global_delayedCall_RestartOrExit;  // the fallback restart of the periodic restart
+  const Delay& restartFallback() const { return Global_delayedCall_RestartOrExit; }
   Delay Global_autoReiniciar_timeout;      // the periodic restart
 
   // ---- heartbeat and clock check
@@ -292,6 +299,27 @@ class Upkeep {
   void retryPlayerCommand(const std::string& command, const FormFields& extra, bool retry, int attempt);
   void storeScreenshotLater(std::string jpeg);
   void retryScreenshot(const std::string& screenshot, int count);
+
+  // Only the subsystem's own code reads and writes these.
+  bool Global_check_if_is_have_connection_internet_jaFezConfiguracoesIniciais = false;
+  bool Global_podeReceberAlarms = false;
+  std::map<int, AlarmRecord> Global_Alarms;
+  bool Global_resizeHandler_canRun = true;
+  bool Global_AutoRestart_At_After_Fired = false;
+  bool Global_disposeANEs_alreadyDisposed = false;
+  bool Global_started_desvincularTV = false;
+  std::string Global_AutoRestart_At_After_CurrentValue;
+  std::optional<int> Global_startOnBootHabilitado_status;
+  std::optional<int> Global_startOnWakeUpHabilitado_status;
+  bool Global_isOnlineBlocked = false;
+  int Global_isOnline_count_tentativas = 0;
+  int Global_isTimeUpdated_count_tentativas = 0;
+  bool enviarLogPlayerOnlineCommand_running = false;
+  bool Global_AlarmConfigurados = false;
+  AlarmRegistration Global_AlarmRegistrados = AlarmRegistration::None;
+  bool Global_Alarm_can_setExact = true;
+  bool Global_TVVertical = false;
+  Delay Global_delayedCall_RestartOrExit;  // the fallback restart of the periodic restart
 
   PlayerApp& app_;
   ControlRequest commandPoll_;

@@ -43,8 +43,6 @@ class Web {
   // ---- capability flags
   bool Global_canUse_Webview = false;
   bool Global_canUse_VideoInWebview = false;
-  bool Global_useGifInWebview = true;
-  bool Global_canUse_GifInWebview = true;
 
   // ---- settings
   bool Global_usarVideoInWebview = false;
@@ -56,13 +54,12 @@ class Web {
   bool Global_webview_disposed = false;
   bool Global_webview_ativado_pelomenos_uma_vez = false;
   bool Global_webview_carregou_conteudo_pelomenos_uma_vez = false;
-  bool Global_webview_cache_cleared = false;
   bool Global_JS_to_AS_Calledback = false;
   std::string Global_webview_evaluateJavascript_onShown;
   WebViewMainStage Global_webviewMainStage;
 
   // ---- timer handles
-  Delay Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
+  const Delay& pageReadyWatch() const { return Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto; }
 
   // ---- the web view host
   void ativar_webview(const std::string& url = "", bool show = false);
@@ -119,6 +116,12 @@ class Web {
   void endItemNow(ItemSlot& slot, bool almostOverToo);
   void armLiveCheck(int slot);
   void armEndAfterPlaylistChange(int slot);
+
+  // Only the subsystem's own code reads and writes these.
+  bool Global_useGifInWebview = true;
+  bool Global_canUse_GifInWebview = true;
+  bool Global_webview_cache_cleared = false;
+  Delay Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
 
   PlayerApp& app_;
   RefusedPageMessages refusedMessages_;

@@ -60,12 +60,12 @@ TEST(Boot, DefaultDeviceReachesTheEnginesInTheFirstFrameWithTheStartValues) {
   const auto t = [](const auto& v) { return traceText(v); };
   const StartValue values[] = {
       {"Global_wasAutoStarted", t(s.Global_wasAutoStarted), "false"},
-      {"Global_OSVersion", s.Global_OSVersion, "14"},
+      {"Global_OSVersion", s.osVersion(), "14"},
       {"Global_eAndroid12", t(s.Global_eAndroid12), "true"},
-      {"Global_eAndroid14", t(s.Global_eAndroid14), "true"},
+      {"Global_eAndroid14", t(s.android14()), "true"},
       {"Global_PermissionAlarmExact_waiting", t(s.Global_PermissionAlarmExact_waiting), "0"},
       {"Global_Version", s.Global_Version, "1.0.0"},
-      {"Global_VersionToURL", s.Global_VersionToURL, "1_0"},
+      {"Global_VersionToURL", s.versionToUrl(), "1_0"},
       {"Global_AppID", s.Global_AppID, "com.kerrowan.player"},
       {"stage frame rate", t(world.platform().stage.frameRate()), "12"},
       {"Global_DebugLevel", t(s.Global_DebugLevel), "4"},
@@ -74,20 +74,20 @@ TEST(Boot, DefaultDeviceReachesTheEnginesInTheFirstFrameWithTheStartValues) {
       {"Global_Status", u.Global_Status, "carregando-app"},
       {"Global_Status_antigo", u.Global_Status_antigo, "carregando-app"},
       {"Global_appIraFechar", t(static_cast<bool>(s.Global_appIraFechar)), "false"},
-      {"Global_temPermissoesNormais", t(s.Global_temPermissoesNormais), "true"},
+      {"Global_temPermissoesNormais", t(s.normalPermissions()), "true"},
       {"Global_temPermissoesEspeciais", t(s.Global_temPermissoesEspeciais), "true"},
       {"Global_temPermissoes", t(s.Global_temPermissoes), "true"},
-      {"Global_permissionFile_Active", t(s.Global_permissionFile_Active), "false"},
+      {"Global_permissionFile_Active", t(s.permissionFileActive()), "false"},
       {"Global_autoRestarted", t(s.Global_autoRestarted), "false"},
       {"Global_autoStartSupported", t(s.Global_autoStartSupported), "true"},
       {"Global_alreadyCalled _init_", t(s.Global_alreadyCalled.at("_init_")), "false"},
-      {"Global_delayed_start_the_engines", t(s.Global_delayed_start_the_engines), "false"},
+      {"Global_delayed_start_the_engines", t(s.enginesStartDelayed()), "false"},
       {"Global_isAmazon", t(s.Global_isAmazon), "false"},
       {"Global_supportRestart", t(s.Global_supportRestart), "true"},
       {"Global_supportStartOnWakeUp", t(s.Global_supportStartOnWakeUp), "true"},
       {"Global_canUse_Webview", t(w.Global_canUse_Webview), "true"},
       {"Global_canUse_VideoInWebview", t(w.Global_canUse_VideoInWebview), "true"},
-      {"Global_Android11_ou_superior", t(s.Global_Android11_ou_superior), "true"},
+      {"Global_Android11_ou_superior", t(s.android11OrLater()), "true"},
       {"Global_podeIniciarWebview", t(w.Global_podeIniciarWebview), "true"},
       {"Global_MediaPlayer_recriarOnPlay", t(pl.Global_MediaPlayer_recriarOnPlay), "false"},
       {"Global_MediaPlayerVideoDisponivel", t(pl.Global_MediaPlayerVideoDisponivel), "true"},
@@ -133,7 +133,7 @@ TEST(Boot, DelayedDeviceFamilyTurnsSixTimesAndStartsTheEngines26sLater) {
 
   PlayerApp app(world.platform());
   world.runFor(kFirstFrame);
-  EXPECT_TRUE(app.shell.Global_delayed_start_the_engines);
+  EXPECT_TRUE(app.shell.enginesStartDelayed());
   EXPECT_FALSE(app.shell.Global_engines_started);
 
   const double start = world.now();
@@ -171,7 +171,7 @@ TEST(Boot, OtherMembersOfTheFamilyStartAtOnce) {
     PlayerApp app(world.platform());
     world.runFor(kFirstFrame);
     EXPECT_TRUE(app.shell.Global_engines_started) << c.name;
-    EXPECT_FALSE(app.shell.Global_delayed_start_the_engines) << c.name;
+    EXPECT_FALSE(app.shell.enginesStartDelayed()) << c.name;
   }
 }
 
@@ -297,15 +297,15 @@ TEST(Boot, DeviceCases) {
     world.runFor(kFirstFrame);
     const auto& s = app.shell;
     EXPECT_EQ(s.Global_eAndroid12, c.android12) << c.name;
-    EXPECT_EQ(s.Global_eAndroid14, c.android14) << c.name;
+    EXPECT_EQ(s.android14(), c.android14) << c.name;
     EXPECT_EQ(app.web.Global_canUse_Webview, c.webView) << c.name;
     EXPECT_EQ(app.web.Global_canUse_VideoInWebview, c.videoInWebView) << c.name;
     EXPECT_EQ(s.Global_Android5_ou_superior, c.android5) << c.name;
-    EXPECT_EQ(s.Global_Android11_ou_superior, c.android11) << c.name;
+    EXPECT_EQ(s.android11OrLater(), c.android11) << c.name;
     EXPECT_EQ(app.players.Global_MediaPlayer_recriarOnPlay, c.recreateOnPlay) << c.name;
     EXPECT_EQ(app.players.Global_MediaPlayerVideo == MediaPlayerVideoField::Placeholder, c.recreateOnPlay) << c.name;
-    EXPECT_EQ(s.Global_temPermissoesNormais, c.storageAtStart) << c.name;
-    EXPECT_EQ(s.Global_permissionFile_Active, !c.storageAtStart) << c.name;
+    EXPECT_EQ(s.normalPermissions(), c.storageAtStart) << c.name;
+    EXPECT_EQ(s.permissionFileActive(), !c.storageAtStart) << c.name;
     EXPECT_TRUE(s.Global_engines_started) << c.name;
   }
 }
@@ -316,11 +316,11 @@ TEST(Boot, StoragePermissionGrantedLaterSettlesTheStorageFlag) {
   SimWorld world(profile);
   PlayerApp app(world.platform());
   world.runFor(kFirstFrame);
-  ASSERT_TRUE(app.shell.Global_permissionFile_Active);
+  ASSERT_TRUE(app.shell.permissionFileActive());
   world.platform().permissions.requestStorage();  // the permission flow asks; the user grants
   world.runFor(5);
-  EXPECT_TRUE(app.shell.Global_temPermissoesNormais);
-  EXPECT_FALSE(app.shell.Global_permissionFile_Active);
+  EXPECT_TRUE(app.shell.normalPermissions());
+  EXPECT_FALSE(app.shell.permissionFileActive());
 }
 
 TEST(Boot, ExactAlarmPermissionBelowAndroid14) {

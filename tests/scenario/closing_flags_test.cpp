@@ -140,7 +140,7 @@ TEST(ClosingFlags, ExitClosesTheTelemetryAndDisposesTheWebViewOnce) {
   rig.at(4);
   EXPECT_EQ(rig.exits.size(), 2u);
   EXPECT_TRUE(rig.world.platform().webView.disposed());
-  EXPECT_TRUE(rig.app.upkeep.Global_disposeANEs_alreadyDisposed);
+  EXPECT_TRUE(rig.app.upkeep.extensionsDisposed());
 }
 
 }  // namespace

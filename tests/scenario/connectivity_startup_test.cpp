@@ -64,7 +64,7 @@ TEST(ConnectivityAtStart, OfflineOnlyAfterMoreThanFiveFailuresInARow) {
   ASSERT_TRUE(app.upkeep.Global_isOnline);
   world.backend->http.addFault("ping.html", Fault::refused());
   world.runFor(10 + 5 * 4 + 1);  // the next check after 10 s, then four more 5 s apart
-  EXPECT_EQ(app.upkeep.Global_isOnline_count_tentativas, 5);
+  EXPECT_EQ(app.upkeep.pingFailures(), 5);
   EXPECT_TRUE(app.upkeep.Global_isOnline);
   world.runFor(5);
   EXPECT_FALSE(app.upkeep.Global_isOnline);

@@ -64,7 +64,7 @@ TEST(ItemPause, AnActivationDoesNotReleaseATimelineHold) {
   r.send(AppStateType::Activate);
   EXPECT_TRUE(r.stillOnScreenFor(30)) << "neither the activation nor the resume 5 s later releases it";
   EXPECT_TRUE(timersHeld());
-  EXPECT_EQ(r.engine().Global_itemHold, Engine::ItemHold::Timeline);
+  EXPECT_EQ(r.engine().itemHold(), Engine::ItemHold::Timeline);
   r.engine().resumeTimeline();
   EXPECT_FALSE(paused(held.delayedcall));
   EXPECT_EQ(r.show.nextChange(15).first, "b");
@@ -77,9 +77,9 @@ TEST(ItemPause, TheResumeFiveSecondsAfterAnActivationNeedsTheFront) {
   r.send(AppStateType::Activate);
   r.show.app->shell.ignoreActiveteDesativateEvent = false;
   r.show.world.runFor(4.9);
-  EXPECT_EQ(r.engine().Global_itemHold, Engine::ItemHold::AppState);
+  EXPECT_EQ(r.engine().itemHold(), Engine::ItemHold::AppState);
   r.show.world.runFor(0.2);
-  EXPECT_EQ(r.engine().Global_itemHold, Engine::ItemHold::None);
+  EXPECT_EQ(r.engine().itemHold(), Engine::ItemHold::None);
 }
 
 // A 10 s item: a fresh budget of 70 s at the tick that takes it, the quick add 72 s later, the
@@ -117,7 +117,7 @@ TEST(AntiFreeze, BudgetArithmetic) {
     engine.anti_item_freeze_handler_start();
     w.runFor(3.01);  // the first tick takes the item
     const double taken = w.world.now();
-    ASSERT_EQ(engine.Global_antiItemFreezerHandler_current_item_timing_total, 70);
+    ASSERT_EQ(engine.antiFreezeItemSeconds(), 70);
     double quickAdd = -1, restart = -1;
     while (w.world.now() - taken < 200 && restart < 0) {
       if (c.during) c.during(w, w.world.now() - taken);

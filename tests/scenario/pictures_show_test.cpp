@@ -335,7 +335,7 @@ TEST(Pictures, TheSlotPollFollowsTheItemAddedAfterItsTimeOut) {
   EXPECT_EQ(show.onScreen(), "");
   ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 3));
   EXPECT_EQ(engine.getCurrentPlayingItem(), 1);
-  EXPECT_EQ(engine.Global_playProximoItem_Interval_indexDoItem, 1);
+  EXPECT_EQ(engine.playNextPollSlot(), 1);
 }
 
 }  // namespace

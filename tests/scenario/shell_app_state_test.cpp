@@ -72,7 +72,7 @@ TEST(AppState, BackgroundCases) {
     r.w.runFor(10);
     EXPECT_NEAR(r.exitAfter(), c.wantExit, 0.05);
     EXPECT_EQ(r.alarmsKept(), c.wantAlarms);
-    EXPECT_EQ(r.shell().Global_isLocked, c.wantLockedIdle);
+    EXPECT_EQ(r.shell().lockedIdle(), c.wantLockedIdle);
     EXPECT_EQ(!r.restarts.empty(), c.wantRestart);
     EXPECT_FALSE(r.shell().Global_isForeground);
   }
@@ -86,7 +86,7 @@ TEST(AppState, TheLockedIdleStateRestartsAtTheNextEvent) {
     StateRig r(profile);
     r.w.upkeep().Global_autoStartHabilitado_status = 3;
     r.send(AppStateType::Background, AppStateCode::Lock);
-    ASSERT_TRUE(r.shell().Global_isLocked);
+    ASSERT_TRUE(r.shell().lockedIdle());
     EXPECT_TRUE(r.shell().Global_appIraFechar);
     EXPECT_TRUE(r.w.upkeep().Global_appIraReiniciar);
     EXPECT_EQ(r.w.world.platform().stage.frameRate(), 5);

@@ -181,7 +181,7 @@ TEST(StartupBootScreen, StoredColoursApplyAtInit) {
   EXPECT_EQ(shell.Global_currentBGColor, 0x102030u);
   EXPECT_EQ(shell.Global_currentBGColorOpacity, 0.5);
   EXPECT_EQ(shell.Global_currentTextColor, 0x00FF00u);
-  EXPECT_EQ(shell.Global_currentBGInicialOpacity, 1) << "no bgimageopacity stored: unchanged";
+  EXPECT_EQ(shell.bootBackgroundOpacity(), 1) << "no bgimageopacity stored: unchanged";
   const auto fill = std::dynamic_pointer_cast<RectNode>(run.layer("00")->children().front());
   ASSERT_TRUE(fill);
   EXPECT_EQ(fill->color(), 0x102030u);

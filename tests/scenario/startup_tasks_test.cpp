@@ -149,7 +149,7 @@ TEST(StartupFirstItem, TriggerWaitsForEverySubPlaylistOrTwentyOneTicks) {
     run.runFor(25);
     EXPECT_NEAR(firedAt(run), c.firesAt, kTolerance) << c.name;
     EXPECT_FALSE(run.app->shell.interval_checkNumSubXMLsCarregados) << c.name;
-    EXPECT_EQ(run.app->shell.count_interval_checkNumSubXMLsCarregados, 0) << c.name;
+    EXPECT_EQ(run.app->shell.firstItemChecks(), 0) << c.name;
   }
 }
 
@@ -217,7 +217,7 @@ TEST(StartupFirstItem, DelayedDeviceFamilyWarmsUpOverThirteenSeconds) {
   profile.display.heightPx = 1920;
   StartupRig run(profile);
   run.runFor(test::kFirstFrame + 1.5);
-  ASSERT_TRUE(run.app->shell.Global_delayed_start_the_engines);
+  ASSERT_TRUE(run.app->shell.enginesStartDelayed());
   playlistLoaded(run, 0, 0);
   run.runFor(20);
   std::vector<std::pair<int, double>> warmUp;
@@ -238,17 +238,17 @@ TEST(StartupFirstItem, ForcedTimelineStartUntilTheTimelineRuns) {
   auto& engine = run.app->engine;
   auto& shell = run.app->shell;
   run.runFor(test::kFirstFrame + 9.9);
-  EXPECT_FALSE(engine.createTimeline_interval);
+  EXPECT_FALSE(engine.createTimelineWait());
   run.runFor(0.2);
-  EXPECT_TRUE(isLive(engine.createTimeline_interval));
+  EXPECT_TRUE(isLive(engine.createTimelineWait()));
   engine.Global_arrayChildrens[0].disposed = -1;  // an add operation has loaded slot 0
   engine.Global_arrayChildrens[0].carregado = true;
   run.runFor(1);
   EXPECT_TRUE(engine.Global_TimelineIniciada);
-  EXPECT_FALSE(engine.createTimeline_interval);
-  EXPECT_TRUE(isLive(shell.interval_forceTimelinePlay));
+  EXPECT_FALSE(engine.createTimelineWait());
+  EXPECT_TRUE(isLive(shell.forcedTimelinePlay()));
   run.runFor(9);
-  EXPECT_FALSE(shell.interval_forceTimelinePlay) << "stopped for good at its next tick";
+  EXPECT_FALSE(shell.forcedTimelinePlay()) << "stopped for good at its next tick";
 }
 
 TEST(StartupFirstItem, ForcedTimelineStartStopsWhileARestartIsPending) {
@@ -256,8 +256,8 @@ TEST(StartupFirstItem, ForcedTimelineStartStopsWhileARestartIsPending) {
   run.runFor(test::kFirstFrame + 5);
   run.app->upkeep.Global_appIraReiniciar = true;
   run.runFor(5.1);
-  EXPECT_FALSE(run.app->shell.interval_forceTimelinePlay);
-  EXPECT_FALSE(run.app->engine.createTimeline_interval);
+  EXPECT_FALSE(run.app->shell.forcedTimelinePlay());
+  EXPECT_FALSE(run.app->engine.createTimelineWait());
 }
 
 TEST(StartupFirstItem, RemoteCommandGateOpensThirtySecondsAfterStart) {

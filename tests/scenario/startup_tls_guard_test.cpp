@@ -63,13 +63,13 @@ TEST(StartupTlsGuard, AStartUpUnpairingOverPlainHttpIsRefusedInTheSecuredModes) 
     EXPECT_TRUE(g.firstRequestsWentOverHttp());
     auto& app = *g.rig.app;
     if (mode == 0) {
-      EXPECT_TRUE(app.upkeep.Global_started_desvincularTV);
+      EXPECT_TRUE(app.upkeep.unpairingStarted());
       EXPECT_FALSE(g.rig.read("config.xml"));
       EXPECT_EQ(g.refusals(), 0u);
       continue;
     }
     EXPECT_EQ(g.refusals(), 1u);
-    EXPECT_FALSE(app.upkeep.Global_started_desvincularTV);
+    EXPECT_FALSE(app.upkeep.unpairingStarted());
     EXPECT_FALSE(app.shell.Global_appIraFechar);
     EXPECT_EQ(g.lost(), "");
     EXPECT_TRUE(app.playlist.Global_XMLPrincipalCarregado) << "the cached list is walked, as after a failed load";

@@ -57,7 +57,7 @@ TEST(SyncFirstLoad, RestartWithTheServerDownFallsBackToTheCachedCopies) {
       continue;
     }
     ASSERT_TRUE(rig.runUntil([&] { return app.playlist.Global_XMLPrincipalCarregado; }, 10));
-    EXPECT_EQ(app.playlist.Global_numItemsInXMLPrincipal, 1);
+    EXPECT_EQ(app.playlist.mainItemCount(), 1);
     EXPECT_EQ(MainPlaylist(app.playlist.Global_XMLPrincipal).items().front().hash(), "p1");
     EXPECT_EQ(app.players.Global_ContentScaleMode, "exactFit") << "the cached list's settings are applied";
     rig.runFor(1);

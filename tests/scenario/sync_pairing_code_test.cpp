@@ -49,7 +49,7 @@ TEST(SyncPairingCode, WaitsForTheNetwork) {
   SyncRig rig;
   rig.world->server.reply("ping", server::ContentServer::text(200, "someone else's page"));
   rig.runFor(30);
-  EXPECT_TRUE(rig.app->playlist._requestCodigoCurtaParaEssaTV_Called);
+  EXPECT_TRUE(rig.app->playlist.pairingCodeRequested());
   EXPECT_EQ(rig.requestsTo("generatecode"), 0u);
   EXPECT_EQ(rig.statusLine(), rig.text("GERANDO_CODIGO"));
   rig.world->server.reply("ping", server::ContentServer::text(200, "KRW ping"));

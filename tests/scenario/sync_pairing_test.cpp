@@ -52,9 +52,9 @@ TEST(SyncPairing, FreshScreenShowsItsCodeAndPlaysOnceThePairedListArrives) {
   EXPECT_NE(config->find("<audio>0</audio>"), std::string::npos);
   EXPECT_EQ(app.players.Global_audioHabilitado_status, 0);
   EXPECT_TRUE(app.playlist.Global_XMLPrincipalCarregado) << "the caching walk has started";
-  EXPECT_EQ(app.playlist.Global_numItemsInXMLPrincipal, 2);
+  EXPECT_EQ(app.playlist.mainItemCount(), 2);
   EXPECT_EQ(app.upkeep.Global_Status, "carregando-timeline");
-  EXPECT_EQ(app.playlist.Global_currentInterval_carregarXMLPrincipalInterval, 120) << "the poll is armed";
+  EXPECT_EQ(app.playlist.pollPeriod(), 120) << "the poll is armed";
 
   const auto cached = rig.read("cache_principal.xml");
   EXPECT_EQ(cached->rfind("<?xml", 0), std::string::npos) << "the cached list has no declaration";

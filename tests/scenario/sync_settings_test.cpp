@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 
 #include "SyncRig.h"
@@ -20,7 +21,7 @@ struct Setting {
 
 template <class T>
 std::function<std::string(PlayerApp&)> field(T PlayerApp::*subsystem, auto member) {
-  return [subsystem, member](PlayerApp& app) { return traceText((app.*subsystem).*member); };
+  return [subsystem, member](PlayerApp& app) { return traceText(std::invoke(member, app.*subsystem)); };
 }
 
 // Every setting the server sends reaches the stored configuration and its setter.
@@ -39,7 +40,7 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
       {"bgcolor", "0x102030", field(&PlayerApp::shell, &Shell::Global_currentBGColor), "1056816"},
       {"bgcoloropacity", "0.5", field(&PlayerApp::shell, &Shell::Global_currentBGColorOpacity), "0.5"},
       {"textcolor", "16772608", field(&PlayerApp::shell, &Shell::Global_currentTextColor), "16772608"},
-      {"bgimageopacity", "0.25", field(&PlayerApp::shell, &Shell::Global_currentBGInicialOpacity), "0.25"},
+      {"bgimageopacity", "0.25", field(&PlayerApp::shell, &Shell::bootBackgroundOpacity), "0.25"},
       {"appworkingmode", "2", field(&PlayerApp::shell, &Shell::Global_appWorkingMode_status), "2"},
       {"screensaver", "600", field(&PlayerApp::engine, &Engine::ScreenSaverTime), "600"},
       {"lang", "en_US", field(&PlayerApp::web, &Web::Global_TVLang), "en_US"},
@@ -50,13 +51,13 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
       {"usarvideoinwebview", "0", field(&PlayerApp::web, &Web::Global_usarVideoInWebview), "false"},
       // Kept as the number it reads, so that the next list with the same text changes nothing.
       {"autoreiniciar", "1.5", field(&PlayerApp::upkeep, &Upkeep::Global_autoReiniciar_tempo), "1.5"},
-      {"autorestart_at_after", "03:00", field(&PlayerApp::upkeep, &Upkeep::Global_AutoRestart_At_After_CurrentValue), "03:00"},
+      {"autorestart_at_after", "03:00", field(&PlayerApp::upkeep, &Upkeep::scheduledRestartSetting), "03:00"},
       {"webviewbg", "0xFF000000", field(&PlayerApp::web, &Web::Global_webview_backgroundColor), "4278190080"},
       {"orientacao", "rotated_right", field(&PlayerApp::upkeep, &Upkeep::Global_orientation), "rotated_right"},
       {"orientation_engine", "app", field(&PlayerApp::upkeep, &Upkeep::Global_orientation_engine), "app"},
       {"usargpu", "0", field(&PlayerApp::players, &Players::Global_usarStageVideo), "false"},
       {"usarreproducaootimizada", "1", field(&PlayerApp::players, &Players::Global_usarReproducaoOtimizada), "true"},
-      {"updatexmlfrequencymode", "fixed", field(&PlayerApp::playlist, &Playlist::Global_updateXMLFrequencyMode), "fixed"},
+      {"updatexmlfrequencymode", "fixed", field(&PlayerApp::playlist, &Playlist::pollFrequencyMode), "fixed"},
       {"usarwebview", "1", {}},
       {"lastversion", "2.0.0", {}},
       {"lastversionpath", "http://files.example/player-2.0.0.apk", {}},
@@ -115,7 +116,7 @@ TEST(SyncSettings, MissingAndUnreadableValuesTakeTheirFallbacks) {
   EXPECT_FALSE(app.players.Global_usarStageVideo) << "only \"1\" switches the video plane on";
   EXPECT_EQ(app.shell.Global_currentBGColor, 0u) << "a colour with \"#\" reads 0";
   EXPECT_EQ(app.engine.ScreenSaverTime, 30) << "a screensaver time below 6 s becomes 30";
-  EXPECT_EQ(app.playlist.Global_updateXMLFrequencyMode, "auto");
+  EXPECT_EQ(app.playlist.pollFrequencyMode(), "auto");
   EXPECT_EQ(app.engine.Global_onListUpdateBehavior, "continue");
   EXPECT_TRUE(std::isnan(app.upkeep.Global_autoReiniciar_tempo)) << "no periodic restart";
 }

@@ -110,10 +110,10 @@ TEST(SyncStartup, AnEmptyPairedListIsCachedAndWaitedOut) {
     }
     EXPECT_EQ(rig.statusLine(), rig.text(c.message) + "...");
     EXPECT_EQ(app.upkeep.Global_Status, c.status);
-    EXPECT_EQ(app.playlist.Global_XMLPrincipal_TentativasDeCarregamento, -2);
+    EXPECT_EQ(app.playlist.mainLoadAttempts(), -2);
     rig.runFor(5.1);
     EXPECT_EQ(rig.requestsTo("xml"), 2u);
-    EXPECT_EQ(app.playlist.Global_XMLPrincipal_TentativasDeCarregamento, -2) << "the counter moves between -2 and -1";
+    EXPECT_EQ(app.playlist.mainLoadAttempts(), -2) << "the counter moves between -2 and -1";
     EXPECT_EQ(app.upkeep.Global_Status, c.status);
     EXPECT_FALSE(app.playlist.Global_XMLPrincipalCarregado);
   }

@@ -70,7 +70,7 @@ TEST(Telemetry, SwitchFileCases) {
   for (const auto& c : cases) {
     TelemetryRun run(c.files);
     auto& shell = run.app->shell;
-    EXPECT_EQ(shell.Global_telemetryInFileEnabled, c.on) << c.name;
+    EXPECT_EQ(shell.telemetryInFile(), c.on) << c.name;
     EXPECT_EQ(shell.Global_myTrace_Enabled, c.on) << c.name;
     EXPECT_EQ(std::filesystem::exists(run.telemetryFile(1)), c.on) << c.name;
     if (!c.on) continue;
@@ -85,7 +85,7 @@ TEST(Telemetry, NextFreeNumberOfTheDay) {
   SimWorld probe;
   const std::string day = localDayText(probe.platform().clock.wallMs());
   TelemetryRun run(Files{{"telemetry.txt", kCode}, {"telemetry/" + day + "_1.txt", "old"}, {"telemetry/" + day + "_2.txt", "old"}});
-  EXPECT_EQ(run.app->shell.Global_telemetryInFile_File, "telemetry/" + day + "_3.txt");
+  EXPECT_EQ(run.app->shell.telemetryFile(), "telemetry/" + day + "_3.txt");
   EXPECT_EQ(readFile(run.telemetryFile(1)), "old");
   EXPECT_TRUE(std::filesystem::exists(run.telemetryFile(3)));
 }
@@ -107,9 +107,9 @@ TEST(Telemetry, TheCodeIsASetting) {
   PlayerSettings settings;
   settings.telemetrySwitchCode = "site-code-1";
   TelemetryRun builtIn(Files{{"telemetry.txt", kCode}}, settings);
-  EXPECT_FALSE(builtIn.app->shell.Global_telemetryInFileEnabled);
+  EXPECT_FALSE(builtIn.app->shell.telemetryInFile());
   TelemetryRun own(Files{{"telemetry.txt", "site-code-1"}}, settings);
-  EXPECT_TRUE(own.app->shell.Global_telemetryInFileEnabled);
+  EXPECT_TRUE(own.app->shell.telemetryInFile());
 }
 
 TEST(Telemetry, WaitsUntilThePermissionsAreSettled) {
@@ -121,10 +121,10 @@ TEST(Telemetry, WaitsUntilThePermissionsAreSettled) {
   writeFile(world.storageBase() + "/shared/AndroiAppKerrowan/telemetry.txt", kCode);
   PlayerApp app(world.platform());
   world.runFor(10);
-  EXPECT_FALSE(app.shell.Global_telemetryInFileEnabled);
+  EXPECT_FALSE(app.shell.telemetryInFile());
   app.shell.Global_temPermissoes = true;  // the permission flow settles the gate
   world.runFor(0.3);
-  EXPECT_TRUE(app.shell.Global_telemetryInFileEnabled);
+  EXPECT_TRUE(app.shell.telemetryInFile());
 }
 
 TEST(Telemetry, ClosedFileTakesNoMoreLines) {

@@ -41,7 +41,7 @@ struct AlarmRig {
 TEST(Alarms, ExactModeSetsFourAlarmsAndMovesThemForwardSoNoneFiresWhileThePlayerLives) {
   AlarmRig r(exactDevice());
   r.w.runFor(3 * 3600);
-  EXPECT_TRUE(r.upkeep().Global_Alarm_can_setExact);
+  EXPECT_TRUE(r.upkeep().exactAlarmsAllowed());
   EXPECT_TRUE(r.log(Kind::Fired).empty()) << "no alarm fires while the player lives";
   for (const auto& [id, seconds] : std::vector<std::pair<int, int>>{{1, 100}, {2, 630}, {3, 1840}, {4, 3650}}) {
     SCOPED_TRACE(id);
@@ -64,7 +64,7 @@ TEST(Alarms, ExactModeSetsFourAlarmsAndMovesThemForwardSoNoneFiresWhileThePlayer
 TEST(Alarms, InexactModeSetsOnlyAlarmOneWhichFiresAboutEveryHundredSecondsAndIsSetAgain) {
   AlarmRig r;  // Android 14: inexact
   r.w.runFor(3600);
-  EXPECT_FALSE(r.upkeep().Global_Alarm_can_setExact);
+  EXPECT_FALSE(r.upkeep().exactAlarmsAllowed());
   for (int id : {2, 3, 4}) EXPECT_TRUE(r.log(Kind::Set, id).empty()) << id;
   const auto fired = r.log(Kind::Fired, 1);
   const auto sets = r.log(Kind::Set, 1);
@@ -97,7 +97,7 @@ TEST(Alarms, EventsAreIgnoredDuringTheFirstThirtyFiveSecondsAndWhileARegistratio
   r.w.runFor(1);
   EXPECT_EQ(r.w.tracesWith("_AlarmManager_alarmHandler: ignored"), 2u) << "state 0 again";
   r.w.runFor(30);
-  ASSERT_EQ(r.upkeep().Global_AlarmRegistrados, AlarmRegistration::Registered);
+  ASSERT_EQ(r.upkeep().alarmRegistration(), AlarmRegistration::Registered);
   r.upkeep()._AlarmManager_register_alarm(1, alarmUid(1), 100);
   r.alarms().fireAlarm(1);
   r.w.runFor(1);
@@ -110,7 +110,7 @@ TEST(Alarms, AutoMonitorOffBeforeOrDuringTheRegistrationLeavesNoAlarm) {
     r.upkeep().Global_autoMonitor_status = 0;
     r.w.runFor(120);
     EXPECT_TRUE(r.log(Kind::Set).empty());
-    EXPECT_TRUE(r.upkeep().Global_AlarmConfigurados);
+    EXPECT_TRUE(r.upkeep().alarmsConfigured());
   }
   AlarmRig r(exactDevice());
   r.w.runFor(19);  // the set-up waits for the permission's answer; alarms 1 and 2 are set
@@ -118,7 +118,7 @@ TEST(Alarms, AutoMonitorOffBeforeOrDuringTheRegistrationLeavesNoAlarm) {
   r.upkeep()._AlarmManager_cancel_all_alarms();
   r.w.runFor(120);
   EXPECT_TRUE(r.alarms().alarms().empty()) << "the remaining alarms are not set";
-  EXPECT_EQ(r.upkeep().Global_AlarmRegistrados, AlarmRegistration::None);
+  EXPECT_EQ(r.upkeep().alarmRegistration(), AlarmRegistration::None);
   r.upkeep()._AlarmManager_register_all_alarms();
   r.w.runFor(30);
   EXPECT_EQ(r.alarms().alarms().size(), 4u);
@@ -130,10 +130,10 @@ TEST(Alarms, AnUnansweredExactPermissionHoldsTheSetUpForAtMostFiftySecondsThenGo
   profile.permissionAnswers["android.permission.SCHEDULE_EXACT_ALARM"] = PermissionAnswer::NeverAnswer;
   AlarmRig r(profile);
   r.w.runFor(20);
-  EXPECT_FALSE(r.upkeep().Global_AlarmConfigurados);
+  EXPECT_FALSE(r.upkeep().alarmsConfigured());
   r.w.runFor(31);
-  EXPECT_TRUE(r.upkeep().Global_AlarmConfigurados);
-  EXPECT_FALSE(r.upkeep().Global_Alarm_can_setExact);
+  EXPECT_TRUE(r.upkeep().alarmsConfigured());
+  EXPECT_FALSE(r.upkeep().exactAlarmsAllowed());
   r.w.runFor(60);
   EXPECT_EQ(r.alarms().alarms().size(), 1u);
 }

@@ -104,8 +104,8 @@ TEST(Appliers, APlaylistWithoutTheElementsTurnsTheirSettingsOff) {
   EXPECT_EQ(app.store.Global_FileIntegrityChecker, 0);
   EXPECT_EQ(app.engine.Global_onListUpdateBehavior, "continue");
   EXPECT_EQ(app.upkeep.Global_autoStartHabilitado_status, 0);
-  EXPECT_EQ(app.upkeep.Global_startOnBootHabilitado_status, 0);
-  EXPECT_EQ(app.upkeep.Global_startOnWakeUpHabilitado_status, 0);
+  EXPECT_EQ(app.upkeep.startOnBootStatus(), 0);
+  EXPECT_EQ(app.upkeep.startOnWakeUpStatus(), 0);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST(RemoteCommands, EveryCommandTable) {
     w.runFor(15);
     EXPECT_EQ(rig.restarts(), c.restarts);
     EXPECT_EQ(!w.fileExists("cache/imagem/a.jpg"), c.cacheWiped);
-    EXPECT_EQ(w.upkeep().Global_started_desvincularTV, c.unpaired);
+    EXPECT_EQ(w.upkeep().unpairingStarted(), c.unpaired);
     EXPECT_EQ(w.sentTo("putscreenshot").size(), c.screenshots);
   }
 }
@@ -208,7 +208,7 @@ TEST(RemoteCommands, UnpairAndReloadNeedAPairedOrPlayingScreen) {
     });
     w.runFor(15);  // 47 s: the command
     if (std::string(c.command) == "desvincular") {
-      EXPECT_EQ(w.upkeep().Global_started_desvincularTV, c.acts);
+      EXPECT_EQ(w.upkeep().unpairingStarted(), c.acts);
     } else {
       EXPECT_EQ(mainPolls, c.acts ? 1 : 0);
       w.runFor(100);  // 147 s: the period of 120 s ran out at 120 s, or goes on from the reload
@@ -392,7 +392,7 @@ TEST(CommandPoll, DestructiveCommandsOverPlainHttpTable) {
     const size_t tracesBefore = w.tracesWith("came over plain http");
     rig.startPolling();
     w.runFor(1);
-    EXPECT_EQ(rig.acks().size() + (w.upkeep().Global_started_desvincularTV ? 1 : 0), c.runs ? 1u : 0u);
+    EXPECT_EQ(rig.acks().size() + (w.upkeep().unpairingStarted() ? 1 : 0), c.runs ? 1u : 0u);
     EXPECT_EQ(w.tracesWith("came over plain http") - tracesBefore, c.runs ? 0u : 1u);
     if (!c.runs) {
       EXPECT_TRUE(w.upkeep().Global_podeGetOnlineCommand) << "a refused command does not close the gate";

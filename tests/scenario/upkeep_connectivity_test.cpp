@@ -64,7 +64,7 @@ TEST(Connectivity, PeriodsAndFlagsAfterEachKindOfAnswer) {
     ASSERT_GE(periods.size(), 2u) << c.name;
     for (double p : periods) EXPECT_NEAR(p, c.period + 0.05, 0.01) << c.name;  // the period after the round trip
     EXPECT_EQ(w.upkeep().Global_isOnline, c.online) << c.name;
-    EXPECT_EQ(w.upkeep().Global_isOnlineBlocked, c.blocked) << c.name;
+    EXPECT_EQ(w.upkeep().onlineBlocked(), c.blocked) << c.name;
   }
 }
 
@@ -115,10 +115,10 @@ TEST(Connectivity, FiveFailuresLeaveTheFlagAndTheSixthGoesOffline) {
   ASSERT_TRUE(w.upkeep().Global_isOnline);
   w.world.backend->http.addFault("/ping.html", Fault::refused());
   w.runFor(10 + 4 * 5.05 + 1);
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 5);
+  EXPECT_EQ(w.upkeep().pingFailures(), 5);
   EXPECT_TRUE(w.upkeep().Global_isOnline);
   w.runFor(5.1);
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 6);
+  EXPECT_EQ(w.upkeep().pingFailures(), 6);
   EXPECT_FALSE(w.upkeep().Global_isOnline);
 }
 
@@ -130,13 +130,13 @@ TEST(Connectivity, SixFailuresBeforeAnyGoodAnswerStartUpAtOnce) {
   w.world.backend->http.addFault("/ping.html", Fault::refused());
   w.boot();
   w.runFor(5 * 5.05 - 0.5);
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 5);
+  EXPECT_EQ(w.upkeep().pingFailures(), 5);
   EXPECT_FALSE(w.app->shell.Global_alreadyCalled["_init_"]);
-  EXPECT_FALSE(w.upkeep().Global_AlarmConfigurados);
+  EXPECT_FALSE(w.upkeep().alarmsConfigured());
   w.runFor(1);
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 6);
+  EXPECT_EQ(w.upkeep().pingFailures(), 6);
   EXPECT_TRUE(w.app->shell.Global_alreadyCalled["_init_"]);
-  EXPECT_TRUE(w.upkeep().Global_AlarmConfigurados);
+  EXPECT_TRUE(w.upkeep().alarmsConfigured());
 }
 
 TEST(Connectivity, FailuresAreCountedAcrossForeignAnswersAndOnlyAGoodAnswerResetsThem) {
@@ -150,20 +150,20 @@ TEST(Connectivity, FailuresAreCountedAcrossForeignAnswersAndOnlyAGoodAnswerReset
   auto& http = w.world.backend->http;
   const auto fault = http.addFault("/ping.html", Fault::refused(), 3);
   w.runFor(10 + 2 * 5 + 1);  // three failures
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 3);
+  EXPECT_EQ(w.upkeep().pingFailures(), 3);
   EXPECT_TRUE(w.upkeep().Global_isOnline) << "three failures leave it online";
   http.removeFault(fault);
   w.runFor(5);  // the foreign answer
   EXPECT_FALSE(w.upkeep().Global_isOnline);
-  EXPECT_TRUE(w.upkeep().Global_isOnlineBlocked);
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 3);
+  EXPECT_TRUE(w.upkeep().onlineBlocked());
+  EXPECT_EQ(w.upkeep().pingFailures(), 3);
   w.runFor(30);  // the server error
-  EXPECT_TRUE(w.upkeep().Global_isOnlineBlocked) << "a refused status changes nothing but the host";
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 3);
+  EXPECT_TRUE(w.upkeep().onlineBlocked()) << "a refused status changes nothing but the host";
+  EXPECT_EQ(w.upkeep().pingFailures(), 3);
   w.runFor(15);  // good again
   EXPECT_TRUE(w.upkeep().Global_isOnline);
-  EXPECT_FALSE(w.upkeep().Global_isOnlineBlocked);
-  EXPECT_EQ(w.upkeep().Global_isOnline_count_tentativas, 0);
+  EXPECT_FALSE(w.upkeep().onlineBlocked());
+  EXPECT_EQ(w.upkeep().pingFailures(), 0);
 }
 
 // With an implausible clock the start-up chain waits 32 s before it hands over to _init_ itself,
@@ -181,9 +181,9 @@ TEST(Connectivity, AfterALaunchBySystemTheFirstGoodAnswerStartsInitIn25sAndTheAl
     EXPECT_FALSE(w.app->shell.Global_alreadyCalled["_init_"]);
     w.runFor(0.2);
     EXPECT_TRUE(w.app->shell.Global_alreadyCalled["_init_"]);
-    EXPECT_FALSE(w.upkeep().Global_AlarmConfigurados);
+    EXPECT_FALSE(w.upkeep().alarmsConfigured());
     w.runFor(5);
-    EXPECT_TRUE(w.upkeep().Global_AlarmConfigurados);
+    EXPECT_TRUE(w.upkeep().alarmsConfigured());
   }
 }
 
@@ -193,7 +193,7 @@ TEST(Connectivity, AfterAStartByHandTheFirstGoodAnswerStartsTheAlarmsAtOnce) {
   UpkeepWorld w(options);
   w.runFor(0.1);
   EXPECT_TRUE(w.upkeep().Global_isOnline);
-  EXPECT_TRUE(w.upkeep().Global_AlarmConfigurados);
+  EXPECT_TRUE(w.upkeep().alarmsConfigured());
 }
 
 TEST(Connectivity, AnAnswerBeforeTheEnginesStartedNeverRunsInitFromHere) {
@@ -207,7 +207,7 @@ TEST(Connectivity, AnAnswerBeforeTheEnginesStartedNeverRunsInitFromHere) {
   UpkeepWorld d(late);
   d.runFor(1);
   EXPECT_FALSE(d.app->shell.Global_engines_started);
-  EXPECT_TRUE(d.upkeep().Global_AlarmConfigurados) << "the alarm set-up does not wait for the engines";
+  EXPECT_TRUE(d.upkeep().alarmsConfigured()) << "the alarm set-up does not wait for the engines";
   d.runFor(54);
   EXPECT_TRUE(d.app->shell.Global_engines_started);
   EXPECT_FALSE(d.app->shell.Global_alreadyCalled["_init_"]) << "no _init_ 50 s after the answer";

@@ -37,7 +37,7 @@ TEST(ScreenGeometry, StartSizeComesFromTheDisplayMetrics) {
   EXPECT_EQ(w.upkeep().get_screen_height(), 1080);
   EXPECT_EQ(w.upkeep().get_hardwareScreenSize_width(), 1920);
   EXPECT_EQ(w.upkeep().get_hardwareScreenSize_height(), 1080);
-  EXPECT_FALSE(w.upkeep().Global_TVVertical) << "false until measured at 25 %";
+  EXPECT_FALSE(w.upkeep().tvVertical()) << "false until measured at 25 %";
 }
 
 // The boot screen's status line and background fill, as the start-up flow built them.
@@ -57,9 +57,9 @@ TEST(ScreenGeometry, TheVerticalFlagIsSetFromTheSizeWhenTheStartShows25Percent) 
   options.profile.display.widthPx = 1080;
   options.profile.display.heightPx = 1920;
   UpkeepWorld w(options);
-  EXPECT_FALSE(w.upkeep().Global_TVVertical);
+  EXPECT_FALSE(w.upkeep().tvVertical());
   ASSERT_TRUE(w.world.runUntil([&] { return w.app->shell.Global_LoadingProgress >= 25; }, 30));
-  EXPECT_TRUE(w.upkeep().Global_TVVertical);
+  EXPECT_TRUE(w.upkeep().tvVertical());
   EXPECT_TRUE(w.upkeep().getTVVerticalStatus());
 }
 
@@ -94,7 +94,7 @@ TEST(ScreenGeometry, UnchangedSizeLaysOutTheBootScreenOrResizesTheVideoButLeaves
   EXPECT_EQ(resizes(), 1);
   EXPECT_EQ(line->x(), 0) << "no boot-screen layout once playback began";
   EXPECT_EQ(viewportOf(w), kUntouched);
-  EXPECT_FALSE(w.upkeep().Global_TVVertical);
+  EXPECT_FALSE(w.upkeep().tvVertical());
 }
 
 TEST(ScreenGeometry, ANewSizeIsStoredAndResetsTheViewportTheVerticalFlagAndTheBootScreen) {
@@ -104,7 +104,7 @@ TEST(ScreenGeometry, ANewSizeIsStoredAndResetsTheViewportTheVerticalFlagAndTheBo
   w.world.platform().stage.resize(1080, 1920);
   EXPECT_EQ(w.upkeep().get_screen_width(), 1080);
   EXPECT_EQ(w.upkeep().get_screen_height(), 1920);
-  EXPECT_TRUE(w.upkeep().Global_TVVertical);
+  EXPECT_TRUE(w.upkeep().tvVertical());
   EXPECT_EQ(viewportOf(w), (Viewport{0, 0, 1080, 1920}));
   ASSERT_TRUE(background(w));
   EXPECT_EQ(background(w)->width(), 1080) << "the background is repainted at the new size";
@@ -122,7 +122,7 @@ TEST(ScreenGeometry, ANewSizeIsStoredAndResetsTheViewportTheVerticalFlagAndTheBo
   w.upkeep()._check_and_update_fullscreen_size(false);
   EXPECT_EQ(w.upkeep().get_screen_width(), 800);
   EXPECT_EQ(viewportOf(w), (Viewport{0, 0, 1280, 720}));
-  EXPECT_FALSE(w.upkeep().Global_TVVertical);
+  EXPECT_FALSE(w.upkeep().tvVertical());
 }
 
 struct Turn {

@@ -43,10 +43,10 @@ TEST(Heartbeat, RunsTheEngineTickOnlyOnceTheTimelineHasStarted) {
 std::vector<double> failedCheckTimes(UpkeepWorld& w, int count) {
   std::vector<double> at;
   const double start = w.world.now();
-  int seen = w.upkeep().Global_isTimeUpdated_count_tentativas;
+  int seen = w.upkeep().clockChecks();
   while (static_cast<int>(at.size()) < count - 1 && w.world.now() - start < 600) {
     w.runFor(0.5);
-    const int now = w.upkeep().Global_isTimeUpdated_count_tentativas;
+    const int now = w.upkeep().clockChecks();
     if (now != seen) at.push_back(std::round(w.world.now() - start));
     seen = now;
   }
@@ -58,7 +58,7 @@ TEST(ClockCheck, ImplausibleClockRetriesTwoSecondsApartTenTimesThenSlower) {
   options.wallStartMs = kYear2020;
   UpkeepWorld w(options);
   EXPECT_FALSE(w.upkeep().Global_isTimeUpdated);
-  EXPECT_EQ(w.upkeep().Global_isTimeUpdated_count_tentativas, 1);
+  EXPECT_EQ(w.upkeep().clockChecks(), 1);
   // Failures 2 to 10 come 2 s apart; after the 10th, 10 s, after the 11th 11 s, the 12th 12 s.
   const std::vector<double> expected = {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 30, 41, 53};
   EXPECT_EQ(failedCheckTimes(w, 14), expected);
@@ -98,9 +98,9 @@ TEST(ClockCheck, ClockCorrectedAfterThreeMinutesBecomesPlausibleAndTheSecureSche
   // The retry after the 20th failure comes 20 s after it, at most.
   w.runFor(21);
   EXPECT_TRUE(w.upkeep().Global_isTimeUpdated);
-  const int tries = w.upkeep().Global_isTimeUpdated_count_tentativas;
+  const int tries = w.upkeep().clockChecks();
   w.runFor(60);
-  EXPECT_EQ(w.upkeep().Global_isTimeUpdated_count_tentativas, tries) << "no check after the clock became plausible";
+  EXPECT_EQ(w.upkeep().clockChecks(), tries) << "no check after the clock became plausible";
   EXPECT_EQ(w.sentTo("/ping.html").back().request.url.rfind("https://", 0), 0u);
   // Once plausible, a clock set back again does not make it implausible.
   w.world.backend->clock.setWallMs(kYear2020);
@@ -116,11 +116,11 @@ TEST(ClockCheck, AlarmSetUpAtOnceOrThirtySecondsAfterABootLaunch) {
     // A foreign ping page: the connectivity check starts nothing, so only the clock check acts.
     w.world.server.reply("ping", server::ContentServer::text(200, "<html>portal</html>"));
     const bool bySystem = reason == LaunchReason::Boot;
-    EXPECT_EQ(w.upkeep().Global_AlarmConfigurados, !bySystem);
+    EXPECT_EQ(w.upkeep().alarmsConfigured(), !bySystem);
     w.runFor(29.8);
-    EXPECT_EQ(w.upkeep().Global_AlarmConfigurados, !bySystem);
+    EXPECT_EQ(w.upkeep().alarmsConfigured(), !bySystem);
     w.runFor(0.4);
-    EXPECT_TRUE(w.upkeep().Global_AlarmConfigurados);
+    EXPECT_TRUE(w.upkeep().alarmsConfigured());
   }
 }
 
@@ -156,7 +156,7 @@ TEST(ScheduledRestart, TimeOfDayAndUptimeTable) {
     std::optional<int> firedAt;
     for (double t = 0; t < c.runSeconds && !firedAt; t += 1) {
       w.runFor(1);
-      if (upkeep.Global_AutoRestart_At_After_Fired) firedAt = static_cast<int>(w.app->engine.Global_appWorking_time);
+      if (upkeep.scheduledRestartFired()) firedAt = static_cast<int>(w.app->engine.Global_appWorking_time);
     }
     EXPECT_EQ(firedAt, c.firesAtUptime) << c.name;
     EXPECT_EQ(upkeep.Global_restartAppInTransition, c.firesAtUptime.has_value()) << c.name;
@@ -175,10 +175,10 @@ TEST(ScheduledRestart, WaitsForTheSameMinuteOfALaterDay) {
   upkeep.Global_AutoRestart_At_After_AT = "07:05";
   upkeep.Global_AutoRestart_At_After_AFTER = "600";
   w.runFor(700);
-  EXPECT_FALSE(upkeep.Global_AutoRestart_At_After_Fired);
+  EXPECT_FALSE(upkeep.scheduledRestartFired());
   w.world.backend->clock.setWallMs(localWallMs(7, 4, 58, 1));
   w.runFor(5);
-  EXPECT_TRUE(upkeep.Global_AutoRestart_At_After_Fired);
+  EXPECT_TRUE(upkeep.scheduledRestartFired());
 }
 
 TEST(ScheduledRestart, SkippedWhileTheClosingFlagHoldsTheWholeMinute) {
@@ -190,7 +190,7 @@ TEST(ScheduledRestart, SkippedWhileTheClosingFlagHoldsTheWholeMinute) {
   w.runFor(75);
   w.app->shell.Global_appIraFechar = false;
   w.runFor(120);
-  EXPECT_FALSE(w.upkeep().Global_AutoRestart_At_After_Fired);
+  EXPECT_FALSE(w.upkeep().scheduledRestartFired());
   EXPECT_FALSE(w.fileExists("autorestart"));
 }
 
@@ -200,7 +200,7 @@ TEST(ScheduledRestart, TheRunItStartsDoesNotFireAgainInTheSameMinute) {
   UpkeepWorld run1(first);
   run1.upkeep().Global_AutoRestart_At_After_AT = "07:05";
   run1.runFor(12);
-  ASSERT_TRUE(run1.upkeep().Global_AutoRestart_At_After_Fired);
+  ASSERT_TRUE(run1.upkeep().scheduledRestartFired());
 
   // The next run starts from the same storage within the same minute.
   UpkeepWorld::Options second;
@@ -212,12 +212,12 @@ TEST(ScheduledRestart, TheRunItStartsDoesNotFireAgainInTheSameMinute) {
   EXPECT_TRUE(run2.app->shell.Global_autoRestarted);
   run2.upkeep().Global_AutoRestart_At_After_AT = "07:05";
   run2.runFor(60);
-  EXPECT_FALSE(run2.upkeep().Global_AutoRestart_At_After_Fired);
+  EXPECT_FALSE(run2.upkeep().scheduledRestartFired());
 
   // On the next day the same minute fires again.
   run2.world.backend->clock.setWallMs(localWallMs(7, 4, 58, 1));
   run2.runFor(5);
-  EXPECT_TRUE(run2.upkeep().Global_AutoRestart_At_After_Fired);
+  EXPECT_TRUE(run2.upkeep().scheduledRestartFired());
 }
 
 TEST(ScheduledRestart, FiringWritesTheResumePointAtOnce) {
@@ -227,7 +227,7 @@ TEST(ScheduledRestart, FiringWritesTheResumePointAtOnce) {
   w.app->engine.Global_XMLPrincipal_addDinamicItem_savedIndexSubItem = 2;
   w.upkeep().Global_AutoRestart_At_After_AT = "1";
   w.runFor(1);
-  EXPECT_TRUE(w.upkeep().Global_AutoRestart_At_After_Fired);
+  EXPECT_TRUE(w.upkeep().scheduledRestartFired());
   EXPECT_EQ(w.readFile("breakpoint"), "L7::4::2");
 }
 

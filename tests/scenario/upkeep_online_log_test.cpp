@@ -290,7 +290,7 @@ TEST(LogFile, NoUploadForAMissingOrEmptyFileOrWithoutCodeOrOffline) {
     if (c.content) w.writeFile(kLogFile, c.content);
     w.runFor(130);
     EXPECT_TRUE(w.sentTo("putonlinelog").empty()) << c.name;
-    EXPECT_FALSE(w.upkeep().enviarLogPlayerOnlineCommand_running) << c.name;
+    EXPECT_FALSE(w.upkeep().playLogUploadRunning()) << c.name;
   }
 }
 
@@ -306,7 +306,7 @@ TEST(LogFile, TheUploadIsAMultipartFileOfTheWholeLog) {
   EXPECT_EQ(sent[0].request.url, w.app->shell.hostGroups.getURLPath("putplayeronlinelog") + w.code());
   EXPECT_EQ(w.world.server.playLog().uploads(w.code()), (std::vector<std::string>{"t1#one;\nt2#two;\n"}));
   EXPECT_EQ(w.readFile(kLogFile), "");
-  EXPECT_FALSE(w.upkeep().enviarLogPlayerOnlineCommand_running);
+  EXPECT_FALSE(w.upkeep().playLogUploadRunning());
 }
 
 TEST(LogFile, AFailedUploadKeepsEveryLineAndMovesToTheNextHost) {
@@ -317,7 +317,7 @@ TEST(LogFile, AFailedUploadKeepsEveryLineAndMovesToTheNextHost) {
   EXPECT_EQ(w.sentTo("putonlinelog").size(), 1u);
   EXPECT_EQ(w.readFile(kLogFile), "t1#one;\n");
   EXPECT_EQ(hostIndexOfLog(w), 1);
-  EXPECT_FALSE(w.upkeep().enviarLogPlayerOnlineCommand_running);
+  EXPECT_FALSE(w.upkeep().playLogUploadRunning());
 
   w.world.backend->http.addFault("putonlinelog", Fault::refused(), 1);
   w.runFor(60);
@@ -335,13 +335,13 @@ TEST(LogFile, OneUploadAtATimeAndLinesAddedDuringItStay) {
   w.writeFile(kLogFile, "t1#one;\n");
   w.world.backend->http.addFault("putonlinelog", Fault::slow(30), 1);
   w.runFor(61);
-  ASSERT_TRUE(w.upkeep().enviarLogPlayerOnlineCommand_running);
+  ASSERT_TRUE(w.upkeep().playLogUploadRunning());
   w.upkeep().salvarLogPlayerOnlineCommand(playLogLine("t2", "two"));
   w.runFor(1);
   w.upkeep().enviarLogPlayerOnlineCommand();  // finds the upload under way
   EXPECT_EQ(w.sentTo("putonlinelog").size(), 1u);
   w.runFor(35);  // the slow upload completes
-  EXPECT_FALSE(w.upkeep().enviarLogPlayerOnlineCommand_running);
+  EXPECT_FALSE(w.upkeep().playLogUploadRunning());
   EXPECT_EQ(w.readFile(kLogFile), "t2#two;\n");
   EXPECT_EQ(w.world.server.playLog().uploads(w.code()), (std::vector<std::string>{"t1#one;\n"}));
   w.runFor(60);

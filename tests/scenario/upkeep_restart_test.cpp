@@ -163,7 +163,7 @@ TEST(Restart, AWebViewOnScreenIsHiddenThenReleased) {
   r.upkeep().disposeANEs();
   EXPECT_FALSE(r.app().platform.webView.visible());
   EXPECT_TRUE(r.app().platform.webView.disposed());
-  EXPECT_TRUE(r.upkeep().Global_disposeANEs_alreadyDisposed);
+  EXPECT_TRUE(r.upkeep().extensionsDisposed());
 }
 
 TEST(Restart, TheSecondRestartFailureExitsWithARelaunchAlarmLeft) {

@@ -106,7 +106,7 @@ TEST(AtAfter, TheSettingsForms) {
     w.upkeep().updateAutoRestart_At_After(c.text);
     EXPECT_EQ(w.upkeep().Global_AutoRestart_At_After_AT, c.at) << c.text;
     EXPECT_EQ(w.upkeep().Global_AutoRestart_At_After_AFTER, c.after) << c.text;
-    EXPECT_EQ(w.upkeep().Global_AutoRestart_At_After_CurrentValue, c.text);
+    EXPECT_EQ(w.upkeep().scheduledRestartSetting(), c.text);
   }
 }
 
@@ -119,7 +119,7 @@ TEST(AtAfter, AnEmptyOrRepeatedTextChangesNothing) {
   upkeep.updateAutoRestart_At_After("");
   EXPECT_EQ(upkeep.Global_AutoRestart_At_After_AT, "changed");
   upkeep.updateAutoRestart_At_After("30");
-  EXPECT_EQ(upkeep.Global_AutoRestart_At_After_CurrentValue, "30") << "stored though ignored";
+  EXPECT_EQ(upkeep.scheduledRestartSetting(), "30") << "stored though ignored";
 }
 
 TEST(RestartInTransition, AWithdrawnRequestLeavesNoAutomaticRestartMarker) {
@@ -145,10 +145,10 @@ TEST(RestartInTransition, TheEngineCancelsTheFallbackWhenItRestartsOrDropsTheReq
     engine.Global_arrayChildrens_indexAtualEmExecucao = 1;
     engine.Global_TimePlayingTimeline = 1000;
     w.upkeep().autoReiniciarApp();
-    ASSERT_TRUE(isLive(w.upkeep().Global_delayedCall_RestartOrExit));
+    ASSERT_TRUE(isLive(w.upkeep().restartFallback()));
     engine.playProximoItem(1);
     w.runFor(1.5);
-    EXPECT_FALSE(isLive(w.upkeep().Global_delayedCall_RestartOrExit));
+    EXPECT_FALSE(isLive(w.upkeep().restartFallback()));
     EXPECT_EQ(w.upkeep().Global_restartAppInTransition, service);
   }
 }

@@ -46,7 +46,7 @@ TEST(WalkPoll, PeriodSequenceInAutoAndFixedMode) {
     gaps.resize(expected.size());
     for (size_t i = 0; i < gaps.size(); ++i) EXPECT_NEAR(gaps[i], expected[i], 1e-3) << "gap " << i + 1;
     if (c.mode == std::string("fixed")) {
-      EXPECT_EQ(rig.app->playlist.Global_quantidade_vezes_carregarXMLPrincipalInterval, 0);
+      EXPECT_EQ(rig.app->playlist.pollsRun(), 0);
     }
   }
 }
@@ -72,7 +72,7 @@ TEST(WalkPoll, ChangedHashIsTakenOnAndResetsThePeriod) {
   ASSERT_EQ(times.size(), 12u);
   EXPECT_EQ(MainPlaylist(rig.app->playlist.Global_XMLPrincipal).hash(), "h2");
   EXPECT_NE(rig.read("cache_principal.xml").value_or("").find("<hash>h2</hash>"), std::string::npos);
-  EXPECT_EQ(rig.app->playlist.Global_quantidade_vezes_carregarXMLPrincipalInterval, 0);
+  EXPECT_EQ(rig.app->playlist.pollsRun(), 0);
   EXPECT_EQ(rig.fetchesOf("p2.jpg").size(), 1u);
   EXPECT_TRUE(rig.cached("media/p2.jpg"));
   EXPECT_EQ(rig.fetchesOf("p1.jpg").size(), 1u);
@@ -94,13 +94,13 @@ TEST(WalkPoll, ChangeIsSeenAlsoWhenTheWalkerStoredTheHashFirst) {
   rig.startPlayback();
   auto& playlist = rig.app->playlist;
   rig.runFor(11 * 120 + 60);
-  ASSERT_EQ(playlist.Global_currentInterval_carregarXMLPrincipalInterval, 180);
+  ASSERT_EQ(playlist.pollPeriod(), 180);
   rig.setPlaylist(playlistXml("", {mediaItem("p1")}, "h2"));
   ASSERT_TRUE(rig.runUntil([&] { return MainPlaylist(playlist.Global_XMLPrincipal).hash() == "h2"; }, 200));
   playlist.Global_XMLPrincipal_Hash = "h2";  // what the walker's pick does
   rig.runFor(1);
-  EXPECT_EQ(playlist.Global_quantidade_vezes_carregarXMLPrincipalInterval, 0);
-  EXPECT_EQ(playlist.Global_currentInterval_carregarXMLPrincipalInterval, 120);
+  EXPECT_EQ(playlist.pollsRun(), 0);
+  EXPECT_EQ(playlist.pollPeriod(), 120);
 }
 
 // While the player is offline a tick sends nothing, but it still counts towards the stretch.
@@ -120,7 +120,7 @@ TEST(WalkPoll, OfflineTicksCountButSendNothing) {
   EXPECT_EQ(rig.pollTimesAfter(armed).size(), 5u) << "the 11th tick comes 180 s after the 10th";
   rig.runUntilAfter(armedAt, 10 * 120 + 190);
   EXPECT_EQ(rig.pollTimesAfter(armed).size(), 6u);
-  EXPECT_EQ(rig.app->playlist.Global_currentInterval_carregarXMLPrincipalInterval, 180);
+  EXPECT_EQ(rig.app->playlist.pollPeriod(), 180);
 }
 
 // A server slower than the period: the tick that finds the request under way sends nothing, so
@@ -135,7 +135,7 @@ TEST(WalkPoll, OneRequestInFlightAtATime) {
   EXPECT_EQ(rig.pollTimesAfter(armed).size(), 1u);
   rig.runUntilAfter(armedAt, 3 * 120 + 1);
   EXPECT_EQ(rig.pollTimesAfter(armed).size(), 2u) << "the third tick asks again";
-  EXPECT_EQ(rig.app->playlist.Global_quantidade_vezes_carregarXMLPrincipalInterval, 3);
+  EXPECT_EQ(rig.app->playlist.pollsRun(), 3);
 }
 
 // What a reply changes, by its kind: a rejected one moves the group "xml" to its next host and

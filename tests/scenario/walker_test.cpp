@@ -234,7 +234,7 @@ TEST_F(Walker, OutsideWorkingHoursAtStartTheScreenStaysBlackUntilTheyBegin) {
   rig.world.runFor(5.1);
   EXPECT_EQ(e.Global_workinghoursStateBefore, true);
   EXPECT_EQ(rig.media->added, (Names{"a"}));
-  EXPECT_TRUE(isLive(e.createTimeline_interval));
+  EXPECT_TRUE(isLive(e.createTimelineWait()));
 }
 
 TEST_F(Walker, LeavingWorkingHoursPausesAndHidesTheItemAndEnteringAgainResumesIt) {

@@ -282,7 +282,7 @@ TEST(GifPages, TwoGifsInARowShareOnePage) {
   ASSERT_TRUE(rig.runUntilOnScreen("g2", 90));
   const double t0 = rig.show.world.now();
   const int loadsBefore = static_cast<int>(rig.view().loads().size());
-  EXPECT_FALSE(isLive(rig.web().Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto))
+  EXPECT_FALSE(isLive(rig.web().pageReadyWatch()))
       << "no watcher for a reused page";
   rig.show.world.runFor(2);
   EXPECT_EQ(rig.evaluatedCount("updateGlobalArgIndex(2);"), 1);

@@ -237,7 +237,7 @@ TEST(Dispatch, TheAddWaitsHalfASecondDuringTheFirstMomentsOfAnItem) {
     EXPECT_EQ(photoAdds.size(), c.addedAfter == 0 ? 1u : 0u);
     d.rig.world.runFor(0.1);
     EXPECT_EQ(photoAdds, Names{"photo add 0"});
-    EXPECT_EQ(isLive(d.e.createTimeline_interval), !c.started);  // before playback it waits for slot 0
+    EXPECT_EQ(isLive(d.e.createTimelineWait()), !c.started);  // before playback it waits for slot 0
   }
 }
 
