@@ -2,21 +2,24 @@
 
 namespace krw {
 
-namespace {
-// The same services, with the owner's own timers, fades and requests.
-Platform ownedBy(const Platform& p, Timers& timers, Tweens& tweens, HttpClient& http) {
-  return Platform{p.clock,      p.loop,        p.frames,       timers,         p.stage,        tweens,
-                  p.fs,         http,          p.keys,         p.random,       p.app,          p.permissions,
-                  p.appState,   p.restart,     p.crashReports, p.package,      p.mediaPlayer,  p.runtimeVideo,
-                  p.webView,    p.templates,   p.offLoop,      p.storageBase};
+// The same services, with the application's own owners where it has them.
+Platform PlayerApp::ownPlatform(const Platform& p) {
+  return Platform{p.clock,      p.loop,         p.frames,       timers_,        p.stage,       tweens_,
+                  files_,       requests_,      p.keys,         p.random,       extension_,    permissions_,
+                  p.appState,   p.restart,      p.crashReports, p.package,      mediaPlayer_,  p.runtimeVideo,
+                  webView_,     p.templates,    p.offLoop,      p.storageBase};
 }
-}  // namespace
 
 PlayerApp::PlayerApp(Platform& p, PlayerSettings s)
     : timers_(p.loop, p.frames),
       tweens_(p.loop, p.frames),
       requests_(p.http),
-      platform(ownedBy(p, timers_, tweens_, requests_)),
+      files_(p.fs.ownerView()),
+      extension_(p.app),
+      permissions_(p.permissions),
+      mediaPlayer_(p.mediaPlayer),
+      webView_(p.webView),
+      platform(ownPlatform(p)),
       settings(std::move(s)),
       shell(*this),
       store(*this),
@@ -33,6 +36,8 @@ PlayerApp::PlayerApp(Platform& p, PlayerSettings s)
 
 PlayerApp::~PlayerApp() {
   if (firstFrame_) platform.frames.unlisten(firstFrame_);
+  // The loop's uncaught-error hook is the application's, and the loop outlives it.
+  platform.loop.setErrorHook(nullptr);
   // Before the subsystems go: no call of theirs may run while they are being destroyed.
   timers_.killAll();
 }

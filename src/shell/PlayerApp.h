@@ -6,10 +6,15 @@
 
 #include "engine/Engine.h"
 #include "platform/Platform.h"
+#include "platform/device/OwnedAppExtension.h"
+#include "platform/device/OwnedPermissions.h"
 #include "platform/display/Tweens.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/loop/FrameClock.h"
 #include "platform/loop/Timers.h"
+#include "platform/media/OwnedMediaPlayer.h"
 #include "platform/net/OwnedRequests.h"
+#include "platform/web/OwnedWebView.h"
 #include "players/Players.h"
 #include "playlist/Playlist.h"
 #include "shell/Shell.h"
@@ -51,15 +56,23 @@ class PlayerApp {
   PlayerApp& operator=(const PlayerApp&) = delete;
 
  private:
-  // The application's own timers, fades and requests over the backend's: whatever it still has
-  // scheduled, fading or in flight dies with it. Built first, so that what the subsystems leave
-  // behind them goes after they have gone.
+  // The application's own timers, fades, requests, file completions and listeners over the
+  // backend's: whatever it still has scheduled, fading, in flight or listening dies with it. Built
+  // first, so that what the subsystems leave behind them goes after they have gone.
   Timers timers_;
   Tweens tweens_;
   OwnedRequests requests_;
+  FileSystem files_;
+  OwnedAppExtension extension_;
+  OwnedPermissions permissions_;
+  OwnedMediaPlayer mediaPlayer_;
+  OwnedWebView webView_;
+
+  Platform ownPlatform(const Platform& p);
 
  public:
-  // The backend's services, with the application's own timers, fades and requests.
+  // The backend's services, with the application's own timers, fades, requests, file completions
+  // and listeners.
   Platform platform;
   const PlayerSettings settings;
 

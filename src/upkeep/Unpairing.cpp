@@ -48,7 +48,7 @@ void Upkeep::_apagarConfig(bool async) {
                                  backup + layout::kConfig, backup + layout::kMainPlaylistCache}) {
     if (!files.existeArquivo(name)) continue;
     if (async) {
-      app_.platform.loop.post([&files, name] { files.removeNow(name); });
+      app_.platform.timers.delayedCall(0, [&files, name] { files.removeNow(name); });
     } else {
       files.removeNow(name);
     }

@@ -23,6 +23,7 @@
 #include "TempDir.h"
 #include "WaitUntil.h"
 #include "app/PackageFolder.h"
+#include "launcher/ExecArguments.h"
 
 extern char** environ;
 
@@ -50,13 +51,6 @@ std::vector<std::string> environmentWithout(const std::set<std::string>& names) 
   return kept;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& text : texts) out.push_back(text.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 // The demo script in a process group of its own, as a terminal runs its foreground job, in a
 // folder of the test with the start-on-boot entry kept there too. Whatever is left of the group
 // is killed with the run.
@@ -66,7 +60,7 @@ class DemoRun {
     std::vector<std::string> args{"bash", (configuredPackageFolder() / "tools" / "demo" / "demo.sh").string(), bin.string()};
     std::vector<std::string> env = environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "KRW_DEMO_SECONDS", "XDG_CONFIG_HOME"});
     env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
-    const auto argv = pointers(args), envp = pointers(env);
+    const auto argv = execPointers(args), envp = execPointers(env);
     // Everything the child needs is made before the fork: it only changes folder and files.
     pid_ = ::fork();
     if (pid_ == 0) {

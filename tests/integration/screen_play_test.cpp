@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -374,31 +375,45 @@ class ScreenPlayTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("KRW_AUDIO_SINK"); }
 
-  // The player against the server, on the X screen.
-  PlayerProcess startPlayer(const ContentServerProcess& server) {
-    return PlayerProcess({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                          "--backend", "gtk"},
-                         folder / "player.log");
+  // The content server for the content written below at, and the player against it on the X screen.
+  // False when the server did not start.
+  bool startShow(const TempDir& at) {
+    player_.reset();
+    server_.emplace(at / "content", std::vector<std::string>{"--auto-pair"});
+    if (server_->port() <= 0) return false;
+    player_.emplace(std::vector<std::string>{"--storage", at / "storage", "--server",
+                                             "127.0.0.1:" + std::to_string(server_->port()), "--backend", "gtk"},
+                    at / "player.log");
+    return true;
   }
+  // The player ends cleanly on SIGTERM; after a failure, what happened is told. Then the show is over.
+  void endShow() {
+    EXPECT_TRUE(player().stop()) << "the player did not end cleanly on SIGTERM, status " << player().status();
+    if (HasFailure()) ADD_FAILURE() << story();
+    player_.reset();
+    server_.reset();
+  }
+  ContentServerProcess& server() { return *server_; }
+  PlayerProcess& player() { return *player_; }
 
   // Samples the screen until done() holds, the deadline passes or the player ends.
-  void watch(ContentServerProcess& server, PlayerProcess& player, const std::function<bool()>& done) {
+  void watch(const std::function<bool()>& done) {
     const auto start = Clock::now();
-    while (!done() && Clock::now() - start < kDeadline && player.running()) {
+    while (!done() && Clock::now() - start < kDeadline && player().running()) {
       const Seen now = whatShows(test::ScreenShot(kScreenW, kScreenH), logo);
       if (seen.empty() || seen.back().seen != now)
         seen.push_back({now, std::chrono::duration<double>(Clock::now() - start).count()});
-      server.waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
+      server().waitForLine("", kPollMs);  // the pause between samples, cut short by a line of the server
     }
   }
 
   // What happened, for a failure: the screen's changes, the server's lines, the player's log.
-  std::string story(const ContentServerProcess& server, const PlayerProcess& player) const {
+  std::string story() const {
     std::string text = "screen:";
     for (const auto& s : seen) text += std::string(" ") + nameOf(s.seen) + " @" + std::to_string(s.at).substr(0, 5) + "s,";
     text += "\nserver printed:\n";
-    for (const auto& line : server.printed()) text += line + "\n";
-    return text + "player log:\n" + player.logTail();
+    for (const auto& line : server_->printed()) text += line + "\n";
+    return text + "player log:\n" + player_->logTail();
   }
 
   static std::string logoFile() {
@@ -409,13 +424,15 @@ class ScreenPlayTest : public ::testing::Test {
   TempDir folder;
   BootLogo logo{logoFile()};
   std::vector<Sighting> seen;
+
+ private:
+  std::optional<ContentServerProcess> server_;
+  std::optional<PlayerProcess> player_;
 };
 
 TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
   ASSERT_TRUE(Content(folder).write());
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player = startPlayer(server);
+  ASSERT_TRUE(startShow(folder)) << "the content server did not start";
 
   const std::vector<Seen> pictures = {Seen::Boot, Seen::PictureA, Seen::Blend, Seen::PictureB};
   const std::vector<std::string> logged = {"paired at once", "#startingplay", "screen test: picture A",
@@ -424,16 +441,15 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
     return inOrder(seen, {Seen::PictureB, Seen::GifFrame1, Seen::GifFrame2}) ||
            inOrder(seen, {Seen::PictureB, Seen::GifFrame2, Seen::GifFrame1});
   };
-  watch(server, player, [&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server, logged); });
+  watch([&] { return inOrder(seen, pictures) && bothGifFrames() && printedInOrder(server(), logged); });
 
-  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(player().running()) << "the player ended by itself, status " << player().status();
   const auto first = std::find_if(seen.begin(), seen.end(), [](const Sighting& s) { return s.seen != Seen::Other; });
   EXPECT_TRUE(first != seen.end() && first->seen == Seen::Boot) << "the boot screen was not the first thing shown";
   EXPECT_TRUE(inOrder(seen, pictures)) << "not the boot screen, picture A, a cross-fade and picture B in turn";
   EXPECT_TRUE(bothGifFrames()) << "not both frames of the GIF after picture B";
-  EXPECT_TRUE(printedInOrder(server, logged)) << "not paired, started and each item logged in turn";
-  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-  if (HasFailure()) ADD_FAILURE() << story(server, player);
+  EXPECT_TRUE(printedInOrder(server(), logged)) << "not paired, started and each item logged in turn";
+  endShow();
 }
 
 // A video between two pictures, decoded into the display tree: picture A fades to black, the
@@ -442,17 +458,15 @@ TEST_F(ScreenPlayTest, PlayerPairsDownloadsAndShowsEachPictureWithCrossFades) {
 // while the show goes on.
 TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   ASSERT_TRUE(Content(folder).writeVideoShow()) << "the pictures or videos could not be written";
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player = startPlayer(server);
+  ASSERT_TRUE(startShow(folder)) << "the content server did not start";
 
   const std::vector<Seen> show = {Seen::PictureA, Seen::PictureAFading, Seen::Video, Seen::VideoFading,
                                   Seen::PictureB,  Seen::PictureA,       Seen::Video};
-  watch(server, player, [&] { return inOrder(seen, show); });
-  player.running();
-  server.waitForLine("", 500);
+  watch([&] { return inOrder(seen, show); });
+  player().running();
+  server().waitForLine("", 500);
 
-  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(player().running()) << "the player ended by itself, status " << player().status();
   EXPECT_TRUE(inOrder(seen, show)) << "not picture A, its fade, the video, its fade, picture B, and round again";
   int videoShown = 0, videoLogged = 0, damagedLogged = 0;
   // A play is a sighting of the video after anything but the video itself, glitches aside.
@@ -462,28 +476,24 @@ TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
     videoShown += s.seen == Seen::Video && last != Seen::Video && last != Seen::VideoFading;
     last = s.seen;
   }
-  for (const auto& line : server.printed()) {
+  for (const auto& line : server().printed()) {
     videoLogged += line.find("screen test: the video") != std::string::npos;
     damagedLogged += line.find("screen test: the damaged video") != std::string::npos;
   }
   EXPECT_EQ(videoLogged, videoShown) << "one proof of play per play of the video";
   EXPECT_EQ(damagedLogged, 0) << "a video that never showed a frame has no proof of play";
-  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-  if (HasFailure()) ADD_FAILURE() << story(server, player);
+  endShow();
 }
 
 // A 4:3 video on the 16:9 screen, decoded into the display tree under the default scale mode,
 // shows whole: its colour across the middle, black bars at its sides.
 TEST_F(ScreenPlayTest, ANarrowVideoShowsWholeWithBlackBars) {
   ASSERT_TRUE(Content(folder).writeNarrowVideo()) << "the video could not be written";
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player = startPlayer(server);
-  watch(server, player, [&] { return inOrder(seen, {Seen::VideoWithBars}); });
+  ASSERT_TRUE(startShow(folder)) << "the content server did not start";
+  watch([&] { return inOrder(seen, {Seen::VideoWithBars}); });
   EXPECT_TRUE(inOrder(seen, {Seen::VideoWithBars})) << "the video never showed whole with bars at its sides";
   EXPECT_FALSE(inOrder(seen, {Seen::Video})) << "the video was stretched over the whole screen";
-  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-  if (HasFailure()) ADD_FAILURE() << story(server, player);
+  endShow();
 }
 
 // A picture and two short videos, 5 s each, decoded into the display tree: each round shows
@@ -491,17 +501,15 @@ TEST_F(ScreenPlayTest, ANarrowVideoShowsWholeWithBlackBars) {
 // follows video A after a short black, without video A coming back first.
 TEST_F(ScreenPlayTest, TwoShortVideosAfterAPictureEachShowOnceARound) {
   ASSERT_TRUE(Content(folder).writeTwoVideoShow()) << "the picture or the videos could not be written";
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player = startPlayer(server);
+  ASSERT_TRUE(startShow(folder)) << "the content server did not start";
 
   const std::vector<Seen> rounds = {Seen::PictureA, Seen::Video, Seen::VideoB, Seen::PictureA,
                                     Seen::Video,    Seen::VideoB, Seen::PictureA};
-  watch(server, player, [&] { return inOrder(seen, rounds); });
-  server.waitForLine("", 500);
+  watch([&] { return inOrder(seen, rounds); });
+  server().waitForLine("", 500);
 
-  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
-  ASSERT_TRUE(inOrder(seen, rounds)) << "not two rounds of picture A, video A and video B" << story(server, player);
+  EXPECT_TRUE(player().running()) << "the player ended by itself, status " << player().status();
+  ASSERT_TRUE(inOrder(seen, rounds)) << "not two rounds of picture A, video A and video B" << story();
   // The showings in turn, each item's own fade and glitches aside (a second showing follows a
   // black of a second or more); and the black between the videos.
   std::vector<Seen> showings;
@@ -533,14 +541,13 @@ TEST_F(ScreenPlayTest, TwoShortVideosAfterAPictureEachShowOnceARound) {
     shownA += s == Seen::Video;
     shownB += s == Seen::VideoB;
   }
-  for (const auto& line : server.printed()) {
+  for (const auto& line : server().printed()) {
     loggedA += line.find("screen test: video A") != std::string::npos;
     loggedB += line.find("screen test: video B") != std::string::npos;
   }
   EXPECT_EQ(loggedA, shownA) << "one proof of play per showing of video A";
   EXPECT_EQ(loggedB, shownB) << "one proof of play per showing of video B";
-  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-  if (HasFailure()) ADD_FAILURE() << story(server, player);
+  endShow();
 }
 
 // A video whose header claims ten minutes but whose stream ends after a few seconds gives way to the
@@ -551,33 +558,26 @@ TEST_F(ScreenPlayTest, AVideoThatEndsLongBeforeItsHeaderSaysGivesWayToTheNextIte
     seen.clear();
     TempDir run;
     ASSERT_TRUE(Content(run).writeLyingVideoShow(decoder)) << "the picture or the video could not be written";
-    ContentServerProcess server(run / "content", {"--auto-pair"});
-    ASSERT_GT(server.port(), 0) << "the content server did not start";
-    PlayerProcess player({"--storage", run / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                          "--backend", "gtk"},
-                         run / "player.log");
-    const auto logged = [&] { return printedInOrder(server, {"screen test: the lying video", "screen test: picture B"}); };
-    watch(server, player, [&] { return inOrder(seen, {Seen::Video, Seen::PictureB}) && logged(); });
+    ASSERT_TRUE(startShow(run)) << "the content server did not start";
+    const auto logged = [&] { return printedInOrder(server(), {"screen test: the lying video", "screen test: picture B"}); };
+    watch([&] { return inOrder(seen, {Seen::Video, Seen::PictureB}) && logged(); });
     EXPECT_TRUE(inOrder(seen, {Seen::Video, Seen::PictureB})) << "the video's last picture stayed";
     EXPECT_TRUE(logged()) << "picture B's proof of play did not follow the video's";
-    EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-    if (HasFailure()) ADD_FAILURE() << story(server, player);
+    endShow();
   }
 }
 
 // The same video in the native media-player view, above the picture layers: its colour fills the
-// screen after picture A and picture B follows; its proof of play reaches the server. The video cut
+// screen after picture A and picture B follows; its proof of play reaches the server(). The video cut
 // short is reported at the server at each of its plays, never logged as played, skipped, and its
 // cached file deleted at its third failure.
 TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
   ASSERT_TRUE(Content(folder).writeNativeVideoShow()) << "the pictures or videos could not be written";
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player = startPlayer(server);
+  ASSERT_TRUE(startShow(folder)) << "the content server did not start";
   const std::vector<std::string> logged = {"#startingplay", "screen test: picture A", "screen test: the video",
                                            "error report", "screen test: picture B"};
   const auto reports = [&] {
-    return std::count_if(server.printed().begin(), server.printed().end(), [](const std::string& line) {
+    return std::count_if(server().printed().begin(), server().printed().end(), [](const std::string& line) {
       return line.find("error report") != std::string::npos && line.find("_mediaplayer_ERROR") != std::string::npos;
     });
   };
@@ -590,20 +590,19 @@ TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
   bool everCached = false;
   const auto done = [&] {
     everCached = everCached || damagedCached();
-    return inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB}) && printedInOrder(server, logged) &&
+    return inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB}) && printedInOrder(server(), logged) &&
            reports() >= 3 && everCached && !damagedCached();
   };
-  watch(server, player, done);
+  watch(done);
 
-  EXPECT_TRUE(player.running()) << "the player ended by itself, status " << player.status();
+  EXPECT_TRUE(player().running()) << "the player ended by itself, status " << player().status();
   EXPECT_TRUE(inOrder(seen, {Seen::PictureA, Seen::Video, Seen::PictureB})) << "not picture A, the video and picture B";
-  EXPECT_TRUE(printedInOrder(server, logged)) << "not the plays and the damaged video's report in turn";
+  EXPECT_TRUE(printedInOrder(server(), logged)) << "not the plays and the damaged video's report in turn";
   EXPECT_GE(reports(), 3) << "the damaged video was not reported at each of its plays";
   EXPECT_TRUE(everCached) << "the damaged video was never cached";
   EXPECT_FALSE(damagedCached()) << "the damaged video's cached file was not deleted";
-  EXPECT_FALSE(printedInOrder(server, {"screen test: the damaged video"})) << "a video that never played was logged";
-  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-  if (HasFailure()) ADD_FAILURE() << story(server, player);
+  EXPECT_FALSE(printedInOrder(server(), {"screen test: the damaged video"})) << "a video that never played was logged";
+  endShow();
 }
 
 
@@ -612,12 +611,10 @@ TEST_F(ScreenPlayTest, PlayerShowsANativeVideoAndDeletesADamagedOne) {
 // of it would show that the thumbnail was not used.
 TEST_F(ScreenPlayTest, AScreenshotOfANativeVideoIsAFrameOfItsFile) {
   ASSERT_TRUE(Content(folder).writeLongNativeVideo()) << "the video could not be written";
-  ContentServerProcess server(folder / "content", {"--auto-pair"});
-  ASSERT_GT(server.port(), 0) << "the content server did not start";
-  PlayerProcess player = startPlayer(server);
-  watch(server, player, [&] { return inOrder(seen, {Seen::Video}) && !server.pairedDevice().empty(); });
-  ASSERT_TRUE(inOrder(seen, {Seen::Video})) << story(server, player);
-  ASSERT_TRUE(server.send("cmd " + server.pairedDevice() + " screenshot"));
+  ASSERT_TRUE(startShow(folder)) << "the content server did not start";
+  watch([&] { return inOrder(seen, {Seen::Video}) && !server().pairedDevice().empty(); });
+  ASSERT_TRUE(inOrder(seen, {Seen::Video})) << story();
+  ASSERT_TRUE(server().send("cmd " + server().pairedDevice() + " screenshot"));
   // Commands wait out the first 30 s of a run and come with the next poll, 15 s apart.
   const auto screenshot = [&]() -> std::filesystem::path {
     std::error_code ec;
@@ -626,9 +623,9 @@ TEST_F(ScreenPlayTest, AScreenshotOfANativeVideoIsAFrameOfItsFile) {
     return {};
   };
   const auto start = Clock::now();
-  while (screenshot().empty() && Clock::now() - start < kDeadline && player.running()) server.waitForLine("", 500);
-  ASSERT_FALSE(screenshot().empty()) << "no screenshot was stored\n" << story(server, player);
-  server.waitForLine("", 500);  // the file is written whole before the upload; let a slow write end
+  while (screenshot().empty() && Clock::now() - start < kDeadline && player().running()) server().waitForLine("", 500);
+  ASSERT_FALSE(screenshot().empty()) << "no screenshot was stored\n" << story();
+  server().waitForLine("", 500);  // the file is written whole before the upload; let a slow write end
   GdkPixbuf* jpeg = gdk_pixbuf_new_from_file(screenshot().c_str(), nullptr);
   ASSERT_NE(jpeg, nullptr);
   const int w = gdk_pixbuf_get_width(jpeg), h = gdk_pixbuf_get_height(jpeg);
@@ -639,8 +636,7 @@ TEST_F(ScreenPlayTest, AScreenshotOfANativeVideoIsAFrameOfItsFile) {
   EXPECT_EQ(w, kScreenW / 3);
   EXPECT_EQ(h, kScreenH / 3);
   EXPECT_TRUE(near(colour, kVideo)) << colour.r << "," << colour.g << "," << colour.b;
-  EXPECT_TRUE(player.stop()) << "the player did not end cleanly on SIGTERM, status " << player.status();
-  if (HasFailure()) ADD_FAILURE() << story(server, player);
+  endShow();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ExecArguments.h"
 #include "platform/fs/StorageLock.h"
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxCrashReports.h"
@@ -66,13 +67,6 @@ std::vector<std::string> playerEnvironment(const std::vector<std::pair<std::stri
   }
   for (const auto& [name, value] : set) env.push_back(name + "=" + value);
   return env;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& t : texts) out.push_back(t.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 int exitStatusOf(int waitStatus) {
@@ -131,8 +125,8 @@ pid_t Supervisor::spawn(LaunchReason reason) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  auto args = pointers(argv);
-  auto envp = pointers(env);
+  auto args = execPointers(argv);
+  auto envp = execPointers(env);
   const int error = posix_spawn(&pid, options_.player.c_str(), nullptr, &attr, args.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   if (error != 0) {

@@ -351,7 +351,8 @@ FsResult<uint64_t> FileSystem::freeSpace(const std::string& path) {
 
 FsResult<uint64_t> FileSystem::room(const std::string& path) const {
   FsResult<uint64_t> free = freeSpace(path);
-  if (free && spaceCap) free.value = std::min(*free.value, *spaceCap);
+  const auto& cap = shared_ ? shared_->spaceCap : spaceCap;
+  if (free && cap) free.value = std::min(*free.value, *cap);
   return free;
 }
 
@@ -401,29 +402,31 @@ FsStatus FileSystem::makeDirs(const std::string& path, mode_t mode) {
   return okStatus();
 }
 
+FileSystem FileSystem::ownerView() { return FileSystem(loop_, shared_ ? shared_ : this); }
+
 void FileSystem::readAsync(const std::string& path, std::function<void(FsResult<std::string>)> done) {
-  loop_.post([path, done = std::move(done)] {
+  loop_.post([path, done = completions_.wrap(std::move(done))] {
     FsResult<std::string> result = readBytes(path);
     if (done) done(std::move(result));
   });
 }
 
 void FileSystem::writeAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done) {
-  loop_.post([path, bytes = std::move(bytes), done = std::move(done)] {
+  loop_.post([path, bytes = std::move(bytes), done = completions_.wrap(std::move(done))] {
     FsStatus status = writeBytes(path, bytes);
     if (done) done(std::move(status));
   });
 }
 
 void FileSystem::appendAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done) {
-  loop_.post([path, bytes = std::move(bytes), done = std::move(done)] {
+  loop_.post([path, bytes = std::move(bytes), done = completions_.wrap(std::move(done))] {
     FsStatus status = append(path, bytes);
     if (done) done(std::move(status));
   });
 }
 
 void FileSystem::removeAsync(const std::string& path, std::function<void(FsStatus)> done) {
-  loop_.post([path, done = std::move(done)] {
+  loop_.post([path, done = completions_.wrap(std::move(done))] {
     FsStatus status = remove(path);
     if (done) done(std::move(status));
   });

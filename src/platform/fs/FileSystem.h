@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/loop/CallbackScope.h"
 #include "platform/loop/EventLoop.h"
 
 namespace krw {
@@ -44,6 +45,13 @@ class FileSystem {
   static constexpr std::string_view kTempSuffix = ".krw-part";
 
   explicit FileSystem(EventLoop& loop) : loop_(loop) {}
+  FileSystem(const FileSystem&) = delete;
+  FileSystem& operator=(const FileSystem&) = delete;
+
+  // The same files for one owner, with this file system's room (its spaceCap, also when set
+  // later) and completions of its own. Work queued through it is still done after it has gone, so that no
+  // line is lost, but no completion of it runs then.
+  FileSystem ownerView();
 
   // While one lives, nothing is synced to the disk (atomicReplace stays a temporary and a
   // rename): for the simulated device, which never loses power, and whose virtual time would
@@ -110,7 +118,8 @@ class FileSystem {
   static FsResult<uint64_t> folderSize(const std::string& path);
   // Bytes available to the player on the file system holding path.
   static FsResult<uint64_t> freeSpace(const std::string& path);
-  // The same, never more than spaceCap: sim tests play a small volume with it.
+  // The same, never more than spaceCap (of the shared file system for an owner's view): sim
+  // tests play a small volume with it.
   FsResult<uint64_t> room(const std::string& path) const;
   std::optional<uint64_t> spaceCap;
   // Moves within one file system, replacing a file at to; creates to's missing parents.
@@ -123,15 +132,20 @@ class FileSystem {
   // Creates path and its missing parents; each folder created gets exactly mode (umask aside).
   static FsStatus makeDirs(const std::string& path, mode_t mode = 0755);
 
-  // The same work done in a task on the loop; done (may be empty) runs after it, in that task.
-  // Tasks run in order, so writes queued one after the other land in that order.
+  // The same work done in a task on the loop; done (may be empty) runs after it, in that task,
+  // unless this file system has gone. Tasks run in order, so writes queued one after the other
+  // land in that order.
   void readAsync(const std::string& path, std::function<void(FsResult<std::string>)> done);
   void writeAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done = {});
   void appendAsync(const std::string& path, std::string bytes, std::function<void(FsStatus)> done = {});
   void removeAsync(const std::string& path, std::function<void(FsStatus)> done = {});
 
  private:
+  FileSystem(EventLoop& loop, const FileSystem* shared) : loop_(loop), shared_(shared) {}
+
   EventLoop& loop_;
+  const FileSystem* shared_ = nullptr;  // whose spaceCap holds for an owner's view
+  CallbackScope completions_;
 };
 
 }  // namespace krw

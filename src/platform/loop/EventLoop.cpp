@@ -70,9 +70,17 @@ void EventLoop::runGuarded(Task& task) {
   try {
     task();
   } catch (const std::exception& e) {
-    if (errorHook_) errorHook_(e.what());
+    uncaught(e.what());
   } catch (...) {
-    if (errorHook_) errorHook_("unknown exception");
+    uncaught("unknown exception");
+  }
+}
+
+void EventLoop::uncaught(const std::string& error) {
+  if (errorHook_) {
+    errorHook_(error);
+  } else {
+    std::fprintf(stderr, "event loop: a task failed: %s\n", error.c_str());
   }
 }
 

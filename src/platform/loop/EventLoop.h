@@ -16,7 +16,8 @@ namespace krw {
 using Task = std::function<void()>;
 
 // One thread, one queue: posted tasks run in order, then timers by deadline.
-// A task that throws is handed to the uncaught-error hook and the loop goes on.
+// A task that throws is handed to the uncaught-error hook (without one, written to the standard
+// error) and the loop goes on.
 // The loop never waits by itself: a backend drives it (sim advances virtual time
 // to nextDeadlineUs(); the real backends sleep in poll or GLib until then).
 //
@@ -67,6 +68,8 @@ class EventLoop {
 
  private:
   void runGuarded(Task& task);
+  // To the hook, else to the standard error: an error is never lost.
+  void uncaught(const std::string& error);
   void wake() {
     if (wakeHook_) wakeHook_();
   }
