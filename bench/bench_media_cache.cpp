@@ -5,7 +5,8 @@
 //   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R]
 //
 // Each of the R runs (5 by default) measures, one after the other, the player checking every MD5,
-// curl fetching the same files, md5sum over what curl fetched, and the player checking none.
+// curl fetching the same files and md5sum over what curl fetched (the player and curl take turns
+// at going first), and the player checking none.
 // Printed for each half: every run, then the medians of wall time and of CPU a MiB (user and
 // system of every thread; the content server's own is left out on both sides) and their ratios:
 // the player's CPU against curl's plus md5sum's, the player's speed against curl's (above 1 the
@@ -271,9 +272,13 @@ void measureHalf(const std::vector<File>& half, int port, const std::string& roo
       all.runs.push_back(f());
       report(name, all.runs.back(), mb);
     };
-    side("player:", player, [&] { return playerRun(half, port, root + "/player", true); });
+    const auto checkedPlayer = [&] { side("player:", player, [&] { return playerRun(half, port, root + "/player", true); }); };
+    // The player and curl take turns at going first, so that neither always meets the machine
+    // the other has just left.
+    if (run % 2 == 0) checkedPlayer();
     side("curl:", curl, [&] { return curlRun(half, port, root + "/curl"); });
     side("md5sum:", md5sum, [&] { return md5sumRun(half, root + "/curl"); });
+    if (run % 2 == 1) checkedPlayer();
     side("player (no check):", unchecked, [&] { return playerRun(half, port, root + "/player", false); });
   }
   const auto msPerMb = [mb](double seconds) { return seconds * 1000 / mb; };
