@@ -58,30 +58,34 @@ BodyWriters::Piece BodyWriters::newPiece() {
 }
 
 // Under the mutex.
-bool BodyWriters::markReady(BodyWriter& body) {
-  if (body.busy_ || body.ready_ || body.forgotten_ || body.pieces_.empty()) return false;
-  body.ready_ = true;
-  ready_.push_back(&body);
+bool BodyWriters::markReady(Lane& lane) {
+  if (lane.busy || lane.ready || lane.body->forgotten_ || lane.pieces.empty()) return false;
+  lane.ready = true;
+  ready_.push_back(&lane);
   return true;
 }
 
-// The piece (one without data: the body's end) goes to the body's queue, leaving piece empty.
+// The piece (one without data: the body's end) goes to the body's writing lane, leaving piece
+// empty.
 void BodyWriters::queue(BodyWriter& body, Piece& piece) {
   bool readied = false;
   {
     std::lock_guard lock(mutex_);
     body.queuedBytes_ += piece.size;
-    queuedBytes_ += piece.size;
-    body.pieces_.push_back(std::exchange(piece, {}));
-    readied = markReady(body);
+    heldBytes_ += piece.size;
+    body.lanes_[0].pieces.push_back(std::exchange(piece, {}));
+    readied = markReady(body.lanes_[0]);
   }
   if (readied) work_.notify_one();
 }
 
-// Under the mutex: the piece is written, its room free again.
-void BodyWriters::release(BodyWriter& body, Piece& piece) {
-  body.queuedBytes_ -= piece.size;
-  queuedBytes_ -= piece.size;
+// Under the mutex: the piece is in the file. The transfer waits only for its bytes to be
+// written, much faster than MD5, so its connection is free as soon as the body has arrived.
+void BodyWriters::written(BodyWriter& body, const Piece& piece) { body.queuedBytes_ -= piece.size; }
+
+// Under the mutex: the piece is through its body's last lane, its memory free again.
+void BodyWriters::release(Piece& piece) {
+  heldBytes_ -= piece.size;
   if (piece.data && spare_.size() < kSparePieces) spare_.push_back(std::move(piece.data));
 }
 
@@ -93,86 +97,104 @@ bool BodyWriters::roomAgain(BodyWriter& body) {
     body.wantsRoom_ = false;
     wake = true;
   }
-  if (wantsRoom_ && queuedBytes_ <= kMaxQueuedBytes / 2) {
+  if (wantsRoom_ && heldBytes_ <= kMaxHeldBytes / 2) {
     wantsRoom_ = false;
     wake = true;
   }
   return wake;
 }
 
-// The body's pieces not yet written are dropped and no thread takes more of them; a piece under
+// The body's pieces not yet through are dropped and its lanes take no more work; a piece under
 // way now is waited for.
 void BodyWriters::forget(BodyWriter& body) {
   std::unique_lock lock(mutex_);
   body.forgotten_ = true;
-  std::erase(ready_, &body);
-  body.ready_ = false;
-  for (auto& piece : body.pieces_) release(body, piece);
-  body.pieces_.clear();
-  idle_.wait(lock, [&] { return !body.busy_; });
+  for (auto& lane : body.lanes_) {
+    std::erase(ready_, &lane);
+    lane.ready = false;
+    for (auto& piece : lane.pieces) {
+      if (!lane.hashes) written(body, piece);
+      release(piece);
+    }
+    lane.pieces.clear();
+  }
+  idle_.wait(lock, [&] { return !body.lanes_[0].busy && !body.lanes_[1].busy; });
 }
 
 void BodyWriters::run() {
   for (;;) {
     Piece piece;
-    BodyWriter* body = nullptr;
+    Lane* lane = nullptr;
     {
       std::unique_lock lock(mutex_);
       work_.wait(lock, [&] { return !ready_.empty() || stopping_; });
       if (ready_.empty()) return;
-      body = &take(piece);
+      lane = &take(piece);
     }
-    perform(*body, piece);
-    after(*body, piece);
+    perform(*lane, piece);
+    after(*lane, piece);
   }
 }
 
-// Under the mutex: the first body ready, and its next piece.
-BodyWriter& BodyWriters::take(Piece& piece) {
-  BodyWriter& body = *ready_.front();
+// Under the mutex: the first lane ready, and its next piece.
+BodyWriters::Lane& BodyWriters::take(Piece& piece) {
+  Lane& lane = *ready_.front();
   ready_.pop_front();
-  body.ready_ = false;
-  body.busy_ = true;
-  piece = std::move(body.pieces_.front());
-  body.pieces_.pop_front();
-  return body;
+  lane.ready = false;
+  lane.busy = true;
+  piece = std::move(lane.pieces.front());
+  lane.pieces.pop_front();
+  return lane;
 }
 
-// The digest takes a piece only once the file has taken it whole.
-void BodyWriters::perform(BodyWriter& body, const Piece& piece) {
-  if (piece.ends()) {
+// The writing lane closes the file at the body's end: the hashing lane never reads it.
+void BodyWriters::perform(const Lane& lane, const Piece& piece) {
+  BodyWriter& body = *lane.body;
+  if (lane.hashes) {
+    if (!piece.ends() && !body.failed_) body.md5_->update(std::string_view(piece.data.get(), piece.size));
+  } else if (piece.ends()) {
     if (::close(body.fd_) != 0) body.failed_ = true;
     body.fd_ = -1;
-  } else if (body.failed_) {
-    return;
-  } else if (!writeAll(body.fd_, piece.data.get(), piece.size)) {
+  } else if (!body.failed_ && !writeAll(body.fd_, piece.data.get(), piece.size)) {
     body.failed_ = true;
-  } else if (body.md5_) {
-    body.md5_->update(std::string_view(piece.data.get(), piece.size));
   }
 }
 
-// This thread comes back for the body's next piece itself, so none is woken for it.
-void BodyWriters::after(BodyWriter& body, Piece& piece) {
+// A written piece goes on to the hashing lane; one through its body's last lane, or of a body
+// dropped meanwhile, is released.
+void BodyWriters::after(Lane& lane, Piece& piece) {
+  BodyWriter& body = *lane.body;
   bool wake = false;
+  int readied = 0;
   {
     std::lock_guard lock(mutex_);
-    body.busy_ = false;
-    if (piece.ends()) {
+    lane.busy = false;
+    if (!lane.hashes) written(body, piece);
+    if (body.forgotten_) {
+      release(piece);
+    } else if (!lane.hashes && body.laneCount_ == 2) {
+      body.lanes_[1].pieces.push_back(std::move(piece));
+      readied += markReady(body.lanes_[1]) ? 1 : 0;
+    } else if (piece.ends()) {
       body.done_ = true;
       wake = true;
     } else {
-      release(body, piece);
-      wake = roomAgain(body);
+      release(piece);
     }
-    markReady(body);
+    wake = roomAgain(body) || wake;
+    readied += markReady(lane) ? 1 : 0;
   }
   idle_.notify_all();
+  // This thread takes one of the lanes made ready itself.
+  if (readied > 1) work_.notify_one();
   if (wake && wake_) wake_();
 }
 
 BodyWriter::BodyWriter(BodyWriters& writers, int fd, bool digest)
-    : writers_(writers), fd_(fd), md5_(digest ? std::make_unique<Md5>() : nullptr) {}
+    : writers_(writers), fd_(fd), md5_(digest ? std::make_unique<Md5>() : nullptr), laneCount_(digest ? 2 : 1) {
+  for (auto& lane : lanes_) lane.body = this;
+  lanes_[1].hashes = true;
+}
 
 BodyWriter::~BodyWriter() {
   writers_.forget(*this);

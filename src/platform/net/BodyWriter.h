@@ -20,14 +20,15 @@ class BodyWriter;
 // serve every body of a client: the loop's thread then only receives, where writing and
 // hashing a large video would otherwise hold every other transfer and every timer of the
 // player. The loop's thread gathers the bytes into pieces and hands each full piece over, the
-// rest at the body's end. A thread writes a piece into its file and then hashes that same
-// piece from memory, so each byte is read once after it arrives and the file is never read
-// back. A piece enters the digest only once the file has taken it whole, and a body with a
-// failed write gets no digest: the digest is that of the bytes the file holds. Bodies are
-// written and hashed side by side, one thread on each at a time, so one body's pieces go in
-// order. The threads start with the first body and live as long as the client, so a download
-// starts no thread of its own. wake, called on a writer's thread, tells the loop's thread when
-// to look again (room after a Full, or a body done); the loop's thread never waits.
+// rest at the body's end. A body has two lanes: its writing lane writes each piece into the
+// file and then passes it, still in memory, to its hashing lane, so each byte is read once
+// after it arrives and the file is never read back. A piece enters the digest only once the
+// file has taken it whole, and a body with a failed write gets no digest: the digest is that
+// of the bytes the file holds. Any free thread takes the next lane that has work, so one body's
+// writing and hashing, and the lanes of two bodies, go on at once, each lane's pieces in order.
+// The threads start with the first body and live as long as the client, so a download starts
+// no thread of its own. wake, called on a writer's thread, tells the loop's thread when to look
+// again (room after a Full, or a body done); the loop's thread never waits.
 class BodyWriters {
  public:
   explicit BodyWriters(std::function<void()> wake = {});
@@ -51,31 +52,39 @@ class BodyWriters {
     size_t size = 0;
     bool ends() const { return !data; }
   };
+  struct Lane {
+    BodyWriter* body = nullptr;
+    bool hashes = false;
+    std::deque<Piece> pieces;  // waiting for this lane
+    bool busy = false;   // a thread works on one of its pieces
+    bool ready = false;  // in ready_
+  };
 
   void run();
-  BodyWriter& take(Piece& piece);
-  static void perform(BodyWriter& body, const Piece& piece);
-  void after(BodyWriter& body, Piece& piece);
-  void release(BodyWriter& body, Piece& piece);
+  Lane& take(Piece& piece);
+  static void perform(const Lane& lane, const Piece& piece);
+  void after(Lane& lane, Piece& piece);
+  void written(BodyWriter& body, const Piece& piece);
+  void release(Piece& piece);
   bool roomAgain(BodyWriter& body);
-  bool markReady(BodyWriter& body);
+  bool markReady(Lane& lane);
   Piece newPiece();
   void queue(BodyWriter& body, Piece& piece);
   void forget(BodyWriter& body);
 
   static constexpr size_t kThreads = 3;
-  // Bytes handed over and not yet written, over all bodies: what the writers hold
-  // in memory however many transfers end before their bodies are written.
-  static constexpr size_t kMaxQueuedBytes = 48 << 20;
-  bool full() const { return queuedBytes_ >= kMaxQueuedBytes; }
+  // Bytes handed over and not yet written and hashed, over all bodies: what the writers hold in
+  // memory however many transfers end before their bodies are through.
+  static constexpr size_t kMaxHeldBytes = 48 << 20;
+  bool full() const { return heldBytes_ >= kMaxHeldBytes; }
 
   std::function<void()> wake_;
   std::mutex mutex_;
-  std::condition_variable work_;  // a body became ready, or stopping
-  std::condition_variable idle_;  // a body's piece is done
-  std::deque<BodyWriter*> ready_;  // bodies with pieces and no thread on them, oldest first
+  std::condition_variable work_;  // a lane became ready, or stopping
+  std::condition_variable idle_;  // a lane's piece is done
+  std::deque<Lane*> ready_;       // lanes with pieces and no thread on them, oldest first
   std::vector<std::unique_ptr<char[]>> spare_;  // piece buffers kept for the next bytes
-  size_t queuedBytes_ = 0;
+  size_t heldBytes_ = 0;
   bool wantsRoom_ = false;  // a body was refused for want of room over all bodies
   bool stopping_ = false;
   std::vector<std::thread> threads_;
@@ -112,15 +121,14 @@ class BodyWriter {
 
   BodyWriters& writers_;
   int fd_;
-  std::unique_ptr<Md5> md5_;  // on the thread that holds the body, then on the loop's once done
+  std::unique_ptr<Md5> md5_;  // the hashing lane's, then the loop's once done
   BodyWriters::Piece gathering_;  // bytes not yet handed over, on the loop's thread
   bool closed_ = false;
   // Under the writers' mutex:
-  std::deque<BodyWriters::Piece> pieces_;  // handed over, not yet taken by a thread
-  bool busy_ = false;   // a thread works on one of its pieces
-  bool ready_ = false;  // in the writers' ready_
+  BodyWriters::Lane lanes_[2];  // writing, hashing
+  int laneCount_;
   size_t queuedBytes_ = 0;  // handed over, not yet written
-  bool forgotten_ = false;  // dropped: no thread takes its pieces any more
+  bool forgotten_ = false;  // dropped: no lane takes work any more
   bool wantsRoom_ = false;  // a write was refused for want of room
   std::atomic<bool> failed_{false};
   std::atomic<bool> done_{false};
