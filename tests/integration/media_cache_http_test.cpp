@@ -158,6 +158,7 @@ TEST(MediaCacheOverHttp, AWrongDigestIsTriedThreeTimesThenTheResourceMovesToTheM
   EXPECT_EQ(rig.requestsAt(rig.primary, "/files/media/w.jpg"), 3u);
   EXPECT_EQ(rig.requestsAt(rig.mirror, "/files/media/w.jpg"), 0u);
   EXPECT_TRUE(rig.app->store.Global_FileIntegrityChecker_Invalidated.count("imagem/w.jpg"));
+  EXPECT_TRUE(std::filesystem::is_directory(rig.storage.path() + "/private/cache/imagem"));
   EXPECT_TRUE(rig.cacheFolderFiles("imagem").empty()) << "neither the file nor a partial download stays";
 
   rig.cache().photo_video_cache("imagem", "w.jpg", resource, "", "", "", "imagem", false, bytes.size(), md5Hex(bytes));
