@@ -1,15 +1,18 @@
-// Media cache against curl: downloading and verifying 200 files of 1 MB, then 5 files of 100 MB,
-// from the content server on loopback, with the download queues' parallelism (2 pictures and
-// 1 video at a time) on both sides; and the MD5 of the same files against md5sum.
+// Media cache against curl and md5sum: downloading and verifying 200 files of 1 MiB, then 5 files
+// of 100 MiB, from the content server on loopback, with the download queues' parallelism
+// (2 pictures and 1 video at a time) on both sides.
 //
 //   bench_media_cache [--small N] [--large N] [--large-mb M] [--runs R]
 //
-// Prints, for each half, every run and the best of R runs of the player checking every MD5, of
-// the player checking none and of curl, the three interleaved in each run, and the ratios
-// (curl / player: 1 is a tie, above 1 the player is faster), of wall time and of CPU time (user
-// and system of every thread; the content server's own is left out on both sides). On a busy
-// machine the CPU figures are the steadier ones. Needs curl and md5sum on PATH and the
-// content-server executable of the same build (or KRW_SERVER_BIN).
+// Each of the R runs (5 by default) measures, one after the other, the player checking every MD5,
+// curl fetching the same files and md5sum over what curl fetched (the player and curl take turns
+// at going first), and the player checking none.
+// Printed for each half: every run, then the medians of wall time and of CPU a MiB (user and
+// system of every thread; the content server's own is left out on both sides) and their ratios:
+// the player's CPU against curl's plus md5sum's, the player's speed against curl's (above 1 the
+// player is faster). Medians of interleaved runs, so that a loaded machine slows both sides alike
+// rather than deciding the result. Needs curl and md5sum on PATH and the content-server
+// executable of the same build (or KRW_SERVER_BIN).
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -41,7 +44,7 @@ struct Options {
   int small = 200;
   int large = 5;
   size_t largeMb = 100;
-  int runs = 3;
+  int runs = 5;
 };
 
 struct File {
@@ -141,11 +144,25 @@ void drive(krw::HeadlessBackend& backend, const std::function<bool()>& done) {
 
 // A side's run: its wall time and the CPU time (user and system, every thread) it took.
 struct Run {
-  double wall = 1e9;
-  double cpu = 1e9;
-  void keepBest(const Run& other) {
-    wall = std::min(wall, other.wall);
-    cpu = std::min(cpu, other.cpu);
+  double wall = 0;
+  double cpu = 0;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Every run of one side, and their medians.
+struct Runs {
+  std::vector<Run> runs;
+  double wall() const { return medianOf(&Run::wall); }
+  double cpu() const { return medianOf(&Run::cpu); }
+  double medianOf(double Run::*field) const {
+    std::vector<double> values;
+    for (const Run& r : runs) values.push_back(r.*field);
+    return median(values);
   }
 };
 
@@ -191,8 +208,13 @@ Run playerRun(const std::vector<File>& files, int port, const std::string& stora
       app.store.mediaCache.photo_video_cache(f.kind, f.name, base + f.name, "", "", "", f.kind, false, f.size,
                                              verify ? f.md5 : "");
     }
+    // Files are mostly kept in the order asked: each round looks on from the first not yet kept.
+    std::vector<krw::CacheStatusRecord*> kept;
+    for (const auto& f : files) kept.push_back(&records[base + f.name]);
+    size_t first = 0;
     drive(backend, [&] {
-      return std::all_of(files.begin(), files.end(), [&](const File& f) { return records[base + f.name].cached; });
+      while (first < kept.size() && kept[first]->cached) ++first;
+      return first == kept.size();
     });
   });
 }
@@ -218,20 +240,58 @@ Run curlRun(const std::vector<File>& files, int port, const std::string& dir) {
   });
 }
 
-double ourMd5(std::vector<File>& files) {
-  return timed([&] {
-    for (auto& f : files) f.md5 = krw::md5HexOfFile(f.path).value_or("");
+// md5sum over the files curl fetched; its CPU time is that of the processes the shell waited for.
+Run md5sumRun(const std::vector<File>& files, const std::string& dir) {
+  std::ofstream list(dir + "/files.txt");
+  for (const auto& f : files) list << dir << "/" << f.name << "\n";
+  list.close();
+  const std::string command = "xargs -a " + dir + "/files.txt md5sum > /dev/null";
+  return measured(RUSAGE_CHILDREN, [&] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
   });
 }
 
-double md5sumRun(const std::vector<File>& files, const std::string& dir) {
-  std::ofstream list(dir + "/files.txt");
-  for (const auto& f : files) list << f.path << "\n";
-  list.close();
-  const std::string command = "xargs -a " + dir + "/files.txt md5sum > /dev/null";
-  return timed([&] {
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
-  });
+void fillDigests(std::vector<File>& files) {
+  for (auto& f : files) f.md5 = krw::md5HexOfFile(f.path).value_or("");
+}
+
+// One half (the small files or the large ones), every side once a run.
+void measureHalf(const std::vector<File>& half, int port, const std::string& root, int runs) {
+  double mb = 0;
+  for (const auto& f : half) mb += static_cast<double>(f.size) / (1 << 20);
+  std::printf("%zu files of %.0f MiB:\n", half.size(), mb / static_cast<double>(half.size()));
+  // Each side starts with no dirty pages left by the other, which the kernel would make it flush.
+  const auto settle = [] {
+    if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
+  };
+  Runs player, curl, md5sum, unchecked;
+  for (int run = 0; run < runs; ++run) {
+    std::printf("  run %d:\n", run + 1);
+    const auto side = [&](const char* name, Runs& all, const std::function<Run()>& f) {
+      settle();
+      all.runs.push_back(f());
+      report(name, all.runs.back(), mb);
+    };
+    const auto checkedPlayer = [&] { side("player:", player, [&] { return playerRun(half, port, root + "/player", true); }); };
+    // The player and curl take turns at going first, so that neither always meets the machine
+    // the other has just left.
+    if (run % 2 == 0) checkedPlayer();
+    side("curl:", curl, [&] { return curlRun(half, port, root + "/curl"); });
+    side("md5sum:", md5sum, [&] { return md5sumRun(half, root + "/curl"); });
+    if (run % 2 == 1) checkedPlayer();
+    side("player (no check):", unchecked, [&] { return playerRun(half, port, root + "/player", false); });
+  }
+  const auto msPerMb = [mb](double seconds) { return seconds * 1000 / mb; };
+  const double reference = curl.cpu() + md5sum.cpu();
+  std::printf("  medians of %d runs:\n", runs);
+  std::printf("    CPU a MiB:  player %.2f ms   curl %.2f + md5sum %.2f = %.2f ms   ratio %.2f"
+              "   (unchecked: %.2f ms, against curl %.2f)\n",
+              msPerMb(player.cpu()), msPerMb(curl.cpu()), msPerMb(md5sum.cpu()), msPerMb(reference),
+              reference / player.cpu(), msPerMb(unchecked.cpu()), curl.cpu() / unchecked.cpu());
+  std::printf("    wall:       player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   speed ratio %.2f"
+              "   (unchecked: %.2f)\n",
+              player.wall(), mb / player.wall(), curl.wall(), mb / curl.wall(), curl.wall() / player.wall(),
+              curl.wall() / unchecked.wall());
 }
 
 Options parse(int argc, char** argv) {
@@ -258,55 +318,18 @@ int main(int argc, char** argv) {
 
   std::printf("making %d files of 1 MiB and %d of %zu MiB ...\n", o.small, o.large, o.largeMb);
   std::vector<File> files = makeContent(root + "/content", o);
-  double totalMb = 0;
-  for (const auto& f : files) totalMb += static_cast<double>(f.size) / (1 << 20);
+  fillDigests(files);
 
   ServerProcess server(root + "/content");
-  const int port = server.port;
-  if (port <= 0) {
+  if (server.port <= 0) {
     std::fprintf(stderr, "the content server did not start (set KRW_SERVER_BIN)\n");
     return 1;
   }
-
-  // Each side starts with no dirty pages left by the other, which the kernel would make it flush.
-  const auto settle = [] {
-    if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
-  };
-  double ours = 1e9, theirs = 1e9;
-  for (int run = 0; run < o.runs; ++run) {
-    ours = std::min(ours, ourMd5(files));
-    theirs = std::min(theirs, md5sumRun(files, root));
-  }
-  std::printf("MD5 of %.0f MiB:      ours %.3f s (%.0f MiB/s)   md5sum %.3f s (%.0f MiB/s)   ratio %.2f\n", totalMb,
-              ours, totalMb / ours, theirs, totalMb / theirs, theirs / ours);
   for (const char* kind : {"imagem", "video"}) {
     std::vector<File> half;
     for (const auto& f : files)
       if (f.kind == kind) half.push_back(f);
-    if (half.empty()) continue;
-    double mb = 0;
-    for (const auto& f : half) mb += static_cast<double>(f.size) / (1 << 20);
-    std::printf("%zu files of %.0f MiB:\n", half.size(), mb / static_cast<double>(half.size()));
-    Run player, unchecked, curl;
-    for (int run = 0; run < o.runs; ++run) {
-      std::printf("  run %d:\n", run + 1);
-      const auto side = [&](const char* name, Run& best, const std::function<Run()>& f) {
-        settle();
-        const Run r = f();
-        report(name, r, mb);
-        best.keepBest(r);
-      };
-      side("player:", player, [&] { return playerRun(half, port, root + "/player", true); });
-      side("curl:", curl, [&] { return curlRun(half, port, root + "/curl"); });
-      side("player (no check):", unchecked, [&] { return playerRun(half, port, root + "/player", false); });
-    }
-    std::printf("download and verify, %zu x %.0f MiB: player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   ratio %.2f"
-                "   (unchecked: ratio %.2f)\n",
-                half.size(), mb / static_cast<double>(half.size()), player.wall, mb / player.wall, curl.wall,
-                mb / curl.wall, curl.wall / player.wall, curl.wall / unchecked.wall);
-    std::printf("  CPU a MiB, best of %d: player %.2f ms   curl %.2f ms   ratio %.2f   (unchecked: %.2f ms, ratio %.2f)\n",
-                o.runs, player.cpu * 1000 / mb, curl.cpu * 1000 / mb, curl.cpu / player.cpu,
-                unchecked.cpu * 1000 / mb, curl.cpu / unchecked.cpu);
+    if (!half.empty()) measureHalf(half, server.port, root, o.runs);
   }
   std::error_code ec;
   fs::remove_all(root, ec);

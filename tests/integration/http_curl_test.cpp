@@ -15,7 +15,7 @@
 #include "platform/codec/Hex.h"
 #include "platform/codec/Md5.h"
 #include "platform/loop/SystemClock.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/linux/CurlHttpClient.h"
 #include "upkeep/MultipartRequest.h"
 
 namespace krw {

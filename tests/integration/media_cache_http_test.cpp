@@ -92,6 +92,13 @@ struct HttpMediaRig {
   CacheStatusRecord& record(const std::string& resource) {
     return app->store.cacheFiles.Global_cacheResources_Status[resource];
   }
+  std::vector<std::string> cacheFolderFiles(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(storage.path() + "/private/cache/" + folder, ec))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
   std::string cacheFile(const std::string& relative) const {
     std::ifstream in(storage.path() + "/private/cache/" + relative, std::ios::binary);
     std::stringstream all;
@@ -151,6 +158,8 @@ TEST(MediaCacheOverHttp, AWrongDigestIsTriedThreeTimesThenTheResourceMovesToTheM
   EXPECT_EQ(rig.requestsAt(rig.primary, "/files/media/w.jpg"), 3u);
   EXPECT_EQ(rig.requestsAt(rig.mirror, "/files/media/w.jpg"), 0u);
   EXPECT_TRUE(rig.app->store.Global_FileIntegrityChecker_Invalidated.count("imagem/w.jpg"));
+  EXPECT_TRUE(std::filesystem::is_directory(rig.storage.path() + "/private/cache/imagem"));
+  EXPECT_TRUE(rig.cacheFolderFiles("imagem").empty()) << "neither the file nor a partial download stays";
 
   rig.cache().photo_video_cache("imagem", "w.jpg", resource, "", "", "", "imagem", false, bytes.size(), md5Hex(bytes));
   ASSERT_TRUE(rig.backend.runUntil([&] { return rig.record(resource).cached; }, 30));

@@ -4,7 +4,7 @@
 
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/linux/CurlHttpClient.h"
 #include "platform/scripted/ScriptedServices.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDevice.h"

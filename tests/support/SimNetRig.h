@@ -6,7 +6,7 @@
 #include "TempDir.h"
 #include "content-server/ContentServer.h"
 #include "platform/loop/EventLoop.h"
-#include "platform/net/SimHttpTransport.h"
+#include "platform/sim/SimHttpTransport.h"
 #include "platform/sim/SimClock.h"
 
 namespace krw {

@@ -114,17 +114,19 @@ TEST(BodyWriter, DroppingABodyLeavesTheOthersWhole) {
   }
 }
 
-// The digest is that of the file as stored: a body whose file cannot be read back gets none,
-// and counts as failed rather than unchecked.
-TEST(BodyWriter, ABodyThatCannotBeReadBackGetsNoDigest) {
+// Each piece is hashed from memory once the file has taken it: a file open for writing only
+// gets its digest, and the digest is that of the file's bytes.
+TEST(BodyWriter, ABodyIsHashedAsWrittenWithoutReadingTheFileBack) {
   TempDir dir;
   const std::string path = dir / "body";
   BodyWriters writers;
   auto writer = writers.open(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true);
-  const std::string body = pattern(3 << 20);
-  (void)writer->write(body.data(), body.size());  // may already say Failed
-  EXPECT_FALSE(writer->finish());
-  EXPECT_EQ(writer->digestHex(), "");
+  const std::string body = pattern(3 * BodyWriters::kPieceBytes + 5);
+  handOver(*writer, body, 16 * 1024 + 1);
+  EXPECT_TRUE(writer->finish());
+  const std::string digest = writer->digestHex();
+  EXPECT_EQ(digest, md5Hex(body));
+  EXPECT_EQ(digest, md5Hex(FileSystem::readBytes(path).value.value_or("?")));
 }
 
 }  // namespace

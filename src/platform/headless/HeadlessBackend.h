@@ -6,7 +6,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/linux/CurlHttpClient.h"
 #include "platform/scripted/ScriptedServices.h"
 
 namespace krw {

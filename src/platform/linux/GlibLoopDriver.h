@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/loop/EventLoop.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/linux/CurlHttpClient.h"
 
 typedef struct _GSource GSource;
 

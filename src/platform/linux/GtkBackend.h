@@ -11,7 +11,7 @@
 #include "platform/linux/GtkWebView.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/linux/CurlHttpClient.h"
 #include "platform/template/DeclarativeTemplateHost.h"
 
 namespace Gtk {

@@ -26,19 +26,6 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// Hashes the stretch [from, to) of the file, read back into buffer (a piece's size at least).
-bool hashStretch(int fd, size_t from, size_t to, Md5& md5, char* buffer) {
-  while (from < to) {
-    const size_t want = std::min(to - from, BodyWriters::kPieceBytes);
-    const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(from));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    md5.update(std::string_view(buffer, static_cast<size_t>(n)));
-    from += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 BodyWriters::BodyWriters(std::function<void()> wake) : wake_(std::move(wake)) {}
@@ -57,69 +44,49 @@ std::unique_ptr<BodyWriter> BodyWriters::open(int fd, bool digest) {
   return std::unique_ptr<BodyWriter>(new BodyWriter(*this, fd, digest));
 }
 
-BodyWriters::PiecePtr BodyWriters::newPiece() {
-  auto piece = std::make_shared<Piece>();
+BodyWriters::Piece BodyWriters::newPiece() {
+  Piece piece;
   {
     std::lock_guard lock(mutex_);
     if (!spare_.empty()) {
-      piece->data = std::move(spare_.back());
+      piece.data = std::move(spare_.back());
       spare_.pop_back();
     }
   }
-  if (!piece->data) piece->data = std::make_unique_for_overwrite<char[]>(kPieceBytes);
+  if (!piece.data) piece.data = std::make_unique_for_overwrite<char[]>(kPieceBytes);
   return piece;
 }
 
-// Under the mutex. The hashing lane has work once there are written bytes it has not read,
-// and its end once the writing has ended and it has read them all.
-bool BodyWriters::hasWork(const Lane& lane) {
-  const BodyWriter& body = *lane.body;
-  if (body.forgotten_) return false;
-  if (!lane.hashes) return !lane.pieces.empty();
-  return body.lanesEnded_ < body.laneCount_ && (body.hashed_ < body.written_ || body.writingEnded_);
-}
-
+// Under the mutex.
 bool BodyWriters::markReady(Lane& lane) {
-  if (lane.busy || lane.ready || !hasWork(lane)) return false;
+  if (lane.busy || lane.ready || lane.body->forgotten_ || lane.pieces.empty()) return false;
   lane.ready = true;
   ready_.push_back(&lane);
   return true;
 }
 
-// Under the mutex: the piece (none: the body's end) goes to the body's writing lane.
-bool BodyWriters::push(BodyWriter& body, PiecePtr piece) {
-  if (piece) {
-    body.queuedBytes_ += piece->size;
-    queuedBytes_ += piece->size;
-  }
-  body.lanes_[0].pieces.push_back(std::move(piece));
-  return markReady(body.lanes_[0]);
-}
-
-void BodyWriters::queue(BodyWriter& body, PiecePtr piece) {
+// The piece (one without data: the body's end) goes to the body's writing lane, leaving piece
+// empty.
+void BodyWriters::queue(BodyWriter& body, Piece& piece) {
   bool readied = false;
   {
     std::lock_guard lock(mutex_);
-    readied = push(body, std::move(piece));
+    body.queuedBytes_ += piece.size;
+    heldBytes_ += piece.size;
+    body.lanes_[0].pieces.push_back(std::exchange(piece, {}));
+    readied = markReady(body.lanes_[0]);
   }
   if (readied) work_.notify_one();
 }
 
-void BodyWriters::queueIfIdle(BodyWriter& body, PiecePtr& piece) {
-  bool readied = false;
-  {
-    std::lock_guard lock(mutex_);
-    if (body.queuedBytes_ > 0) return;
-    readied = push(body, std::exchange(piece, nullptr));
-  }
-  if (readied) work_.notify_one();
-}
+// Under the mutex: the piece is in the file. The transfer waits only for its bytes to be
+// written, much faster than MD5, so its connection is free as soon as the body has arrived.
+void BodyWriters::written(BodyWriter& body, const Piece& piece) { body.queuedBytes_ -= piece.size; }
 
-// Under the mutex: the piece is written, its room free again.
-void BodyWriters::release(BodyWriter& body, const PiecePtr& piece) {
-  body.queuedBytes_ -= piece->size;
-  queuedBytes_ -= piece->size;
-  if (spare_.size() < kSparePieces) spare_.push_back(std::move(piece->data));
+// Under the mutex: the piece is through its body's last lane, its memory free again.
+void BodyWriters::release(Piece& piece) {
+  heldBytes_ -= piece.size;
+  if (piece.data && spare_.size() < kSparePieces) spare_.push_back(std::move(piece.data));
 }
 
 // Under the mutex, after a release: whether a paused transfer may go on. It does once half its
@@ -130,104 +97,96 @@ bool BodyWriters::roomAgain(BodyWriter& body) {
     body.wantsRoom_ = false;
     wake = true;
   }
-  if (wantsRoom_ && queuedBytes_ <= kMaxQueuedBytes / 2) {
+  if (wantsRoom_ && heldBytes_ <= kMaxHeldBytes / 2) {
     wantsRoom_ = false;
     wake = true;
   }
   return wake;
 }
 
-// The body's pieces not yet written are dropped and its lanes take no more work; a lane's
-// turn under way now is waited for.
+// The body's pieces not yet through are dropped and its lanes take no more work; a piece under
+// way now is waited for.
 void BodyWriters::forget(BodyWriter& body) {
   std::unique_lock lock(mutex_);
   body.forgotten_ = true;
   for (auto& lane : body.lanes_) {
     std::erase(ready_, &lane);
     lane.ready = false;
+    for (auto& piece : lane.pieces) {
+      if (!lane.hashes) written(body, piece);
+      release(piece);
+    }
+    lane.pieces.clear();
   }
-  for (const auto& piece : body.lanes_[0].pieces)
-    if (piece) release(body, piece);
-  body.lanes_[0].pieces.clear();
   idle_.wait(lock, [&] { return !body.lanes_[0].busy && !body.lanes_[1].busy; });
 }
 
 void BodyWriters::run() {
-  std::unique_ptr<char[]> readBack;  // what this thread hashes, read from the file
   for (;;) {
-    Job job;
+    Piece piece;
+    Lane* lane = nullptr;
     {
       std::unique_lock lock(mutex_);
       work_.wait(lock, [&] { return !ready_.empty() || stopping_; });
       if (ready_.empty()) return;
-      job = take();
+      lane = &take(piece);
     }
-    if (job.lane->hashes && !readBack) readBack = std::make_unique_for_overwrite<char[]>(kPieceBytes);
-    perform(job, readBack.get());
-    after(job);
+    perform(*lane, piece);
+    after(*lane, piece);
   }
 }
 
-// Under the mutex: the first lane ready, and its next turn.
-BodyWriters::Job BodyWriters::take() {
-  Job job;
-  job.lane = ready_.front();
+// Under the mutex: the first lane ready, and its next piece.
+BodyWriters::Lane& BodyWriters::take(Piece& piece) {
+  Lane& lane = *ready_.front();
   ready_.pop_front();
-  Lane& lane = *job.lane;
   lane.ready = false;
   lane.busy = true;
-  if (lane.hashes) {
-    job.from = lane.body->hashed_;
-    job.to = std::min(lane.body->written_, job.from + kPieceBytes);
-  } else {
-    job.piece = std::move(lane.pieces.front());
-    lane.pieces.pop_front();
-  }
-  return job;
+  piece = std::move(lane.pieces.front());
+  lane.pieces.pop_front();
+  return lane;
 }
 
-// The file is closed by the body's last lane to end: the hashing one reads it until then.
-void BodyWriters::perform(const Job& job, char* readBack) {
-  const Lane& lane = *job.lane;
+// The writing lane closes the file at the body's end: the hashing lane never reads it.
+void BodyWriters::perform(const Lane& lane, const Piece& piece) {
   BodyWriter& body = *lane.body;
-  if (job.ends()) {
-    if (lane.hashes || body.laneCount_ == 1) {
-      if (::close(body.fd_) != 0) body.failed_ = true;
-      body.fd_ = -1;
-    }
-  } else if (body.failed_) {
-    return;
-  } else if (lane.hashes) {
-    if (!hashStretch(body.fd_, job.from, job.to, *body.md5_, readBack)) body.failed_ = true;
-  } else if (!writeAll(body.fd_, job.piece->data.get(), job.piece->size)) {
+  if (lane.hashes) {
+    if (!piece.ends() && !body.failed_) body.md5_->update(std::string_view(piece.data.get(), piece.size));
+  } else if (piece.ends()) {
+    if (::close(body.fd_) != 0) body.failed_ = true;
+    body.fd_ = -1;
+  } else if (!body.failed_ && !writeAll(body.fd_, piece.data.get(), piece.size)) {
     body.failed_ = true;
   }
 }
 
-void BodyWriters::after(const Job& job) {
+// A written piece goes on to the hashing lane; one through its body's last lane, or of a body
+// dropped meanwhile, is released.
+void BodyWriters::after(Lane& lane, Piece& piece) {
+  BodyWriter& body = *lane.body;
   bool wake = false;
   int readied = 0;
   {
     std::lock_guard lock(mutex_);
-    Lane& lane = *job.lane;
-    BodyWriter& body = *lane.body;
     lane.busy = false;
-    if (job.ends()) {
-      if (!lane.hashes) body.writingEnded_ = true;
-      wake = ++body.lanesEnded_ == body.laneCount_;
-      body.done_ = wake;
-    } else if (lane.hashes) {
-      body.hashed_ = job.to;
+    if (!lane.hashes) written(body, piece);
+    if (body.forgotten_) {
+      release(piece);
+    } else if (!lane.hashes && body.laneCount_ == 2) {
+      body.lanes_[1].pieces.push_back(std::move(piece));
+      readied += markReady(body.lanes_[1]) ? 1 : 0;
+    } else if (piece.ends()) {
+      body.done_ = true;
+      wake = true;
     } else {
-      body.written_ += job.piece->size;
-      release(body, job.piece);
-      wake = roomAgain(body);
+      release(piece);
     }
-    for (int i = 0; i < body.laneCount_; ++i) readied += markReady(body.lanes_[i]) ? 1 : 0;
+    wake = roomAgain(body) || wake;
+    readied += markReady(lane) ? 1 : 0;
   }
   idle_.notify_all();
   // This thread takes one of the lanes made ready itself.
-  for (; readied > 1; --readied) work_.notify_one();
+  if (readied > 1) work_.notify_one();
   if (wake && wake_) wake_();
 }
 
@@ -254,17 +213,14 @@ BodyWriter::Handed BodyWriter::write(const char* data, size_t size) {
     }
   }
   while (size > 0) {
-    if (!gathering_) gathering_ = writers_.newPiece();
-    const size_t n = std::min(size, BodyWriters::kPieceBytes - gathering_->size);
-    std::memcpy(gathering_->data.get() + gathering_->size, data, n);
-    gathering_->size += n;
+    if (!gathering_.data) gathering_ = writers_.newPiece();
+    const size_t n = std::min(size, BodyWriters::kPieceBytes - gathering_.size);
+    std::memcpy(gathering_.data.get() + gathering_.size, data, n);
+    gathering_.size += n;
     data += n;
     size -= n;
-    if (gathering_->size == BodyWriters::kPieceBytes) writers_.queue(*this, std::exchange(gathering_, nullptr));
+    if (gathering_.size == BodyWriters::kPieceBytes) writers_.queue(*this, gathering_);
   }
-  // While the threads have nothing of this body, the bytes go at once, so that writing and
-  // hashing keep pace with the transfer and little is left when it ends; behind, they gather.
-  if (gathering_) writers_.queueIfIdle(*this, gathering_);
   return Handed::Taken;
 }
 
@@ -276,8 +232,9 @@ bool BodyWriter::hasRoom() {
 void BodyWriter::close() {
   if (closed_) return;
   closed_ = true;
-  if (gathering_) writers_.queue(*this, std::exchange(gathering_, nullptr));
-  writers_.queue(*this, nullptr);
+  if (gathering_.data) writers_.queue(*this, gathering_);
+  BodyWriters::Piece end;
+  writers_.queue(*this, end);
 }
 
 bool BodyWriter::finish() {

@@ -1,4 +1,4 @@
-#include "platform/net/SimHttpTransport.h"
+#include "platform/sim/SimHttpTransport.h"
 
 #include "platform/codec/Md5.h"
 

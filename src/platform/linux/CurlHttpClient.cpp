@@ -1,4 +1,4 @@
-#include "platform/net/CurlHttpClient.h"
+#include "platform/linux/CurlHttpClient.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -20,8 +20,9 @@ namespace krw {
 
 namespace {
 
-// Fewer, larger reads: a media download of hundreds of megabytes costs the loop's thread less.
-constexpr long kReceiveBufferBytes = 1L << 20;
+// Large enough for few reads on a fast link, small enough that what a read brought is still in
+// the processor's cache when the writer copies it into a piece.
+constexpr long kReceiveBufferBytes = 256L << 10;
 
 std::string lowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -289,8 +290,7 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
     if (!r.saveToPath.empty()) {
-      // Readable too: the digest is taken from the file as written.
-      const int fd = ::open(r.saveToPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      const int fd = ::open(r.saveToPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return false;
       t.writer = writers->open(fd, r.digestBody);
     } else if (r.digestBody) {
