@@ -1,8 +1,11 @@
 #include "platform/linux/GstSetup.h"
 
 #include <gst/gst.h>
+#include <gst/video/gstvideodecoder.h>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace krw::gst {
 namespace {
@@ -87,6 +90,22 @@ PlaybackGuard::Verdict PlaybackGuard::startFailed(GstElement* pipeline, Failure 
 PlaybackGuard::Verdict PlaybackGuard::onEndOfStream() {
   if (failed_) return Verdict::Ignore;
   return hasFrame() ? Verdict::Complete : fail(endedWithoutFrame());
+}
+
+namespace {
+
+void onElementSetup(GstElement*, GstElement* element, gpointer) {
+  if (!GST_IS_VIDEO_DECODER(element)) return;
+  GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+  if (!threads || threads->value_type != G_TYPE_INT) return;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  g_object_set(element, "max-threads", std::clamp(cores, 1, kDecoderThreads), nullptr);
+}
+
+}  // namespace
+
+void limitDecoderThreads(GstElement* playbin) {
+  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
 }
 
 namespace {
