@@ -9,7 +9,7 @@ typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
 // The one GStreamer set-up of the linux backend, shared by the runtime video (appsink into the
-// display tree) and the native media-player view (playbin into gtksink):
+// display tree), the native media-player view (playbin into gtksink) and its thumbnails:
 // - initialise() starts GStreamer once per process;
 // - failureOf() turns a bus ERROR message into what the core reports and how it judges the file;
 // - PlaybackGuard decides what the bus messages of one load mean, so that a file that ends
