@@ -77,9 +77,9 @@ memory_kb() {
 }
 
 # Follows the process for the next $seconds, sampling its memory and its web processes' four times
-# a second (a large picture's decode buffers live only a moment). Sets cpu (% of one core over the window) and, in kB, the player's peak RSS, highest
-# private and PSS (own_peak own_private own_pss) and the same summed over its web processes
-# (web_peak web_private web_pss).
+# a second (a large picture's decode buffers live only a moment). Sets cpu (% of one core over the
+# window) and, in kB, the player's peak RSS, highest private and PSS (own_peak own_private
+# own_pss) and the same summed over its web processes (web_peak web_private web_pss).
 watch_process() {
   local pid=$1 before after start end sample_peak sample_private sample_pss
   own_peak=0 own_private=0 own_pss=0 web_peak=0 web_private=0 web_pss=0

@@ -102,13 +102,6 @@ void onElementSetup(GstElement*, GstElement* element, gpointer) {
   g_object_set(element, "max-threads", std::clamp(cores, 1, kDecoderThreads), nullptr);
 }
 
-}  // namespace
-
-void limitDecoderThreads(GstElement* playbin) {
-  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
-}
-
-namespace {
 gboolean deliver(GstBus*, GstMessage* message, gpointer handler) {
   // A copy, so that the handler may destroy the watch it runs from.
   const auto run = *static_cast<std::function<void(GstMessage*)>*>(handler);
@@ -116,6 +109,10 @@ gboolean deliver(GstBus*, GstMessage* message, gpointer handler) {
   return G_SOURCE_CONTINUE;
 }
 }  // namespace
+
+void limitDecoderThreads(GstElement* playbin) {
+  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+}
 
 BusWatch::BusWatch(GstElement* pipeline, std::function<void(GstMessage*)> handler) : handler_(std::move(handler)) {
   GstBus* bus = gst_element_get_bus(pipeline);
