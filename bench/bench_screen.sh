@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# CPU time and memory of the player on a virtual 1920x1080 screen: one picture standing still,
-# two pictures cross-fading every 5 s, then six photos cross-fading every 5 s, large (five
-# 6000x4000 JPEGs and a 4000x4000 PNG) and at the screen's size. Each window opens a few seconds after the first
-# picture was reported shown (so its fade is over) and lasts --seconds (default 60); the peak at
-# start is the one reached by then (downloads, the web view's warm-up, the first picture). The still
-# picture and the large photos run again on a device whose Android is too old for the web view,
-# so that the start-up never warms the web view up: what the web view's libraries add to the
-# figures is the difference.
+# CPU time and memory (peak RSS, private and PSS, of the player and of its web processes) of the
+# player on a virtual 1920x1080 screen: one picture standing still, two pictures cross-fading
+# every 5 s, then six photos cross-fading every 5 s, large (five 6000x4000 JPEGs and a 4000x4000
+# PNG) and at the screen's size. Each window opens a few seconds after the first picture was
+# reported shown (so its fade is over) and lasts --seconds (default 60); the peak RSS includes the
+# start (downloads, the web view's warm-up, the first picture), the private memory and PSS are the
+# highest seen in the window. The still picture and the large photos run again on a device whose
+# Android is too old for the web view, so that the start-up never warms the web view up: what the
+# web view adds to the figures is the difference.
 # Usage: bench/bench_screen.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-screen.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -32,16 +33,14 @@ measure() {
   pids+=("$player")
   await "$dir/server.log" 'play-log .*: demo: Picture 1' 60 >/dev/null
   pause "$settle"
-  local cpu start
-  start=$(memory_mb "$player" VmHWM)
-  cpu=$(window_cpu "$player")
-  printf "%-12s %8s %12s %12s %14s\n" "$name" "$cpu" "$(memory_mb "$player" VmRSS)" "$(memory_mb "$player" VmHWM)" "$start"
+  watch_process "$player"
+  memory_row "$name"
   stop_all_but_display
 }
 
 start_xvfb "$out"
 echo "screen: the player on a virtual 1920x1080 screen, $seconds s a scenario (files in $out)"
-printf "%-12s %8s %12s %12s %14s\n" scenario "CPU %" "steady MB" "peak MB" "peak at start"
+memory_header
 measure still --still
 measure cross-fades --cross-fades
 measure large-photos --large-photos

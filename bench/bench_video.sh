@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# CPU time and peak memory of the player playing a 1920x1080 30 fps H.264 video on a virtual
-# 1920x1080 screen, against a GStreamer pipeline alone playing the same file into a GTK window on
-# the same kind of screen, each measured over --seconds (default 60) once its picture moves: the
-# player once with the runtime's own decoder and once with the video in the native media-player
-# view. The runtime video reports the pictures it dropped when its player ends.
+# CPU time and memory of the player playing a 1920x1080 30 fps H.264 video on a virtual 1920x1080
+# screen, against mpv (when installed: --vo=x11 --hwdec=no) and a GStreamer pipeline alone playing
+# the same file into a GTK window on the same screen, each measured over --seconds (default 60)
+# once its picture moves: the player once with the runtime's own decoder and once with the video
+# in the native media-player view. The runtime video reports the pictures it dropped when its
+# player ends.
 # Usage: bench/bench_video.sh BUILD_DIR [--seconds N]; its files stay in BUILD_DIR/bench-video.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 bench_args bench_video.sh "$@"
 settle=3
-length=$((seconds + settle + 4))
+length=$((seconds + settle + 10))  # the references must not end inside their window
 out=$bin/bench-video
 rm -rf "$out"
 mkdir -p "$out/content"
@@ -32,11 +33,11 @@ write_playlist() {
 XML
 }
 
-# The server and the player on the playlist with that decoder, measured: sets player_cpu and
-# player_peak, and leaves the player's output in $out/player-NAME.log.
+# The server and the player on the playlist with that decoder, measured: prints its row, and leaves
+# the player's output in $out/player-NAME.log.
 measure_player() {
   local name=$1
-  write_playlist "$2"
+  write_playlist "$3"
   "$bin/kerrowan-content-server" --content "$out/content" --port 0 --auto-pair --keep "$out/received-$name" \
     </dev/null >"$out/server-$name.log" 2>&1 &
   pids+=($!)
@@ -47,35 +48,56 @@ measure_player() {
   pids+=($!)
   await "$out/server-$name.log" 'play-log .*: bench: Video' 120 >/dev/null
   pause "$settle"
-  player_cpu=$(window_cpu "${pids[-1]}")
-  player_peak=$(memory_mb "${pids[-1]}" VmHWM)
+  watch_process "${pids[-1]}"
+  memory_row "$2"
+}
+
+# A reference program playing the file, logging to $out/NAME.log: prints its row under the label
+# and sets ref_cpu and ref_peak (kB).
+measure_reference() {
+  local name=$1 label=$2
+  shift 2
+  "$@" >"$out/$name.log" 2>&1 &
+  pids+=($!)
+  pause "$settle"
+  watch_process "${pids[-1]}"
+  memory_row "$label"
+  ref_cpu=$cpu ref_peak=$own_peak
+  stop_all_but_display
 }
 
 start_xvfb "$out"
 echo "video: ${length} s of 1920x1080 30 fps H.264 on a virtual 1920x1080 screen, $seconds s measured (files in $out)"
+memory_header
+mpv_cpu="" mpv_peak=""
+if command -v mpv >/dev/null; then
+  measure_reference mpv "mpv --vo=x11 --hwdec=no" mpv --no-config --really-quiet --vo=x11 --hwdec=no --ao=null \
+    --geometry=1920x1080+0+0 "$video"
+  mpv_cpu=$ref_cpu mpv_peak=$ref_peak
+else
+  echo "mpv is not installed: its row and ratios are left out"
+fi
+# GStreamer alone, decoding into a GTK window.
+measure_reference gstreamer "GStreamer into gtksink" gst-launch-1.0 filesrc location="$video" ! qtdemux ! h264parse ! avdec_h264 \
+  ! videoconvert ! gtksink
+gst_cpu=$ref_cpu
 
-# The reference: GStreamer alone, decoding into a GTK window.
-gst-launch-1.0 filesrc location="$video" ! qtdemux ! h264parse ! avdec_h264 ! videoconvert ! gtksink \
-  >"$out/reference.log" 2>&1 &
-reference=$!
-pids+=("$reference")
-pause "$settle"
-ref_cpu=$(window_cpu "$reference")
-ref_peak=$(memory_mb "$reference" VmHWM)
-stop_all_but_display
-
-measure_player runtime runtime
-runtime_cpu=$player_cpu runtime_peak=$player_peak
+measure_player runtime "the player, runtime video" runtime
+runtime_cpu=$cpu runtime_private=$own_private
 # A lone video repeats; its stream reports its dropped pictures when the player ends.
 stop_all_but_display
 dropped=$(grep -m1 'runtime video: .*dropped' "$out/player-runtime.log" |
   sed 's/.*: \([0-9]*\) pictures dropped late, \([0-9]*\) not shown/\1 late, \2 not shown/' || true)
-measure_player native ane
+measure_player native "the player, native view" ane
+native_cpu=$cpu native_private=$own_private
 
-printf "%-28s %8s %10s\n" run "CPU %" "peak MB"
-printf "%-28s %8s %10s\n" "GStreamer into gtksink" "$ref_cpu" "$ref_peak"
-printf "%-28s %8s %10s\n" "the player, runtime video" "$runtime_cpu" "$runtime_peak"
-printf "%-28s %8s %10s\n" "the player, native view" "$player_cpu" "$player_peak"
-awk -v p="$runtime_cpu" -v r="$ref_cpu" 'BEGIN { printf "CPU ratio runtime video / reference: %.2f (goal at most 1.30)\n", p / r }'
-awk -v p="$player_cpu" -v r="$ref_cpu" 'BEGIN { printf "CPU ratio native view / reference: %.2f (goal at most 1.20)\n", p / r }'
+ratio() { awk -v a="$2" -v b="$3" -v what="$1" -v goal="$4" 'BEGIN { printf "%s: %.2f%s\n", what, a / b, goal }'; }
+ratio "CPU runtime video / GStreamer" "$runtime_cpu" "$gst_cpu" " (goal at most 1.30)"
+ratio "CPU native view / GStreamer" "$native_cpu" "$gst_cpu" " (goal at most 1.20)"
+if [ -n "$mpv_cpu" ]; then
+  ratio "CPU runtime video / mpv" "$runtime_cpu" "$mpv_cpu" " (goal at most 1.00)"
+  ratio "CPU native view / mpv" "$native_cpu" "$mpv_cpu" ""
+  ratio "private memory runtime video / mpv peak RSS" "$runtime_private" "$mpv_peak" " (goal at most 1.00)"
+  ratio "private memory native view / mpv peak RSS" "$native_private" "$mpv_peak" " (goal at most 1.00)"
+fi
 echo "pictures dropped by the runtime video: $dropped"

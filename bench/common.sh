@@ -55,16 +55,70 @@ cpu_ticks() {
   echo $((f[11] + f[12]))                   # utime and stime, fields 14 and 15
 }
 
-# The CPU the process spends over the next $seconds, in % of one core.
-window_cpu() {
-  local before after
-  before=$(cpu_ticks "$1")
-  pause "$seconds"
-  after=$(cpu_ticks "$1")
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+# The web processes the player started (WebKitWebProcess, WebKitNetworkProcess, ...), at any depth.
+web_pids() {
+  local child
+  for child in $(pgrep -P "$1"); do
+    case "$(cat "/proc/$child/comm" 2>/dev/null)" in WebKit*) echo "$child" ;; esac
+    web_pids "$child"
+  done
 }
 
-# A VmRSS or VmHWM line of the process, in MB.
-memory_mb() {
-  awk -v key="$2:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$1/status"
+# Memory of one process in kB, three ways: its peak RSS (VmHWM), its private pages now (RssAnon +
+# RssShmem: what is its own to cut, unlike shared library pages) and its PSS (shared pages split
+# among the processes that map them). "0 0 0" once it has gone.
+memory_kb() {
+  local status=/proc/$1/status
+  {
+    awk '$1 == "VmHWM:" { hwm = $2 } $1 == "RssAnon:" || $1 == "RssShmem:" { own += $2 }
+         END { printf "%d %d ", hwm, own }' "$status" 2>/dev/null || printf "0 0 "
+    awk '$1 == "Pss:" { p = $2 } END { printf "%d\n", p }' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0
+  } | awk 'NF == 3 { print; next } { print "0 0 0" }'
+}
+
+# Follows the process for the next $seconds, sampling its memory and its web processes' four times
+# a second (a large picture's decode buffers live only a moment). Sets cpu (% of one core over the
+# window) and, in kB, the player's peak RSS, highest private and PSS (own_peak own_private
+# own_pss) and the same summed over its web processes (web_peak web_private web_pss).
+watch_process() {
+  local pid=$1 before after start end sample_peak sample_private sample_pss
+  own_peak=0 own_private=0 own_pss=0 web_peak=0 web_private=0 web_pss=0
+  before=$(cpu_ticks "$pid")
+  start=$(date +%s%N)
+  end=$((start + seconds * 1000000000))
+  while (($(date +%s%N) < end)); do
+    pause 0.25
+    read -r sample_peak sample_private sample_pss <<<"$(memory_kb "$pid")"
+    ((sample_peak > own_peak)) && own_peak=$sample_peak
+    ((sample_private > own_private)) && own_private=$sample_private
+    ((sample_pss > own_pss)) && own_pss=$sample_pss
+    read -r sample_peak sample_private sample_pss <<<"$(web_memory_kb "$pid")"
+    ((sample_peak > web_peak)) && web_peak=$sample_peak
+    ((sample_private > web_private)) && web_private=$sample_private
+    ((sample_pss > web_pss)) && web_pss=$sample_pss
+  done
+  after=$(cpu_ticks "$pid")
+  cpu=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v ns=$(($(date +%s%N) - start)) \
+    'BEGIN { printf "%.2f", 100 * t / hz / (ns / 1e9) }')
+}
+
+# memory_kb summed over the web processes of the player.
+web_memory_kb() {
+  local web
+  for web in $(web_pids "$1"); do memory_kb "$web"; done |
+    awk '{ p += $1; o += $2; s += $3 } END { printf "%d %d %d\n", p, o, s }'
+}
+
+memory_header() {
+  printf "%-28s %7s | %-20s | %-20s | %-20s\n" run "CPU %" "player MB" "web processes MB" "sum MB"
+  printf "%-28s %7s | %6s %6s %6s | %6s %6s %6s | %6s %6s %6s\n" "" "" peak priv PSS peak priv PSS peak priv PSS
+}
+
+# One row of the table for the figures watch_process set last.
+memory_row() {
+  awk -v name="$1" -v cpu="$cpu" -v a="$own_peak" -v b="$own_private" -v c="$own_pss" \
+    -v d="$web_peak" -v e="$web_private" -v f="$web_pss" 'BEGIN {
+      m = 1024
+      printf "%-28s %7s | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f\n", name, cpu,
+        a / m, b / m, c / m, d / m, e / m, f / m, (a + d) / m, (b + e) / m, (c + f) / m }'
 }

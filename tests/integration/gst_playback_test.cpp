@@ -1,8 +1,11 @@
 // Real files through GStreamer and the shared set-up: a whole file plays to its end, a truncated
-// one fails before it can count as played, one failure is reported once.
+// one fails before it can count as played, one failure is reported once, the software decoder
+// keeps to a few threads.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+
+#include <gst/video/gstvideodecoder.h>
 
 #include <optional>
 #include <string>
@@ -113,6 +116,37 @@ TEST_F(GstPlaybackTest, AFileThatIsNoVideoIsOfUnknownType) {
   p.run();
   ASSERT_EQ(p.verdicts, std::vector<Verdict>{Verdict::Failed});
   EXPECT_EQ(p.guard.failure().kind, VideoErrorKind::UnknownType) << p.guard.failure().text;
+}
+
+// The thread limit of every video decoder in the pipeline that has one (0: it chooses itself).
+std::vector<int> decoderThreads(GstElement* pipeline) {
+  std::vector<int> found;
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* element = GST_ELEMENT(g_value_get_object(&item));
+    if (GST_IS_VIDEO_DECODER(element) && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads")) {
+      int threads = -1;
+      g_object_get(element, "max-threads", &threads, nullptr);
+      found.push_back(threads);
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
+}
+
+TEST_F(GstPlaybackTest, TheDecoderKeepsToAFewThreadsAndStillPlaysTheFileThrough) {
+  // Left to choose, the decoder starts a thread a core, each holding pictures of its own.
+  Playback p(path);
+  gst::limitDecoderThreads(p.pipeline);
+  p.run();
+  EXPECT_EQ(p.verdicts, std::vector<Verdict>{Verdict::Complete});
+  const std::vector<int> threads = decoderThreads(p.pipeline);
+  ASSERT_EQ(threads.size(), 1u) << "one software decoder with a thread limit";
+  EXPECT_GE(threads[0], 1);
+  EXPECT_LE(threads[0], gst::kDecoderThreads);
 }
 
 }  // namespace

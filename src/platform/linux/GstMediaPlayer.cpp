@@ -37,6 +37,7 @@ class GstMediaPlayerView final : public MediaPlayerView {
                      const std::string& audioSink)
       : loop_(loop), layers_(layers), settings_(settings) {
     pipeline_ = gst_element_factory_make("playbin", nullptr);
+    gst::limitDecoderThreads(pipeline_);
     GstElement* sink = gst_element_factory_make("gtksink", nullptr);
     g_object_set(sink, "force-aspect-ratio", settings.autoScale ? TRUE : FALSE, nullptr);
     g_object_get(sink, "widget", &widget_, nullptr);

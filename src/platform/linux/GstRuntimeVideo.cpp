@@ -182,6 +182,7 @@ void GstVideoStream::emit(VideoStreamEvent e) {
 
 void GstVideoStream::build() {
   pipeline_ = gst_element_factory_make("playbin", nullptr);
+  gst::limitDecoderThreads(pipeline_);
   GstElement* sink = gst_element_factory_make("appsink", nullptr);
   GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRA,pixel-aspect-ratio=1/1");
   // Keep only the newest picture; a late one is dropped by the sink instead of delaying the rest.

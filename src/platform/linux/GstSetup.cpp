@@ -1,8 +1,11 @@
 #include "platform/linux/GstSetup.h"
 
 #include <gst/gst.h>
+#include <gst/video/gstvideodecoder.h>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace krw::gst {
 namespace {
@@ -90,6 +93,15 @@ PlaybackGuard::Verdict PlaybackGuard::onEndOfStream() {
 }
 
 namespace {
+
+void onElementSetup(GstElement*, GstElement* element, gpointer) {
+  if (!GST_IS_VIDEO_DECODER(element)) return;
+  GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+  if (!threads || threads->value_type != G_TYPE_INT) return;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  g_object_set(element, "max-threads", std::clamp(cores, 1, kDecoderThreads), nullptr);
+}
+
 gboolean deliver(GstBus*, GstMessage* message, gpointer handler) {
   // A copy, so that the handler may destroy the watch it runs from.
   const auto run = *static_cast<std::function<void(GstMessage*)>*>(handler);
@@ -97,6 +109,10 @@ gboolean deliver(GstBus*, GstMessage* message, gpointer handler) {
   return G_SOURCE_CONTINUE;
 }
 }  // namespace
+
+void limitDecoderThreads(GstElement* playbin) {
+  g_signal_connect(playbin, "element-setup", G_CALLBACK(onElementSetup), nullptr);
+}
 
 BusWatch::BusWatch(GstElement* pipeline, std::function<void(GstMessage*)> handler) : handler_(std::move(handler)) {
   GstBus* bus = gst_element_get_bus(pipeline);

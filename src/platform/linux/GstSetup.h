@@ -9,12 +9,13 @@ typedef struct _GstElement GstElement;
 typedef struct _GstMessage GstMessage;
 
 // The one GStreamer set-up of the linux backend, shared by the runtime video (appsink into the
-// display tree) and the native media-player view (playbin into gtksink):
+// display tree), the native media-player view (playbin into gtksink) and its thumbnails:
 // - initialise() starts GStreamer once per process;
 // - failureOf() turns a bus ERROR message into what the core reports and how it judges the file;
 // - PlaybackGuard decides what the bus messages of one load mean, so that a file that ends
 //   before its first frame fails instead of playing, and one failure is counted once;
-// - BusWatch delivers a pipeline's bus messages on GLib's main context, the core's thread.
+// - BusWatch delivers a pipeline's bus messages on GLib's main context, the core's thread;
+// - limitDecoderThreads() keeps a playbin's software decoders to a few threads.
 namespace krw::gst {
 
 // Starts GStreamer for the process; later calls return the first answer. False, with the
@@ -65,6 +66,12 @@ class PlaybackGuard {
   bool failed_ = false;
   Failure failure_;
 };
+
+// The most threads a software video decoder in the playbin may decode with. Each frame thread
+// holds pictures of its own (some 13 MB at 1080p, four times that at 4K), and a decoder left to
+// choose starts one a core; a few threads decode 1080p in time with memory to spare.
+constexpr int kDecoderThreads = 4;
+void limitDecoderThreads(GstElement* playbin);
 
 // Watches a pipeline's bus on GLib's default main context until destroyed. The handler runs on
 // that context's thread, never from inside a call into the pipeline, and may destroy the watch.

@@ -42,6 +42,7 @@ GstThumbnail::GstThumbnail(EventLoop& loop, const std::string& path, int width, 
                            std::function<void(GstThumbnail*)> finished)
     : loop_(loop), at_(atSeconds), done_(std::move(done)), failed_(std::move(failed)), finished_(std::move(finished)) {
   pipeline_ = gst_element_factory_make("playbin", nullptr);
+  gst::limitDecoderThreads(pipeline_);
   GstElement* video = gst_parse_bin_from_description("videoconvert ! videoscale ! capsfilter name=size ! appsink name=picture",
                                                      TRUE, nullptr);
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kPictureFormat, "width", G_TYPE_INT, width,
