@@ -93,7 +93,7 @@ std::string CacheFiles::moveFileToCache(const std::string& cat, const std::strin
   const auto path = cacheFilePath(cat, name);
   const auto target = path ? files_.resolve(*path) : std::nullopt;
   if (target && files_.fileSize(*path).value_or(0) == 0) {
-    const FsStatus moved = FileSystem::rename(from, target->string());
+    const FsStatus moved = FileSystem::rename(from, *target);
     if (!moved) ctx_.trace(kTraceError, "saveResourceToCache:", moved.error);
     if (!moved || files_.fileSize(*path).value_or(0) == 0) {
       FileSystem::remove(from);

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "StoreRig.h"
@@ -244,6 +246,49 @@ TEST(StoreFiles, DownloadAcceptance) {
     EXPECT_EQ(pode_saveResourceToCache(c.received, c.announced, c.status), c.accepted)
         << c.received << " of " << c.announced << " with " << c.status;
   }
+}
+
+// A process stopped at any change leaves the files as that moment left them: narrowing the
+// root's mode is a change like any other, so a stop just before it leaves the mode as it was and
+// the write that needed it is not made; once the stop is over the next write does both.
+TEST(StoreFiles, AStopBeforeTheRootIsNarrowedLeavesTheRootAndItsFilesAsTheyWere) {
+  StoreRig rig;
+  rig.put("config.xml", "<data>old</data>");
+  const auto widened = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  fs::permissions(rig.root(), widened);
+  {
+    FileSystem::StopAfter stop(1);  // the root's folder check, then nothing
+    EXPECT_FALSE(rig.files.salvarArquivo("config.xml", "<data>new</data>"));
+    EXPECT_TRUE(FileSystem::StopAfter::reached());
+  }
+  EXPECT_EQ(fs::status(rig.root()).permissions() & fs::perms::all, widened);
+  EXPECT_EQ(rig.text("config.xml"), "<data>old</data>");
+  EXPECT_TRUE(std::any_of(rig.traceLines.begin(), rig.traceLines.end(), [](const std::string& line) {
+    return line.find("cannot prepare the storage root") != std::string::npos;
+  }));
+
+  ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>new</data>"));
+  EXPECT_EQ(fs::status(rig.root()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(rig.text("config.xml"), "<data>new</data>");
+}
+
+// Writes and deletes queued for the next round belong to the store: a store that goes first
+// leaves none of them to run on the loop, which goes on.
+TEST(StoreFiles, QueuedWritesAndDeletesEndWithTheStore) {
+  StoreRig rig;
+  rig.put("old.xml", "<old/>");
+  rig.put("backup/old.xml", "<old/>");
+  auto store = std::make_unique<LocalStore>(StoreContext{rig.clock, rig.timers}, storageDirectoriesBelow(rig.dir.path()));
+  store->ctx.permissionsSettled = [] { return true; };
+  store->chooseStorageRoot(true, true);
+  ASSERT_TRUE(store->files.salvarArquivoNativeAsync("new.xml", "<new/>"));
+  ASSERT_TRUE(store->files.apagarArquivo("old.xml"));
+  store->files._apagarRecursivo("backup");
+  store.reset();
+  rig.runFor(60);
+  EXPECT_FALSE(rig.exists("new.xml"));
+  EXPECT_TRUE(rig.exists("old.xml"));
+  EXPECT_TRUE(rig.exists("backup/old.xml"));
 }
 
 TEST(StoreFiles, StorageRootChoice) {

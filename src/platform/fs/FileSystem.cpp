@@ -286,6 +286,19 @@ bool FileSystem::isDir(const std::string& path) {
   return badPath(path).empty() && stdfs::is_directory(path, ec);
 }
 
+bool FileSystem::isFolderNotLink(const std::string& path) {
+  std::error_code ec;
+  return badPath(path).empty() && stdfs::is_directory(stdfs::symlink_status(path, ec));
+}
+
+FsResult<std::string> FileSystem::canonicalForm(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  std::error_code ec;
+  std::string canonical = stdfs::weakly_canonical(path, ec).string();
+  if (ec) return failed<std::string>(failure("resolve", path, ec.message()));
+  return {std::move(canonical), ""};
+}
+
 FsResult<std::vector<std::string>> FileSystem::list(const std::string& path) {
   if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
   std::vector<std::string> names;
@@ -324,6 +337,18 @@ FsStatus FileSystem::touch(const std::string& path) {
   if (auto bad = badPath(path); !bad.empty()) return failure("touch", path, bad);
   if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return errnoFailure("touch", path);
   return okStatus();
+}
+
+FsResult<std::vector<std::string>> FileSystem::filesBelow(const std::string& folder) {
+  if (auto bad = badPath(folder); !bad.empty()) return {std::nullopt, bad};
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    if (stdfs::is_regular_file(it->symlink_status(entryError))) files.push_back(it->path().string());
+  }
+  if (ec) return failed<std::vector<std::string>>(failure("list", folder, ec.message()));
+  return {std::move(files), ""};
 }
 
 FsResult<uint64_t> FileSystem::folderSize(const std::string& path) {
@@ -381,6 +406,12 @@ FsStatus FileSystem::exchange(const std::string& a, const std::string& b) {
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errnoFailure("swap", a + " and " + b);
   syncFolder(stdfs::path(a).parent_path());
   syncFolder(stdfs::path(b).parent_path());
+  return okStatus();
+}
+
+FsStatus FileSystem::setMode(const std::string& path, mode_t mode) {
+  if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
+  if (::chmod(path.c_str(), mode) != 0) return errnoFailure("set mode of", path);
   return okStatus();
 }
 

@@ -99,6 +99,11 @@ class FileSystem {
   // that may not be searched, a kernel without the check), for the caller to resolve links itself.
   static bool isLinkFree(const std::string& path);
   static bool isDir(const std::string& path);
+  // A folder itself, not a link to one.
+  static bool isFolderNotLink(const std::string& path);
+  // The path with its links, "." and ".." steps resolved as far as it exists, and the rest in
+  // its normal form.
+  static FsResult<std::string> canonicalForm(const std::string& path);
   // Names in a folder, sorted.
   static FsResult<std::vector<std::string>> list(const std::string& path);
   static FsResult<uint64_t> fileSize(const std::string& path);
@@ -106,6 +111,8 @@ class FileSystem {
   static FsResult<std::vector<FileEntry>> entries(const std::string& folder);
   // Sets a file's write time to now: an LRU cache marks a file used.
   static FsStatus touch(const std::string& path);
+  // The regular files below folder, as paths, in no order; links are not followed.
+  static FsResult<std::vector<std::string>> filesBelow(const std::string& folder);
   // Bytes of the regular files below path; links are not followed.
   static FsResult<uint64_t> folderSize(const std::string& path);
   // Bytes available to the player on the file system holding path.
@@ -120,6 +127,8 @@ class FileSystem {
   // Swaps two existing paths on one file system in one step, so that a crash leaves both as they
   // were or both swapped. Fails where the file system cannot.
   static FsStatus exchange(const std::string& a, const std::string& b);
+  // Sets the permission bits of path to exactly mode.
+  static FsStatus setMode(const std::string& path, mode_t mode);
   // Creates path and its missing parents; each folder created gets exactly mode (umask aside).
   static FsStatus makeDirs(const std::string& path, mode_t mode = 0755);
 
