@@ -1,5 +1,7 @@
 #include "store/FileHelpers.h"
 
+#include <functional>
+
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathText.h"
 #include "shell/ShellContext.h"
@@ -13,6 +15,8 @@ constexpr double kBackupDelaySeconds = 7.5;
 constexpr int kAsyncSaveFrames = 2;
 constexpr mode_t kRootMode = 0700;  // the root holds the configuration with the device code
 constexpr mode_t kFileMode = 0600;
+// Files whose last write is remembered: the state files, with room for the cache files of a walk.
+constexpr size_t kRememberedWrites = 256;
 
 }  // namespace
 
@@ -56,9 +60,21 @@ void StoreFiles::prepareRoot() {
 
 bool StoreFiles::writeWhole(const std::string& target, std::string_view bytes) {
   prepareRoot();
+  // A file written again with what the store last wrote there is left alone while the disk still
+  // holds exactly that: the replace would change nothing (most saves of the configuration and
+  // the cached playlist).
+  const size_t digest = std::hash<std::string_view>{}(bytes);
+  const auto last = lastWritten_.find(target);
+  if (last != lastWritten_.end() && last->second == digest && FileSystem::holds(target, bytes, kFileMode)) return true;
   const auto written = FileSystem::atomicReplace(target, bytes, kFileMode);
-  if (!written) trace(kTraceError, "StoreFiles:", written.error);
-  return written.ok;
+  if (!written) {
+    trace(kTraceError, "StoreFiles:", written.error);
+    lastWritten_.erase(target);
+    return false;
+  }
+  if (lastWritten_.size() >= kRememberedWrites) lastWritten_.clear();
+  lastWritten_[target] = digest;
+  return true;
 }
 
 bool StoreFiles::writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -78,6 +79,8 @@ class StoreFiles {
   StoreContext& ctx_;
   std::string root_;
   bool rootPrepared_ = false;
+  // A digest of what the store last wrote to each file, by path.
+  std::unordered_map<std::string, size_t> lastWritten_;
   // The writes and deletes queued for the next round of the loop: none runs once the store has gone.
   LoopTasks tasks_;
 };

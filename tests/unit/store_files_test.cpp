@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -289,6 +290,38 @@ TEST(StoreFiles, QueuedWritesAndDeletesEndWithTheStore) {
   EXPECT_FALSE(rig.exists("new.xml"));
   EXPECT_TRUE(rig.exists("old.xml"));
   EXPECT_TRUE(rig.exists("backup/old.xml"));
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Saving what the file already holds changes nothing on the disk; a file that changed behind
+// the store's back since its last write (its bytes, its mode, its presence) is written again.
+TEST(StoreFiles, ASaveOfUnchangedContentIsSkippedOnlyWhileTheDiskStillHoldsIt) {
+  const struct {
+    const char* name;
+    std::function<void(StoreRig&)> meanwhile;
+    bool rewritten;
+  } cases[] = {
+      {"nothing happened", [](StoreRig&) {}, false},
+      {"edited outside", [](StoreRig& r) { r.put("config.xml", "<data>edit</data>"); }, true},
+      {"same length edited", [](StoreRig& r) { r.put("config.xml", "<data>xyz</data>"); }, true},
+      {"mode widened", [](StoreRig& r) { fs::permissions(r.root() / "config.xml", fs::perms::others_read, fs::perm_options::add); }, true},
+      {"deleted", [](StoreRig& r) { fs::remove(r.root() / "config.xml"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreRig rig;
+    ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>old</data>"));
+    c.meanwhile(rig);
+    const ino_t before = inodeOf(rig.root() / "config.xml");
+    ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>old</data>"));
+    EXPECT_EQ(inodeOf(rig.root() / "config.xml") != before, c.rewritten);
+    EXPECT_EQ(rig.text("config.xml"), "<data>old</data>");
+    EXPECT_EQ(fs::status(rig.root() / "config.xml").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 TEST(StoreFiles, StorageRootChoice) {

@@ -84,6 +84,9 @@ class FileSystem {
   // Replaces path so that a crash at any moment leaves the old file or the new one, never a mix:
   // a temporary in the same folder is written and synced, then renamed over path.
   static FsStatus atomicReplace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+  // True when path is a regular file with exactly these bytes and this mode: a replace by the
+  // same would change nothing.
+  static bool holds(const std::string& path, std::string_view bytes, mode_t mode);
   // The two halves of atomicReplace: the temporary's path, then the rename that publishes it.
   static FsResult<std::string> writeTemp(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   static FsStatus commitTemp(const std::string& tempPath, const std::string& path);
