@@ -5,9 +5,10 @@
 //   bench_sim_week [--days N] [--picture-side PX] [--profile 0|1]
 //
 // Prints virtual seconds per wall second for each day and for the whole run against the goal
-// (10,000 times real time), the bare loop with the same frames as the floor, and, when perf is
-// on PATH, where the time of one more simulated day goes: each sample of its call stacks counted
-// for the innermost frame that belongs to a part of the player (decoding, files, paths, XML...).
+// (50,000 times real time: a 30-day soak in under a minute), the bare loop with the same frames
+// as the floor, and, when perf is on PATH, where the time of one more simulated day goes: each
+// sample of its call stacks counted for the innermost frame that belongs to a part of the player
+// (decoding, files, paths, XML...).
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
   const double bare = bareLoop(span, static_cast<double>(frames) / span);
   std::printf("  %zu requests served, %llu frames, %.0f play-log messages per virtual hour\n", requests,
               static_cast<unsigned long long>(frames), static_cast<double>(plays()) / (span / 3600));
-  constexpr double kGoal = 10000;
+  constexpr double kGoal = 50000;
   const double speed = span / wallTotal;
   std::printf("  the bare loop with the same frames: %.0f virtual s per wall s\n", bare);
   std::printf("sim week: player %.0f virtual s per wall s (%.1f wall s a week)   goal %.0f   ratio %.2f\n", speed,

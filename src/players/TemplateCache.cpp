@@ -1,7 +1,7 @@
-#include <filesystem>
 
 #include "platform/codec/Md5.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "platform/net/Loader.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
@@ -61,8 +61,8 @@ void Players::downloadTemplate(const TemplateFile& file) {
   options.name = file.cachename;
   options.noCache = true;
   options.maxBodyBytes = app_.settings.maxPackageBytes;
-  FileSystem::makeDirs(target->parent_path().string());
-  auto loader = Loader::video(app_.platform.http, file.resource_path, partialPathFor(target->string()), options);
+  FileSystem::makeDirs(parentPath(*target));
+  auto loader = Loader::video(app_.platform.http, file.resource_path, partialPathFor(*target), options);
   loader->onProgress = [this, file](Loader& going) {
     if (downloadFits(app_.platform.fs, going.filePath(), going)) return;
     app_.shell.myTrace(kTraceError, "loader_cache: no room for", file.cat, file.cachename);

@@ -44,7 +44,7 @@ std::string exceptionRecord(const std::string& writtenAt, const std::string& pay
 
 std::string ExceptionLog::nativePath(const std::string& relative) const {
   const auto path = app_.store.files.resolve(relative);
-  return path ? path->string() : "";
+  return path.value_or("");
 }
 
 bool ExceptionLog::append(const std::string& record) {

@@ -56,8 +56,8 @@ void Shell::openTelemetryFile() {
   }
   Global_telemetryInFile_File = path;
   const auto absolute = files.resolve(path);
-  if (!absolute || !FileSystem::append(absolute->string(), "")) return;  // errors are ignored: no file
-  telemetryPath_ = absolute->string();
+  if (!absolute || !FileSystem::append(*absolute, "")) return;  // errors are ignored: no file
+  telemetryPath_ = *absolute;
   Global_telemetryInFile_Stream_OPEN = true;
   Global_myTrace_Enabled = true;
 }

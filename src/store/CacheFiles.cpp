@@ -42,15 +42,17 @@ std::string CacheFiles::resourceExistsInCache(const std::string& category, const
   ctx_.trace(kTraceInfo, "resourceExistsInCache", category, name);
   if (category.empty() || name.empty()) return "";
   const auto path = cacheFilePath(category, name);
-  if (!path) return "";
-  const auto size = files_.fileSize(*path);
+  // Resolved once: the size and the location come from the one checked path.
+  const auto full = path ? files_.resolve(*path) : std::nullopt;
+  if (!full) return "";
+  const auto size = FileSystem::fileSize(*full).value;
   if (!size) return "";
   if (*size == 0) {
     deleteResourceInCache(category, name);
     return "";
   }
   access_.refresh(category + "/" + name);
-  return locationOf(*path).value_or("");
+  return "file:///" + *full;
 }
 
 bool CacheFiles::set_cacheResources_LocalOnlineRef(const std::string& resource, const std::string& cat,
@@ -93,7 +95,7 @@ std::string CacheFiles::moveFileToCache(const std::string& cat, const std::strin
   const auto path = cacheFilePath(cat, name);
   const auto target = path ? files_.resolve(*path) : std::nullopt;
   if (target && files_.fileSize(*path).value_or(0) == 0) {
-    const FsStatus moved = FileSystem::rename(from, target->string());
+    const FsStatus moved = FileSystem::rename(from, *target);
     if (!moved) ctx_.trace(kTraceError, "saveResourceToCache:", moved.error);
     if (!moved || files_.fileSize(*path).value_or(0) == 0) {
       FileSystem::remove(from);

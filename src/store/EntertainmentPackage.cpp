@@ -202,8 +202,7 @@ std::optional<EntertainmentPackage::Folders> EntertainmentPackage::folders() con
   const auto install = app_.store.files.resolve(kInstallFolder);
   const auto package = app_.store.files.resolve(kFolder);
   if (!install || !package) return std::nullopt;
-  return Folders{install->string(), install->string() + "/entretenimentos", install->string() + "/entretenimentos.old",
-                 package->string()};
+  return Folders{*install, *install + "/entretenimentos", *install + "/entretenimentos.old", *package};
 }
 
 // A stop between the two renames of a file system that cannot swap left the package aside;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "platform/net/Loader.h"
 
 namespace krw {
@@ -16,8 +16,7 @@ constexpr uint64_t kSpareBytes = 1 << 20;
 
 std::string partialPathFor(const std::string& target) {
   static uint64_t next = 0;
-  const std::filesystem::path path(target);
-  return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(++next))).string() +
+  return joinPath(parentPath(target), "." + fileName(target) + "." + std::to_string(++next)) +
          std::string(FileSystem::kTempSuffix);
 }
 
@@ -25,7 +24,7 @@ bool downloadFits(const FileSystem& fs, const std::string& target, const Loader&
   // What has arrived is on the disk already, out of the free space.
   const int64_t arrived = std::max<int64_t>(0, loader.bytesLoaded());
   const auto left = static_cast<uint64_t>(std::max<int64_t>(loader.announcedSize().value_or(0), arrived) - arrived);
-  const FsResult<uint64_t> free = fs.room(std::filesystem::path(target).parent_path().string());
+  const FsResult<uint64_t> free = fs.room(parentPath(target));
   return !free || left + kSpareBytes <= *free.value;
 }
 

@@ -1,34 +1,36 @@
 #include "store/FileHelpers.h"
 
-#include <system_error>
+#include <functional>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "shell/ShellContext.h"
 #include "store/SafePath.h"
 #include "store/XmlText.h"
 
 namespace krw {
-namespace fs = std::filesystem;
 
 namespace {
 constexpr double kBackupDelaySeconds = 7.5;
 constexpr int kAsyncSaveFrames = 2;
 constexpr mode_t kRootMode = 0700;  // the root holds the configuration with the device code
 constexpr mode_t kFileMode = 0600;
+// Files whose last write is remembered: the state files, with room for the cache files of a walk.
+constexpr size_t kRememberedWrites = 256;
 
 }  // namespace
 
-void StoreFiles::setRoot(const fs::path& root) {
-  std::error_code ec;
-  root_ = fs::weakly_canonical(root, ec);
-  if (ec) root_ = root.lexically_normal();
-  if (!root_.has_filename() && root_.has_parent_path()) root_ = root_.parent_path();  // no trailing "/"
+void StoreFiles::setRoot(const std::string& root) {
+  auto canonical = FileSystem::canonicalForm(root);
+  if (!canonical) trace(kTraceError, "StoreFiles: the storage root taken as written:", canonical.error);
+  root_ = canonical ? *canonical.value : lexicallyNormal(root);
+  if (root_.size() > 1 && root_.ends_with('/')) root_.pop_back();  // no trailing "/"
   rootPrepared_ = false;
-  const size_t removed = FileSystem::removeTempLeftovers(root_.string());
+  const size_t removed = FileSystem::removeTempLeftovers(root_);
   if (removed > 0) trace(kTraceDebug, "StoreFiles: removed", removed, "interrupted writes");
 }
 
-std::optional<fs::path> StoreFiles::resolve(std::string_view path) const {
+std::optional<std::string> StoreFiles::resolve(std::string_view path) const {
   if (root_.empty()) {
     trace(kTraceError, "StoreFiles: no storage root yet for", path);
     return std::nullopt;
@@ -39,7 +41,7 @@ std::optional<fs::path> StoreFiles::resolve(std::string_view path) const {
 }
 
 std::optional<std::string> StoreFiles::pathBelow(const std::string& folder, std::string_view relative) const {
-  if (!root_.empty() && resolveBelow(root_ / folder, relative)) return folder + std::string(relative);
+  if (!root_.empty() && resolveBelow(joinPath(root_, folder), relative)) return folder + std::string(relative);
   trace(kTraceError, "StoreFiles: refused name", relative, "below", folder);
   return std::nullopt;
 }
@@ -47,21 +49,32 @@ std::optional<std::string> StoreFiles::pathBelow(const std::string& folder, std:
 void StoreFiles::prepareRoot() {
   if (rootPrepared_) return;
   // An existing root is narrowed too: it may come from a run that created it more widely.
-  auto made = FileSystem::makeDirs(root_.string(), kRootMode);
-  std::error_code ec;
-  if (made) fs::permissions(root_, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (!made || ec) {
-    trace(kTraceError, "StoreFiles: cannot prepare the storage root:", made ? ec.message() : made.error);
+  auto made = FileSystem::makeDirs(root_, kRootMode);
+  if (made) made = FileSystem::setMode(root_, kRootMode);
+  if (!made) {
+    trace(kTraceError, "StoreFiles: cannot prepare the storage root:", made.error);
     return;
   }
   rootPrepared_ = true;
 }
 
-bool StoreFiles::writeWhole(const fs::path& target, std::string_view bytes) {
+bool StoreFiles::writeWhole(const std::string& target, std::string_view bytes) {
   prepareRoot();
-  const auto written = FileSystem::atomicReplace(target.string(), bytes, kFileMode);
-  if (!written) trace(kTraceError, "StoreFiles:", written.error);
-  return written.ok;
+  // A file written again with what the store last wrote there is left alone while the disk still
+  // holds exactly that: the replace would change nothing (most saves of the configuration and
+  // the cached playlist).
+  const size_t digest = std::hash<std::string_view>{}(bytes);
+  const auto last = lastWritten_.find(target);
+  if (last != lastWritten_.end() && last->second == digest && FileSystem::holds(target, bytes, kFileMode)) return true;
+  const auto written = FileSystem::atomicReplace(target, bytes, kFileMode);
+  if (!written) {
+    trace(kTraceError, "StoreFiles:", written.error);
+    lastWritten_.erase(target);
+    return false;
+  }
+  if (lastWritten_.size() >= kRememberedWrites) lastWritten_.clear();
+  lastWritten_[target] = digest;
+  return true;
 }
 
 bool StoreFiles::writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const {
@@ -81,7 +94,7 @@ bool StoreFiles::salvarArquivoNativeAsync(const std::string& path, const std::st
   if (!writeGuards("salvarArquivoNativeAsync", path, text, validateXML)) return false;
   const auto target = resolve(path);
   if (!target) return false;
-  ctx_.timers.loop().post([this, target = *target, text] { writeWhole(target, text); });
+  tasks_.post([this, target = *target, text] { writeWhole(target, text); });
   return true;
 }
 
@@ -101,7 +114,7 @@ bool StoreFiles::apagarArquivo(const std::string& path) {
   trace(kTraceInfo, "apagarArquivo", path);
   traceFlags("apagarArquivo");
   if (!ctx_.mayWrite() || !existeArquivo(path)) return false;
-  ctx_.timers.loop().post([this, path] { removeNow(path); });
+  tasks_.post([this, path] { removeNow(path); });
   return true;
 }
 
@@ -109,7 +122,7 @@ std::string StoreFiles::lerArquivo(const std::string& path) {
   trace(kTraceInfo, "lerArquivo", path);
   const auto full = resolve(path);
   if (!full) return "";
-  auto text = FileSystem::readText(full->string());
+  auto text = FileSystem::readText(*full);
   if (!text) trace(kTraceError, "lerArquivo:", text.error);
   return text.value.value_or("");
 }
@@ -117,7 +130,7 @@ std::string StoreFiles::lerArquivo(const std::string& path) {
 bool StoreFiles::existeArquivo(const std::string& path) {
   trace(kTraceInfo, "existeArquivo", path);
   const auto full = resolve(path);
-  return full && FileSystem::exists(full->string());
+  return full && FileSystem::exists(*full);
 }
 
 bool StoreFiles::existeArquivoBackup(const std::string& name) { return existeArquivo("backup/" + name); }
@@ -130,8 +143,8 @@ std::optional<pugi::xml_document> StoreFiles::pegarArquivoBackup(const std::stri
 std::optional<std::string> StoreFiles::arquivoNativePath(const std::string& path) {
   trace(kTraceInfo, "arquivoNativePath", path);
   const auto full = resolve(path);
-  if (!full || !FileSystem::exists(full->string())) return std::nullopt;
-  return full->string();
+  if (!full || !FileSystem::exists(*full)) return std::nullopt;
+  return full;
 }
 
 bool StoreFiles::isUsableXml(const std::string& path) {
@@ -141,7 +154,7 @@ bool StoreFiles::isUsableXml(const std::string& path) {
 std::optional<std::uintmax_t> StoreFiles::fileSize(const std::string& path) {
   const auto full = resolve(path);
   if (!full) return std::nullopt;
-  return FileSystem::fileSize(full->string()).value;
+  return FileSystem::fileSize(*full).value;
 }
 
 bool StoreFiles::writeNow(const std::string& path, std::string_view bytes) {
@@ -152,12 +165,11 @@ bool StoreFiles::writeNow(const std::string& path, std::string_view bytes) {
 bool StoreFiles::removeNow(const std::string& path) {
   const auto full = resolve(path);
   if (!full) return false;
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(*full, ec))) {
+  if (FileSystem::isFolderNotLink(*full)) {
     trace(kTraceError, "StoreFiles: not deleting the folder", path);
     return false;
   }
-  const auto removed = FileSystem::remove(full->string());
+  const auto removed = FileSystem::remove(*full);
   if (!removed) trace(kTraceError, "StoreFiles:", removed.error);
   return removed.ok;
 }
@@ -165,22 +177,21 @@ bool StoreFiles::removeNow(const std::string& path) {
 std::vector<std::string> StoreFiles::listFiles(const std::string& folder) {
   std::vector<std::string> files;
   const auto full = resolve(folder);
-  std::error_code ec;
-  if (!full || !fs::is_directory(fs::symlink_status(*full, ec))) return files;
-  fs::recursive_directory_iterator it(*full, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code st;
-    if (!fs::is_regular_file(it->symlink_status(st))) continue;
-    files.push_back(fs::relative(it->path(), root_, st).generic_string());
+  if (!full || !FileSystem::isFolderNotLink(*full)) return files;
+  auto found = FileSystem::filesBelow(*full);
+  if (!found) trace(kTraceError, "StoreFiles: cannot list", folder, found.error);
+  // What lies below a resolved folder lies below the root's canonical form, as the root is.
+  const std::string below = joinPath(root_, "");
+  for (auto& file : found.value.value_or(std::vector<std::string>{})) {
+    if (file.starts_with(below)) files.push_back(file.substr(below.size()));
   }
-  if (ec) trace(kTraceError, "StoreFiles: cannot list", folder, ec.message());
   return files;
 }
 
 void StoreFiles::_apagarRecursivo(const std::string& folder, bool asynchronous) {
   for (const auto& file : listFiles(folder)) {
     if (asynchronous) {
-      ctx_.timers.loop().post([this, file] { removeNow(file); });
+      tasks_.post([this, file] { removeNow(file); });
     } else {
       removeNow(file);
     }

@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "platform/loop/LoopTasks.h"
 #include "store/StoreContext.h"
 
 namespace krw {
@@ -22,15 +23,15 @@ namespace krw {
 // final name; what such an interruption leaves behind is removed at the next start.
 class StoreFiles {
  public:
-  explicit StoreFiles(StoreContext& ctx) : ctx_(ctx) {}
+  explicit StoreFiles(StoreContext& ctx) : ctx_(ctx), tasks_(ctx.timers.loop()) {}
   StoreFiles(const StoreFiles&) = delete;
   StoreFiles& operator=(const StoreFiles&) = delete;
 
   // Sets the storage root for the run and removes what interrupted writes of earlier runs left.
-  void setRoot(const std::filesystem::path& root);
-  const std::filesystem::path& root() const { return root_; }
+  void setRoot(const std::string& root);
+  const std::string& root() const { return root_; }
   // The absolute path of a relative one, or nothing when it is unsafe or would leave the root.
-  std::optional<std::filesystem::path> resolve(std::string_view path) const;
+  std::optional<std::string> resolve(std::string_view path) const;
   // folder + relative (a relative path below the root, a folder ending in "/"), or nothing when
   // `relative` is unsafe or resolves outside that folder.
   std::optional<std::string> pathBelow(const std::string& folder, std::string_view relative) const;
@@ -63,7 +64,7 @@ class StoreFiles {
 
  private:
   bool writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const;
-  bool writeWhole(const std::filesystem::path& target, std::string_view bytes);
+  bool writeWhole(const std::string& target, std::string_view bytes);
   void prepareRoot();
   template <class... V>
   void trace(int level, const V&... values) const {
@@ -76,8 +77,12 @@ class StoreFiles {
   }
 
   StoreContext& ctx_;
-  std::filesystem::path root_;
+  std::string root_;
   bool rootPrepared_ = false;
+  // A digest of what the store last wrote to each file, by path.
+  std::unordered_map<std::string, size_t> lastWritten_;
+  // The writes and deletes queued for the next round of the loop: none runs once the store has gone.
+  LoopTasks tasks_;
 };
 
 }  // namespace krw

@@ -11,9 +11,8 @@ void LocalStore::chooseStorageRoot(bool androidTenOrLater, bool corporateEdition
   storageLayout = krw::chooseStorageRoot(
       storageDirectories, androidTenOrLater,
       corporateEdition ? layout::kCorporateEditionFolder : layout::kConsumerEditionFolder);
-  ctx.trace(kTraceDebug, "storage: shared", storageDirectories.user.string(), "private",
-            storageDirectories.applicationStorage.string(), "base",
-            storageLayout.Global_applicationStorageDirectoryPath.string());
+  ctx.trace(kTraceDebug, "storage: shared", storageDirectories.user, "private", storageDirectories.applicationStorage,
+            "base", storageLayout.Global_applicationStorageDirectoryPath);
   files.setRoot(storageLayout.root());
 }
 

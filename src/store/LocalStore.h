@@ -33,7 +33,7 @@ class LocalStore {
   // Once per run, before any file is touched: the root for this device and edition.
   void chooseStorageRoot(bool androidTenOrLater, bool corporateEdition);
   void startActivityHeartbeat() { activity.start(); }
-  std::string applicationDirectoryNativePath() const { return storageDirectories.applicationStorage.string(); }
+  std::string applicationDirectoryNativePath() const { return storageDirectories.applicationStorage; }
 };
 
 }  // namespace krw

@@ -2,8 +2,8 @@
 
 namespace krw {
 
-StorageDirectories storageDirectoriesBelow(const std::filesystem::path& base) {
-  return {base / "shared", base / "private"};
+StorageDirectories storageDirectoriesBelow(const std::string& base) {
+  return {joinPath(base, "shared"), joinPath(base, "private")};
 }
 
 LocalStoreLayout chooseStorageRoot(const StorageDirectories& dirs, bool androidTenOrLater, const std::string& editionFolder) {

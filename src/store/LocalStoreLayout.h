@@ -1,6 +1,7 @@
 #pragma once
-#include <filesystem>
 #include <string>
+
+#include "platform/fs/PathText.h"
 
 namespace krw {
 
@@ -22,16 +23,16 @@ inline constexpr const char* kConsumerEditionFolder = "Sorvinel/";
 // The two platform directories a storage root can lie in: the device's shared storage and the
 // application's private storage. On Linux both are folders below the --storage base.
 struct StorageDirectories {
-  std::filesystem::path user;
-  std::filesystem::path applicationStorage;
+  std::string user;
+  std::string applicationStorage;
 };
-StorageDirectories storageDirectoriesBelow(const std::filesystem::path& base);
+StorageDirectories storageDirectoriesBelow(const std::string& base);
 
 // The storage root of a run: the base folder joined with the edition folder ("" or ending in "/").
 struct LocalStoreLayout {
-  std::filesystem::path Global_applicationStorageDirectoryPath;
+  std::string Global_applicationStorageDirectoryPath;
   std::string ANDROID_FOLDER_PATH;
-  std::filesystem::path root() const { return Global_applicationStorageDirectoryPath / ANDROID_FOLDER_PATH; }
+  std::string root() const { return joinPath(Global_applicationStorageDirectoryPath, ANDROID_FOLDER_PATH); }
 };
 
 // From Android 10 on the root is the private directory itself; below it, and when the device

@@ -1,11 +1,11 @@
 #include "store/MediaCache.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/codec/Md5.h"
 #include "platform/codec/Random.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "platform/net/Loader.h"
 #include "platform/net/LoaderQueue.h"
 #include "platform/net/RequestFailure.h"
@@ -47,6 +47,8 @@ struct MediaCache::Pass {
   std::string key() const { return cat + "/" + name; }
   bool inSubPlaylist() const { return !subxml.empty() && !item.empty(); }
 };
+
+MediaCache::MediaCache(PlayerApp& app) : app_(app), tasks_(app.platform.loop) {}
 
 CacheStatusRecord& MediaCache::record(const std::string& resource) {
   return app_.store.cacheFiles.Global_cacheResources_Status[resource];
@@ -94,7 +96,7 @@ void MediaCache::photo_video_cache(const std::string& cat, const std::string& ca
   pass->requestedQueue = loader_queue;
   pass->url = url;
   pass->path = *path;
-  pass->target = target->string();
+  pass->target = *target;
   pass->estimate = estimatedBytes;
 
   if (rec.passUnderWay()) {
@@ -135,7 +137,7 @@ void MediaCache::startDownload(const std::shared_ptr<Pass>& pass, CacheStatusRec
   // The download goes into a temporary file beside the cache file, which it becomes only once
   // accepted; a large video never sits in memory.
   pass->partial = partialPathFor(pass->target);
-  FileSystem::makeDirs(std::filesystem::path(pass->target).parent_path().string());
+  FileSystem::makeDirs(parentPath(pass->target));
   auto loader = Loader::video(app_.platform.http, pass->url, pass->partial, options);
   loader->onProgress = [this, pass](Loader& l) { onProgress(*pass, l); };
   loader->onComplete = [this, pass](Loader& l) { onComplete(pass, l); };
@@ -283,7 +285,7 @@ void MediaCache::requestRecache(const Pass& pass, CacheStatusRecord& rec) {
 
 // The download is checked already: its temporary file becomes the cache file whole.
 void MediaCache::write(const std::shared_ptr<Pass>& pass, const std::shared_ptr<Loader>& loader) {
-  app_.platform.loop.post([this, pass, weak = std::weak_ptr<Loader>(loader)] {
+  tasks_.post([this, pass, weak = std::weak_ptr<Loader>(loader)] {
     const auto held = weak.lock();
     if (!held || record(pass->resource).loader != held) return;
     // Not synced: a cache file that a power cut leaves empty or damaged is downloaded again

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/loop/LoopTasks.h"
 #include "store/CacheStatus.h"
 
 namespace krw {
@@ -33,7 +34,7 @@ class MediaCache {
   // What the caching walk hands over when it gives no size of the file.
   static constexpr uint64_t kDefaultEstimate = 20000;
 
-  explicit MediaCache(PlayerApp& app) : app_(app) {}
+  explicit MediaCache(PlayerApp& app);
   MediaCache(const MediaCache&) = delete;
   MediaCache& operator=(const MediaCache&) = delete;
 
@@ -76,6 +77,8 @@ class MediaCache {
   void startWaitPoll(const std::string& resource, const std::string& subxml, const std::string& item);
 
   PlayerApp& app_;
+  // The placing of finished downloads, a round of the loop later: none runs once the cache has gone.
+  LoopTasks tasks_;
 };
 
 }  // namespace krw

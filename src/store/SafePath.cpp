@@ -1,9 +1,9 @@
 #include "store/SafePath.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 
 namespace krw {
 
@@ -29,32 +29,30 @@ namespace {
 
 // folder / relative when it needs no resolving: folder is absolute and normal and nothing on the
 // way is a link, so the path is its own canonical form and lies below folder as written.
-std::optional<std::filesystem::path> linkFreeBelow(const std::filesystem::path& folder, std::string_view relative) {
-  if (!folder.is_absolute() || folder.lexically_normal().native() != folder.native()) return std::nullopt;
-  auto full = folder / std::filesystem::path(relative);
-  if (!FileSystem::isLinkFree(full.native())) return std::nullopt;
+std::optional<std::string> linkFreeBelow(const std::string& folder, std::string_view relative) {
+  if (!folder.starts_with('/') || lexicallyNormal(folder) != folder) return std::nullopt;
+  auto full = joinPath(folder, relative);
+  if (!FileSystem::isLinkFree(full)) return std::nullopt;
   return full;
+}
+
+// Below means: the base, then at least one more name.
+bool strictlyBelow(std::string_view base, std::string_view full) {
+  while (base.size() > 1 && base.ends_with('/')) base.remove_suffix(1);  // a trailing "/" of the base
+  if (base == "/") return full.size() > 1 && full.starts_with('/');
+  return full.size() > base.size() + 1 && full.starts_with(base) && full[base.size()] == '/';
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> resolveBelow(const std::filesystem::path& folder, std::string_view relative) {
+std::optional<std::string> resolveBelow(const std::string& folder, std::string_view relative) {
   if (!isSafeRelativePath(relative)) return std::nullopt;
   if (auto full = linkFreeBelow(folder, relative)) return full;
-  std::error_code ec;
-  const auto base = std::filesystem::weakly_canonical(folder, ec);
-  if (ec) return std::nullopt;
-  const auto full = std::filesystem::weakly_canonical(base / std::filesystem::path(relative), ec);
-  if (ec) return std::nullopt;
-  // Below means: every component of the base, then at least one more.
-  auto b = base.begin();
-  auto f = full.begin();
-  for (; b != base.end(); ++b, ++f) {
-    if (b->empty() && std::next(b) == base.end()) break;  // a trailing "/" of the base
-    if (f == full.end() || *f != *b) return std::nullopt;
-  }
-  if (f == full.end()) return std::nullopt;
-  return full;
+  const auto base = FileSystem::canonicalForm(folder);
+  if (!base) return std::nullopt;
+  auto full = FileSystem::canonicalForm(joinPath(*base.value, relative));
+  if (!full || !strictlyBelow(*base.value, *full.value)) return std::nullopt;
+  return std::move(full.value);
 }
 
 }  // namespace krw

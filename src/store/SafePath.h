@@ -1,6 +1,6 @@
 #pragma once
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace krw {
@@ -20,6 +20,6 @@ bool isSafeRelativePath(std::string_view path);
 
 // `folder` / `relative` when `relative` is a safe relative path and the result, with links
 // resolved as far as it exists, still lies strictly below `folder`.
-std::optional<std::filesystem::path> resolveBelow(const std::filesystem::path& folder, std::string_view relative);
+std::optional<std::string> resolveBelow(const std::string& folder, std::string_view relative);
 
 }  // namespace krw

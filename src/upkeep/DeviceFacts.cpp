@@ -1,4 +1,5 @@
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -35,7 +36,7 @@ void Upkeep::SystemInfo_SpaceInfo() {
 // period all the same, so the figures do not stay at 0 for the whole run.
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
   if (app_.shell.mayWriteFiles()) {
-    const std::string root = app_.store.files.root().string();
+    const std::string& root = app_.store.files.root();
     if (const auto free = FileSystem::freeSpace(root).value) Global_SystemInfo.espaco.livre = static_cast<int64_t>(*free);
     Global_SystemInfo.espaco.usado = getFileSize("");
   }
@@ -43,7 +44,7 @@ void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
 }
 
 int64_t Upkeep::getFileSize(const std::string& path) {
-  const std::string target = (path.empty() ? app_.store.files.root() : app_.store.files.root() / path).string();
+  const std::string target = path.empty() ? app_.store.files.root() : joinPath(app_.store.files.root(), path);
   if (!FileSystem::exists(target)) return 0;
   const auto size = FileSystem::isDir(target) ? FileSystem::folderSize(target) : FileSystem::fileSize(target);
   return static_cast<int64_t>(size.value.value_or(0));

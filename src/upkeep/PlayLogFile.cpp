@@ -18,13 +18,11 @@ constexpr const char* kUploadCopy = "logs/analytics-upload.log";
 }  // namespace
 
 std::string Upkeep::playLogPath() const {
-  const auto path = app_.store.files.resolve(layout::kPlayLogFile);
-  return path ? path->string() : "";
+  return app_.store.files.resolve(layout::kPlayLogFile).value_or("");
 }
 
 std::string Upkeep::playLogUploadPath() const {
-  const auto path = app_.store.files.resolve(kUploadCopy);
-  return path ? path->string() : "";
+  return app_.store.files.resolve(kUploadCopy).value_or("");
 }
 
 void Upkeep::salvarLogPlayerOnlineCommand(const std::string& line, int attempt) {

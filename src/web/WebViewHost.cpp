@@ -1,4 +1,5 @@
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 #include "web/PageUrl.h"
@@ -25,7 +26,7 @@ void Web::ativar_webview(const std::string& url, bool show) {
   limparCacheWebview();
   Global_webview_ativado = true;
   WebViewSettings settings;
-  settings.engineCacheFolder = (app_.store.files.root() / kCacheFolder).string();
+  settings.engineCacheFolder = joinPath(app_.store.files.root(), kCacheFolder);
   settings.engineSwitches = {{"autoplay-policy", "no-user-gesture-required"}};
   Global_webview->setHostFunction("js_to_as", [this](const HostCall& call) { jsToAsCallback(call); });
   const auto& upkeep = app_.upkeep;
@@ -152,7 +153,7 @@ void Web::criarEmptyHTMLFile() {
   auto& shell = app_.shell;
   auto& files = app_.store.files;
   if (shell.Global_appIraFechar || !shell.Global_temPermissoes || files.existeArquivo(kEmptyPage)) return;
-  if (const auto path = files.resolve(kEmptyPage)) app_.platform.fs.writeAsync(path->string(), "");
+  if (const auto path = files.resolve(kEmptyPage)) app_.platform.fs.writeAsync(*path, "");
 }
 
 ItemSlot* Web::slotAt(int slot) const { return app_.engine.slotAt(slot); }

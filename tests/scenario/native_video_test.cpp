@@ -111,7 +111,7 @@ class VideoShow : public PictureShow {
         std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
   }
   bool cached(const std::string& name) {
-    return std::filesystem::exists(app->store.files.root() / *app->store.cacheFiles.cacheFilePath("global", name));
+    return std::filesystem::exists(app->store.files.root() + "/" + *app->store.cacheFiles.cacheFilePath("global", name));
   }
   // The walker never adds again: the item on screen has to end on its own.
   void lockWalker(const std::string& name) {
@@ -565,7 +565,7 @@ TEST(NativeVideo, ScreenshotThumbnail) {
     show.world.runFor(0.1 + 3 * frame);
     EXPECT_TRUE(show.player().liveView()->playing());
     show.world.runFor(2 * frame + 5);
-    const auto stored = decodeImageFile(show.app->store.files.root() / "cache/screenshot.jpg");
+    const auto stored = decodeImageFile(show.app->store.files.root() + "/cache/screenshot.jpg");
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(std::to_string(stored.bitmap->width()) + "x" + std::to_string(stored.bitmap->height()), c.thumbnailSize);
     EXPECT_TRUE(nearRgb(stored.bitmap->pixel(stored.bitmap->width() / 2, stored.bitmap->height() / 2),
@@ -584,7 +584,7 @@ TEST(NativeVideo, AFailedThumbnailGivesNoScreenshotAndPlaysOn) {
   EXPECT_EQ(show.calls("thumbnail"), 1u);
   EXPECT_TRUE(show.player().liveView()->playing());
   EXPECT_EQ(show.tracesWith("the thumbnail failed"), 1u);
-  EXPECT_FALSE(std::filesystem::exists(show.app->store.files.root() / "cache/screenshot.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(show.app->store.files.root() + "/cache/screenshot.jpg"));
   EXPECT_EQ(show.requestsTo("/putscreenshot"), 0u);
 }
 

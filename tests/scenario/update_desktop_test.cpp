@@ -113,7 +113,7 @@ TEST(DesktopUpdate, ANewerSignedPackageIsInstalledBesideTheRunningVersionAndRest
   EXPECT_EQ(trial->previous, "1.0.0");
   EXPECT_EQ(trial->next, "1.0.1");
 
-  const std::string folder = rig.w.app->store.files.root() / "update";
+  const std::string folder = rig.w.app->store.files.root() + "/update";
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "only the player's user can put a package there";
@@ -198,7 +198,7 @@ TEST(DesktopUpdate, EveryFailureKeepsTheRunningVersion) {
     EXPECT_FALSE(FileSystem::exists(rig.versions().stagingFolder("1.0.1")));
     EXPECT_FALSE(rig.versions().trial());
     EXPECT_EQ(!rig.w.sentTo("kerrowan-1.0.1.zip?").empty(), c.packageFetched);
-    const std::string kept = rig.w.app->store.files.root() / "update/kerrowan-1.0.1.zip";
+    const std::string kept = rig.w.app->store.files.root() + "/update/kerrowan-1.0.1.zip";
     if (std::string(c.name) != "no package") {
       EXPECT_FALSE(FileSystem::exists(kept)) << "a refused package is deleted";
     }

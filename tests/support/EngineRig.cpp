@@ -48,7 +48,7 @@ EngineRig::EngineRig(int64_t wallMs, uint64_t seed, const std::string& resumePoi
   app->engine.Global_imInIDLE = true;
 }
 
-std::string EngineRig::root() const { return app->store.files.root().string(); }
+std::string EngineRig::root() const { return app->store.files.root(); }
 
 void EngineRig::setPlaylist(const std::string& xml) {
   auto& playlist = app->playlist;

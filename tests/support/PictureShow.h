@@ -36,7 +36,7 @@ class PictureShow {
 
   void cache(const std::string& name, const std::string& bytes) {
     const auto path = app->store.cacheFiles.cacheFilePath("global", name);
-    const auto file = app->store.files.root() / *path;
+    const std::filesystem::path file = app->store.files.root() + "/" + *path;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
   }

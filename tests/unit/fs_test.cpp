@@ -10,6 +10,7 @@
 
 #include "TempDir.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "platform/fs/StorageLock.h"
 #include "platform/loop/EventLoop.h"
 #include "platform/sim/SimClock.h"
@@ -40,6 +41,32 @@ TEST(FileSystemNames, RelativePathsFromOutsideMustStayBelowTheirFolder) {
       {std::string("a\0b", 3), false},
   };
   for (const auto& [path, safe] : cases) EXPECT_EQ(FileSystem::isSafeRelativePath(path), safe) << path;
+}
+
+// The normal form decides whether a folder may be joined without resolving it: a path that is
+// not normal must never come out unchanged.
+TEST(PathText, JoinSplitAndNormalForm) {
+  const struct {
+    std::string path, normal, parent, name;
+  } cases[] = {
+      {"/a/b.jpg", "/a/b.jpg", "/a", "b.jpg"},   {"/a/b/", "/a/b/", "/a/b", ""},
+      {"/a", "/a", "/", "a"},                    {"/", "/", "/", ""},
+      {"a", "a", "", "a"},                       {"", "", "", ""},
+      {"/a//b", "/a/b", "/a", "b"},              {"/a/./b/../c", "/a/c", "/a/./b/..", "c"},
+      {"/a/b/..", "/a/", "/a/b", ".."},          {"/a/.", "/a/", "/a", "."},
+      {"/../a", "/a", "/..", "a"},               {"a/../../b", "../b", "a/../..", "b"},
+      {"a/..", ".", "a", ".."},                  {"//a", "/a", "/", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(lexicallyNormal(c.path), c.normal);
+    EXPECT_EQ(parentPath(c.path), c.parent);
+    EXPECT_EQ(fileName(c.path), c.name);
+  }
+  const struct {
+    std::string folder, name, joined;
+  } joins[] = {{"/a", "b/c", "/a/b/c"}, {"/a/", "b", "/a/b"}, {"/a", "", "/a/"}, {"", "b", "b"}, {"/a", "/b", "/b"}};
+  for (const auto& j : joins) EXPECT_EQ(joinPath(j.folder, j.name), j.joined) << j.folder << " + " << j.name;
 }
 
 TEST_F(FsFixture, WritesCreateMissingFoldersAndReadBack) {

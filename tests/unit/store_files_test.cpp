@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "StoreRig.h"
@@ -243,6 +246,81 @@ TEST(StoreFiles, DownloadAcceptance) {
   for (const auto& c : cases) {
     EXPECT_EQ(pode_saveResourceToCache(c.received, c.announced, c.status), c.accepted)
         << c.received << " of " << c.announced << " with " << c.status;
+  }
+}
+
+// A process stopped at any change leaves the files as that moment left them: narrowing the
+// root's mode is a change like any other, so a stop just before it leaves the mode as it was and
+// the write that needed it is not made; once the stop is over the next write does both.
+TEST(StoreFiles, AStopBeforeTheRootIsNarrowedLeavesTheRootAndItsFilesAsTheyWere) {
+  StoreRig rig;
+  rig.put("config.xml", "<data>old</data>");
+  const auto widened = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  fs::permissions(rig.root(), widened);
+  {
+    FileSystem::StopAfter stop(1);  // the root's folder check, then nothing
+    EXPECT_FALSE(rig.files.salvarArquivo("config.xml", "<data>new</data>"));
+    EXPECT_TRUE(FileSystem::StopAfter::reached());
+  }
+  EXPECT_EQ(fs::status(rig.root()).permissions() & fs::perms::all, widened);
+  EXPECT_EQ(rig.text("config.xml"), "<data>old</data>");
+  EXPECT_TRUE(std::any_of(rig.traceLines.begin(), rig.traceLines.end(), [](const std::string& line) {
+    return line.find("cannot prepare the storage root") != std::string::npos;
+  }));
+
+  ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>new</data>"));
+  EXPECT_EQ(fs::status(rig.root()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(rig.text("config.xml"), "<data>new</data>");
+}
+
+// Writes and deletes queued for the next round belong to the store: a store that goes first
+// leaves none of them to run on the loop, which goes on.
+TEST(StoreFiles, QueuedWritesAndDeletesEndWithTheStore) {
+  StoreRig rig;
+  rig.put("old.xml", "<old/>");
+  rig.put("backup/old.xml", "<old/>");
+  auto store = std::make_unique<LocalStore>(StoreContext{rig.clock, rig.timers}, storageDirectoriesBelow(rig.dir.path()));
+  store->ctx.permissionsSettled = [] { return true; };
+  store->chooseStorageRoot(true, true);
+  ASSERT_TRUE(store->files.salvarArquivoNativeAsync("new.xml", "<new/>"));
+  ASSERT_TRUE(store->files.apagarArquivo("old.xml"));
+  store->files._apagarRecursivo("backup");
+  store.reset();
+  rig.runFor(60);
+  EXPECT_FALSE(rig.exists("new.xml"));
+  EXPECT_TRUE(rig.exists("old.xml"));
+  EXPECT_TRUE(rig.exists("backup/old.xml"));
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Saving what the file already holds changes nothing on the disk; a file that changed behind
+// the store's back since its last write (its bytes, its mode, its presence) is written again.
+TEST(StoreFiles, ASaveOfUnchangedContentIsSkippedOnlyWhileTheDiskStillHoldsIt) {
+  const struct {
+    const char* name;
+    std::function<void(StoreRig&)> meanwhile;
+    bool rewritten;
+  } cases[] = {
+      {"nothing happened", [](StoreRig&) {}, false},
+      {"edited outside", [](StoreRig& r) { r.put("config.xml", "<data>edit</data>"); }, true},
+      {"same length edited", [](StoreRig& r) { r.put("config.xml", "<data>xyz</data>"); }, true},
+      {"mode widened", [](StoreRig& r) { fs::permissions(r.root() / "config.xml", fs::perms::others_read, fs::perm_options::add); }, true},
+      {"deleted", [](StoreRig& r) { fs::remove(r.root() / "config.xml"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreRig rig;
+    ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>old</data>"));
+    c.meanwhile(rig);
+    const ino_t before = inodeOf(rig.root() / "config.xml");
+    ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>old</data>"));
+    EXPECT_EQ(inodeOf(rig.root() / "config.xml") != before, c.rewritten);
+    EXPECT_EQ(rig.text("config.xml"), "<data>old</data>");
+    EXPECT_EQ(fs::status(rig.root() / "config.xml").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 

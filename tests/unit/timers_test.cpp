@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "platform/loop/LoopTasks.h"
 #include "platform/loop/Timers.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/VirtualTime.h"
@@ -109,6 +111,23 @@ TEST(Timers, Cases) {
     c.script(rig, d, fires);
     EXPECT_EQ(fires, c.expectedFires);
   }
+}
+
+// A service's posted tasks keep their place among the loop's own, and none outlives the service.
+TEST(LoopTasks, PostedTasksRunInOrderAndNotOnceTheirOwnerHasGone) {
+  TimerRig rig;
+  std::vector<int> ran;
+  auto tasks = std::make_unique<LoopTasks>(rig.loop);
+  rig.loop.post([&] { ran.push_back(1); });
+  tasks->post([&] { ran.push_back(2); });
+  rig.loop.post([&] { ran.push_back(3); });
+  rig.loop.runDue();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+
+  tasks->post([&] { ran.push_back(4); });
+  tasks.reset();
+  rig.loop.runDue();
+  EXPECT_EQ(ran.size(), 3u);
 }
 
 TEST(EventLoop, AThrowingTaskReachesTheHookAndTheLoopGoesOn) {

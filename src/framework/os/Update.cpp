@@ -2,12 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include "platform/codec/Signature.h"
 #include "platform/codec/Zip.h"
 #include "platform/fs/ApplicationDescriptor.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/PathText.h"
 #include "platform/fs/VersionsFolder.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
@@ -99,10 +98,10 @@ void Update::downloadUpdate() {
   if (!versions) return failed("the player is not installed in a versions folder: " + app_.settings.applicationFolder);
   if (const std::string kept = versions->keptFolderNamed(runningFolderName(), choice_.version); !kept.empty())
     return failed("version " + choice_.version + " would replace " + kept);
-  const std::string folder = (app_.store.files.root() / kDownloadFolder).string();
+  const std::string folder = joinPath(app_.store.files.root(), kDownloadFolder);
   // Created for the player's user alone, and made so again if it was opened up meanwhile.
   if (FsStatus made = FileSystem::makeDirs(folder, kPrivateFolderMode); !made) return failed(made.error);
-  if (::chmod(folder.c_str(), kPrivateFolderMode) != 0) return failed("cannot make " + folder + " private");
+  if (FsStatus narrowed = FileSystem::setMode(folder, kPrivateFolderMode); !narrowed) return failed(narrowed.error);
   downloadedFile = folder + "/" + packageFileName(choice_.packageURL);
   statusMSG = {"BAIXANDO_ATUALIZACAO", ""};
   app_.shell.myTrace(kTraceInfo, "update: downloading", choice_.reason, "from", choice_.packageURL);
@@ -165,7 +164,7 @@ std::string Update::assembledVersionProblem(const std::string& folder) const {
 }
 
 std::string Update::runningFolderName() const {
-  return std::filesystem::path(app_.settings.applicationFolder).lexically_normal().filename().string();
+  return fileName(lexicallyNormal(app_.settings.applicationFolder));
 }
 
 // The file is read once: the bytes verified are the bytes unpacked, whatever happens to it later.

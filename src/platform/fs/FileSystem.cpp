@@ -17,6 +17,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/fs/PathText.h"
+
 namespace krw {
 namespace {
 
@@ -25,6 +27,7 @@ namespace stdfs = std::filesystem;
 // Keeps a temporary's name within NAME_MAX however long the target's name is.
 constexpr size_t kTempStemMax = 100;
 constexpr char kTempUnique[] = ".XXXXXX";
+constexpr mode_t kTempMode = 0600;  // what mkstemps creates
 
 std::atomic<int> unsyncedHolders{0};  // live FileSystem::NoSync objects
 
@@ -184,6 +187,24 @@ FsResult<std::string> FileSystem::readText(const std::string& path) {
   return result;
 }
 
+bool FileSystem::holds(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (!badPath(path).empty()) return false;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat info {};
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0) return false;
+  if (!S_ISREG(info.st_mode) || (info.st_mode & 07777) != mode || static_cast<uint64_t>(info.st_size) != bytes.size())
+    return false;
+  std::string held(bytes.size(), '\0');
+  size_t got = 0;
+  while (got < held.size()) {
+    const ssize_t n = ::read(fd.get(), held.data() + got, held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return held == bytes;
+}
+
 FsStatus FileSystem::writeBytes(const std::string& path, std::string_view bytes) {
   return writeWithFlags(path, bytes, O_TRUNC, "write");
 }
@@ -194,16 +215,24 @@ FsStatus FileSystem::append(const std::string& path, std::string_view bytes) {
 
 FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string_view bytes, mode_t mode) {
   if (auto bad = unchangeable(path); !bad.empty()) return {std::nullopt, bad};
-  if (auto made = makeParents(path); !made) return failed<std::string>(made);
-  const stdfs::path target(path);
-  std::string temp = target.parent_path().string();
+  std::string temp = parentPath(path);
   temp += "/.";
-  temp += target.filename().string().substr(0, kTempStemMax);
+  temp += fileName(path).substr(0, kTempStemMax);
   temp += kTempUnique;
   temp += kTempSuffix;
-  Fd fd(::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size())));
+  const std::string pattern = temp;
+  int created = ::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size()));
+  // The parents are made only when missing: a replace of a file that exists costs no check.
+  if (created < 0 && errno == ENOENT) {
+    if (auto made = makeParents(path); !made) return failed<std::string>(made);
+    temp = pattern;
+    created = ::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size()));
+  }
+  Fd fd(created);
   if (!fd.valid()) return failed<std::string>(errnoFailure("create temporary for", path));
-  const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && (!syncing() || ::fsync(fd.get()) == 0);
+  // mkstemps creates the file for its owner alone, 0600.
+  const bool moded = mode == kTempMode || ::fchmod(fd.get(), mode) == 0;
+  const bool written = moded && writeAll(fd.get(), bytes) && (!syncing() || ::fsync(fd.get()) == 0);
   if (!written || !fd.close()) {
     FsStatus status = errnoFailure("write temporary for", path);
     ::unlink(temp.c_str());
@@ -286,6 +315,19 @@ bool FileSystem::isDir(const std::string& path) {
   return badPath(path).empty() && stdfs::is_directory(path, ec);
 }
 
+bool FileSystem::isFolderNotLink(const std::string& path) {
+  std::error_code ec;
+  return badPath(path).empty() && stdfs::is_directory(stdfs::symlink_status(path, ec));
+}
+
+FsResult<std::string> FileSystem::canonicalForm(const std::string& path) {
+  if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
+  std::error_code ec;
+  std::string canonical = stdfs::weakly_canonical(path, ec).string();
+  if (ec) return failed<std::string>(failure("resolve", path, ec.message()));
+  return {std::move(canonical), ""};
+}
+
 FsResult<std::vector<std::string>> FileSystem::list(const std::string& path) {
   if (auto bad = badPath(path); !bad.empty()) return {std::nullopt, bad};
   std::vector<std::string> names;
@@ -324,6 +366,18 @@ FsStatus FileSystem::touch(const std::string& path) {
   if (auto bad = badPath(path); !bad.empty()) return failure("touch", path, bad);
   if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return errnoFailure("touch", path);
   return okStatus();
+}
+
+FsResult<std::vector<std::string>> FileSystem::filesBelow(const std::string& folder) {
+  if (auto bad = badPath(folder); !bad.empty()) return {std::nullopt, bad};
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    if (stdfs::is_regular_file(it->symlink_status(entryError))) files.push_back(it->path().string());
+  }
+  if (ec) return failed<std::vector<std::string>>(failure("list", folder, ec.message()));
+  return {std::move(files), ""};
 }
 
 FsResult<uint64_t> FileSystem::folderSize(const std::string& path) {
@@ -382,6 +436,12 @@ FsStatus FileSystem::exchange(const std::string& a, const std::string& b) {
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errnoFailure("swap", a + " and " + b);
   syncFolder(stdfs::path(a).parent_path());
   syncFolder(stdfs::path(b).parent_path());
+  return okStatus();
+}
+
+FsStatus FileSystem::setMode(const std::string& path, mode_t mode) {
+  if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
+  if (::chmod(path.c_str(), mode) != 0) return errnoFailure("set mode of", path);
   return okStatus();
 }
 

@@ -92,6 +92,9 @@ class FileSystem {
   // Replaces path so that a crash at any moment leaves the old file or the new one, never a mix:
   // a temporary in the same folder is written and synced, then renamed over path.
   static FsStatus atomicReplace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+  // True when path is a regular file with exactly these bytes and this mode: a replace by the
+  // same would change nothing.
+  static bool holds(const std::string& path, std::string_view bytes, mode_t mode);
   // The two halves of atomicReplace: the temporary's path, then the rename that publishes it.
   static FsResult<std::string> writeTemp(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   static FsStatus commitTemp(const std::string& tempPath, const std::string& path);
@@ -107,6 +110,11 @@ class FileSystem {
   // that may not be searched, a kernel without the check), for the caller to resolve links itself.
   static bool isLinkFree(const std::string& path);
   static bool isDir(const std::string& path);
+  // A folder itself, not a link to one.
+  static bool isFolderNotLink(const std::string& path);
+  // The path with its links, "." and ".." steps resolved as far as it exists, and the rest in
+  // its normal form.
+  static FsResult<std::string> canonicalForm(const std::string& path);
   // Names in a folder, sorted.
   static FsResult<std::vector<std::string>> list(const std::string& path);
   static FsResult<uint64_t> fileSize(const std::string& path);
@@ -114,6 +122,8 @@ class FileSystem {
   static FsResult<std::vector<FileEntry>> entries(const std::string& folder);
   // Sets a file's write time to now: an LRU cache marks a file used.
   static FsStatus touch(const std::string& path);
+  // The regular files below folder, as paths, in no order; links are not followed.
+  static FsResult<std::vector<std::string>> filesBelow(const std::string& folder);
   // Bytes of the regular files below path; links are not followed.
   static FsResult<uint64_t> folderSize(const std::string& path);
   // Bytes available to the player on the file system holding path.
@@ -129,6 +139,8 @@ class FileSystem {
   // Swaps two existing paths on one file system in one step, so that a crash leaves both as they
   // were or both swapped. Fails where the file system cannot.
   static FsStatus exchange(const std::string& a, const std::string& b);
+  // Sets the permission bits of path to exactly mode.
+  static FsStatus setMode(const std::string& path, mode_t mode);
   // Creates path and its missing parents; each folder created gets exactly mode (umask aside).
   static FsStatus makeDirs(const std::string& path, mode_t mode = 0755);
 

@@ -33,6 +33,13 @@ class LoopTasks {
     return *id;
   }
 
+  // Runs task at the loop's next round, in order with everything else posted there.
+  void post(Task task) {
+    loop_.post([alive = std::weak_ptr<void>(alive_), task = std::move(task)] {
+      if (alive.lock()) task();
+    });
+  }
+
   void cancel(EventLoop::TimerId id) {
     if (pending_.erase(id)) loop_.cancel(id);
   }
@@ -40,6 +47,7 @@ class LoopTasks {
  private:
   EventLoop& loop_;
   std::set<EventLoop::TimerId> pending_;
+  std::shared_ptr<void> alive_ = std::make_shared<char>();  // what the posted tasks check
 };
 
 }  // namespace krw
