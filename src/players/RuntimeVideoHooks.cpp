@@ -1,6 +1,6 @@
 // The runtime video's hooks: play next, repeat, dispose, pause and resume, the volume rule,
 // the container helper and the decoder stream.
-#include "platform/display/Tweens.h"
+#include "players/Layers.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/RuntimeVideoRules.h"
 #include "players/VideoSlotLoader.h"
@@ -130,14 +130,7 @@ void RuntimeVideoItem::_video_alterar_volume(int slot, double level) {
 
 void RuntimeVideoItem::_trazerContainer_doItemAtual_ParaFrente(int slot) {
   const std::string own = slotAt(slot)->id_container;
-  for (const char* key : {"1", "2", "3"}) {
-    const auto layer = app_.shell.Global_Containers.find(key);
-    if (layer == app_.shell.Global_Containers.end()) continue;
-    app_.platform.tweens.kill(*layer->second);
-    const bool show = own == key;
-    layer->second->setAlpha(show ? 1 : 0);
-    layer->second->setVisible(show);
-  }
+  for (const char* key : {"1", "2", "3"}) own == key ? showLayer(app_, key) : hideLayer(app_, key);
 }
 
 }  // namespace krw

@@ -8,10 +8,6 @@
 namespace krw {
 namespace {
 
-constexpr double kShowAfterFadeSeconds = 0.25;
-constexpr double kHideAfterSeconds = 0.5;
-constexpr double kDisposeAfterVideoSeconds = 1;
-constexpr double kDisposeAfterSeconds = 0.5;
 constexpr double kIdleAfterSeconds = 1.2;
 constexpr double kPingPeriodSeconds = 300;
 constexpr int kReadyPollMs = 500;
@@ -166,52 +162,6 @@ void WebPageItem::readyWait(int slot) {
       app_.web.carregar_webview(s.url_to_load, true);
     }
   });
-}
-
-void WebPageItem::transition(int slot) {
-  Engine& engine = app_.engine;
-  const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
-  ItemSlot& previous = *slotAt(p);
-  const bool transitions = app_.players.Global_usarTransicao;
-  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(0);
-  const std::string previousLayer = previous.id_container;
-  if (previous.tipo == "video") {
-    if (transitions) {
-      fadeLayer("3", 1, [this, p] {
-        idleRate();
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        hideLayer("3");
-        disposeLater(p, kDisposeAfterVideoSeconds);
-      });
-    } else {
-      idleRate();
-      show();
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      disposeLater(p, kDisposeAfterVideoSeconds);
-    }
-  } else if (!app_.web._checkIfIsWebview(p)) {
-    normalRate();
-    const auto rest = [this, p] {
-      idleRate();
-      slotAt(p)->carregado = false;
-      hideLayer("3");
-      disposeLater(p, kDisposeAfterSeconds);
-    };
-    if (transitions) {
-      fadeLayer("3", 1);
-      fadeLayer(previousLayer, 0, [this, rest] {
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        rest();
-      });
-    } else {
-      show();
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      rest();
-    }
-  } else {
-    afterWebItem(p, 0, kDisposeAfterSeconds);
-  }
-  previous.playing = 0;
 }
 
 bool WebPageItem::repeat(int slot) {
