@@ -64,9 +64,9 @@ void Engine::playProximoItem(int n) {
   const auto previousKind = itemKindOf(previous);
   const bool started = Global_itensExecutados != 0;
   const bool leavingWebview = started && isWebKind(previousKind) && !isWebKind(nextKind);
-  const bool webviewToVideo = leavingWebview && next->tipo == "video";
-  const bool videoToWebview = started && !leavingWebview && isWebKind(nextKind) && previous.tipo == "video";
-  if (started && next->tipo != "video" && previous.tipo == "video") app_.players._mediaplayer_dispose();
+  const bool webviewToVideo = leavingWebview && isVideoKind(nextKind);
+  const bool videoToWebview = started && !leavingWebview && isWebKind(nextKind) && isVideoKind(previousKind);
+  if (started && !isVideoKind(nextKind) && isVideoKind(previousKind)) app_.players._mediaplayer_dispose();
 
   if (previous.playing == 1) endCutShort(p);
 

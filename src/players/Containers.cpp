@@ -2,6 +2,7 @@
 #include "players/CrossFade.h"
 #include "players/Layers.h"
 #include "players/PictureLoader.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -18,7 +19,7 @@ void Players::fadeLayer(const std::string& key, double alpha, std::function<void
 }
 
 void Players::_enviarContainers_ParaTras() {
-  for (const char* key : {"0", "1", "2", "3"}) hideLayer(app_, key);
+  for (const char* key : {layers::kBackdrop, layers::kItemA, layers::kItemB, layers::kWebItems}) hideLayer(app_, key);
 }
 
 void Players::stillItemCrossFade(int i, bool hideAllLayers, double restingRate) {

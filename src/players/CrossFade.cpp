@@ -6,12 +6,11 @@
 
 #include "platform/display/Stage.h"
 #include "players/Layers.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
 namespace {
-
-constexpr const char* kWebLayer = "3";
 
 // Steps on the incoming item's own layer, rate or video.
 bool onIncoming(const FadeStep& step) {
@@ -99,7 +98,7 @@ class Sequence : public std::enable_shared_from_this<Sequence> {
   }
 
   const std::string& layerKey(Layer layer) const {
-    static const std::string none, web = kWebLayer;
+    static const std::string none, web = layers::kWebItems;
     switch (layer) {
       case Layer::Own: return ownLayer_;
       case Layer::Previous: return previousLayer_;

@@ -1,4 +1,5 @@
 #include "platform/display/Stage.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -67,7 +68,7 @@ void Upkeep::_check_and_update_fullscreen_size(bool updateViews) {
 
 void Upkeep::reajustarContainers() {
   auto& shell = app_.shell;
-  if (!shell.Global_Containers.count("00")) return;
+  if (!shell.Global_Containers.count(layers::kBootBackground)) return;
   shell._setBGColor_and_Opacity(shell.Global_currentBGColor, shell.Global_currentBGColorOpacity);
 }
 

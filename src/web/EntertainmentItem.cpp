@@ -47,7 +47,9 @@ void EntertainmentItem::add(int recordPosition) {
   const auto& last = engine.Global_UltimoItemExibido;
   s.mesmo_entretenimento = last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
   const ItemSlot& previous = previousOf(slot);
-  const bool ahead = engine.Global_itensExecutados == 0 || previous.tipo == "imagem" || previous.video_mediaplayer;
+  const auto previousKind = itemKindOf(previous);
+  const bool ahead = engine.Global_itensExecutados == 0 || previousKind == ItemKind::Photo ||
+                     previousKind == ItemKind::VideoMediaPlayer;
   loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot, record.ent);
 }
@@ -70,7 +72,7 @@ void EntertainmentItem::handOver(int slot) {
     const auto address = pageAddress(slot);
     if (!address) return;
     const bool exitFirst = app_.players.Global_usarTransicao &&
-                           (previous.tipo == "entretenimentowebview" || previous.videoinwebview);
+                           (itemKindOf(previous) == ItemKind::Entertainment || previous.videoinwebview);
     if (exitFirst) {
       web.evaluate("exit();");
       later(kAfterExitSeconds, [this, slot, address = *address] { loadAtPlay(slot, address); });

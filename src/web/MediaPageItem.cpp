@@ -23,7 +23,7 @@ void MediaPageItem::add(int recordPosition) {
   if (slot == Engine::kNoSlot) return;
   ItemSlot& s = *slotAt(slot);
   keepRecord(s, app_.engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)]);
-  const bool ahead = app_.engine.Global_itensExecutados == 0 || previousOf(slot).tipo == "imagem";
+  const bool ahead = app_.engine.Global_itensExecutados == 0 || itemKindOf(previousOf(slot)) == ItemKind::Photo;
   loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot);
 }
@@ -64,7 +64,7 @@ void MediaPageItem::handOver(int slot) {
   // Looked up now, so that a missing page is known before the item reports its showing.
   const auto address = pageAddress(slot);
   if (!address) return;
-  if (previous.tipo == "entretenimentowebview" || previous.videoinwebview) {
+  if (itemKindOf(previous) == ItemKind::Entertainment || previous.videoinwebview) {
     web.evaluate("exit();");
     later(kAfterExitSeconds, [this, slot, address = *address] { loadAtPlay(slot, address); });
   } else {

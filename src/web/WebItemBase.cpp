@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/display/Stage.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 #include "web/PageUrl.h"
 #include "web/WebItems.h"
@@ -25,13 +26,13 @@ ItemSlot& WebItemBase::previousOf(int slot) const {
 int WebItemBase::beginSlot(int recordPosition) {
   if (app_.shell.Global_appIraFechar) return Engine::kNoSlot;
   Engine& engine = app_.engine;
-  const int slot = engine.beginItemSlot(recordPosition, "3");
+  const int slot = engine.beginItemSlot(recordPosition, layers::kWebItems);
   ItemSlot* s = slotAt(slot);
   if (!s) return Engine::kNoSlot;
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
   s->delayedcall_killed = true;
   s->forcelength = record.forcelength;
-  int volume = record.audio == "0" ? 0 : 1;
+  int volume = record.audio ? 1 : 0;
   const int audio = app_.players.Global_audioHabilitado_status;
   if (audio == Global_audioHabilitado_status_DESABILITADO) volume = 0;
   if (audio == Global_audioHabilitado_status_SEMPREATIVO) volume = 1;

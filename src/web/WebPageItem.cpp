@@ -57,7 +57,7 @@ void WebPageItem::add(int recordPosition) {
   s.url_to_load = s.resource;
   s.UIDList = app_.playlist.Global_XMLPrincipal_UIDList;
   const bool first = app_.engine.Global_itensExecutados == 0;
-  const bool preload = first || (previousOf(slot).tipo == "imagem" && isWebVideo(s));
+  const bool preload = first || (itemKindOf(previousOf(slot)) == ItemKind::Photo && isWebVideo(s));
   if (refusedAddress(s)) {
     // A load failure: the item gives way at once, without proof of play.
     app_.shell.myTrace(kTraceError, "webview_addToTimeline: only http and https pages are shown, passed over:", s.resource);
