@@ -35,8 +35,8 @@ struct PlayRecord {
   std::string description;
   std::string onlineresource;
   std::optional<std::string> resource;  // none for an entertainment page
-  std::string webvideo;
-  std::string webvideolivestream;
+  bool webvideo = false;            // "1": a web video
+  bool webvideolivestream = false;  // "1": a live stream
   std::string cc;
   std::string jsobj;
   bool reuse_if_same_ent = true;
@@ -82,8 +82,8 @@ class SlotLoader {
 
 // What the web item kinds and the page bridge keep in a slot.
 struct WebSlotKeys {
-  std::string webvideo = "0";
-  std::string webvideolivestream = "0";
+  bool webvideo = false;
+  bool webvideolivestream = false;
   std::string cc;
   std::string resource;
   std::string url_to_load;  // the remote address loaded for the item; load failures are matched with it

@@ -92,7 +92,7 @@ void Engine::endCutShort(int slot) {
 void Engine::handOverFromWebview(int p, int n, bool toVideo) {
   const ItemSlot& previous = Global_arrayChildrens[static_cast<size_t>(p)];
   const bool exitFirst = isLocalWebKind(itemKindOf(previous)) && app_.players.Global_usarTransicao;
-  if (previous.webvideo == "1") app_.web.stopWebviewVideo();
+  if (previous.webvideo) app_.web.stopWebviewVideo();
   if (exitFirst) {
     app_.web.evaluate("exit();");
     app_.platform.timers.delayedCall(kHideAfterExitSeconds, [this] { app_.web.ocultar_webview(); });

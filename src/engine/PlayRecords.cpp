@@ -44,8 +44,8 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   if (isMediaType(type)) r.resource = app_.store.cacheFiles.resourceExistsInCache(r.folder, r.cachename);
   if (type == "webview") {
     r.resource = r.onlineresource;
-    r.webvideo = itemText(element, "webvideo") == "1" ? "1" : "0";
-    r.webvideolivestream = itemText(element, "webvideolivestream") == "1" ? "1" : "0";
+    r.webvideo = itemText(element, "webvideo") == "1";
+    r.webvideolivestream = itemText(element, "webvideolivestream") == "1";
     r.cc = itemText(element, "cc");
   }
   if (type == "entretenimentowebview") {

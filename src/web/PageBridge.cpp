@@ -64,7 +64,7 @@ void Web::jsToAsCallback(const HostCall& call) {
 // slot's own kind, may end or re-time it.
 bool Web::messageDrivesSlot(const std::string& kind, const std::string& pageAddress, const ItemSlot& s) const {
   const auto slotKind = itemKindOf(s);
-  const bool kindMatches = (kind == "webvideo" && slotKind == ItemKind::Webview && s.webvideo == "1") ||
+  const bool kindMatches = (kind == "webvideo" && slotKind == ItemKind::Webview && s.webvideo) ||
                            (kind == "videoinwebview" && slotKind == ItemKind::VideoInWebview) ||
                            (kind == "gifinwebview" && slotKind == ItemKind::GifInWebview) ||
                            (kind == "entretenimento" && slotKind == ItemKind::Entertainment);

@@ -14,7 +14,7 @@ constexpr int kReadyPollMs = 500;
 constexpr int kRetryTicks = 40, kGiveUpTicks = 60;
 constexpr int kAmazonRetryTicks = 80, kAmazonGiveUpTicks = 120;
 
-bool isWebVideo(const ItemSlot& s) { return s.webvideo == "1"; }
+bool isWebVideo(const ItemSlot& s) { return s.webvideo; }
 
 // Only remote pages are items of this kind: a local file is never loaded, whatever the playlist says.
 bool refusedAddress(const ItemSlot& s) { return !isRemotePageAddress(s.resource); }
@@ -37,7 +37,7 @@ std::string WebPageItem::webVideoAddress(int slot, bool atPlay) const {
   q.add("windows", "0")
       .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
       .add("index", slot)
-      .add("livestream", s.webvideolivestream)
+      .add("livestream", s.webvideolivestream ? "1" : "0")
       .add("audio", s.volume)
       .add("cc", s.cc)
       .add("rotate", orientation == "default" ? "" : orientation);
@@ -50,8 +50,8 @@ void WebPageItem::add(int recordPosition) {
   if (slot == Engine::kNoSlot) return;
   ItemSlot& s = *slotAt(slot);
   const PlayRecord& record = app_.engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
-  s.webvideo = record.webvideo == "1" ? "1" : "0";
-  s.webvideolivestream = record.webvideolivestream == "1" ? "1" : "0";
+  s.webvideo = record.webvideo;
+  s.webvideolivestream = record.webvideolivestream;
   s.cc = record.cc;
   s.resource = record.resource.value_or("");
   s.url_to_load = s.resource;
@@ -100,7 +100,7 @@ void WebPageItem::play(int slot) {
 void WebPageItem::armPings(int slot) {
   ItemSlot& s = *slotAt(slot);
   const double l = s.length.value_or(0);
-  const bool live = s.webvideolivestream == "1";
+  const bool live = s.webvideolivestream;
   if (l <= 600 && !live) return;
   const int count = live ? 0 : static_cast<int>(std::floor(l / kPingPeriodSeconds)) - 1;
   if (!live && count <= 0) return;

@@ -88,8 +88,8 @@ TEST(PlayRecords, FromPlaylistElements) {
        [](EngineRig& r) { r.app->web.Global_webview_ativado = true; },
        [](const PlayRecord& r) {
          EXPECT_EQ(r.resource, "http://x");
-         EXPECT_EQ(r.webvideo, "1");
-         EXPECT_EQ(r.webvideolivestream, "0");
+         EXPECT_TRUE(r.webvideo);
+         EXPECT_FALSE(r.webvideolivestream);
          EXPECT_EQ(r.cc, "c");
        }},
       {"a video for the native player", "<item><type>video</type><jsobj>j</jsobj></item>",
