@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/loop/Timers.h"
+#include "shell/DisplayLayers.h"
 
 namespace krw {
 
@@ -18,12 +19,12 @@ struct PlayRecord {
   bool carregado = false;
   std::string uida;
   std::string uidv;
-  std::string width;
-  std::string height;
+  std::optional<double> width;  // pixels as the playlist gives them; none when not a number
+  std::optional<double> height;
   std::optional<double> length;  // whole seconds; none when the element gives no leading integer
   bool forcelength = false;
-  std::string framerate;
-  std::string audio;  // "0" or "1"
+  std::optional<double> framerate;  // none when not a number
+  bool audio = true;                // false only when the element is "0"
   int index = 0;
   std::string folder;
   std::string cat;
@@ -34,8 +35,8 @@ struct PlayRecord {
   std::string description;
   std::string onlineresource;
   std::optional<std::string> resource;  // none for an entertainment page
-  std::string webvideo;
-  std::string webvideolivestream;
+  bool webvideo = false;            // "1": a web video
+  bool webvideolivestream = false;  // "1": a live stream
   std::string cc;
   std::string jsobj;
   bool reuse_if_same_ent = true;
@@ -81,8 +82,8 @@ class SlotLoader {
 
 // What the web item kinds and the page bridge keep in a slot.
 struct WebSlotKeys {
-  std::string webvideo = "0";
-  std::string webvideolivestream = "0";
+  bool webvideo = false;
+  bool webvideolivestream = false;
   std::string cc;
   std::string resource;
   std::string url_to_load;  // the remote address loaded for the item; load failures are matched with it
@@ -90,7 +91,6 @@ struct WebSlotKeys {
   std::string cat;
   std::string ent;
   std::string parent;
-  std::string width, height;  // a GIF's size in pixels as the playlist gives it
   bool forcelength = false;
   bool url_failed_to_load = false;
   bool webvideopronto = false;
@@ -139,8 +139,8 @@ struct ItemSlot : SlotTimers, WebSlotKeys {
   bool paused_cleared = false;            // its picture was stopped and cleared once
 
   // ---- a video in the native view: what the playlist says of the file and what the view reported
-  std::string width;   // the video's size as the playlist gives it
-  std::string height;
+  std::optional<double> width;  // the item's size as its record gives it (GIF pages, native videos)
+  std::optional<double> height;
   std::string resource;  // the cached file's location
   int repeticoes = 0;
   int alertInfo = 0;   // 1: the file is somewhat shorter than the item
@@ -161,8 +161,11 @@ struct LastAddedItem {
   std::string id;
   std::string parent;
   std::string ent;
-  std::string id_alternador = "1";
-  std::string id_antialternador = "2";
+  std::string id_alternador = layers::kItemA;
+  std::string id_antialternador = layers::kItemB;
+
+  // The item container a new item of the two-container kinds loads into: the other one.
+  std::string nextItemContainer() const { return id_alternador == layers::kItemA ? layers::kItemB : layers::kItemA; }
 };
 
 }  // namespace krw

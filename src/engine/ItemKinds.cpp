@@ -34,6 +34,10 @@ bool isLocalWebKind(std::optional<ItemKind> kind) {
   return kind == ItemKind::Entertainment || kind == ItemKind::GifInWebview || kind == ItemKind::VideoInWebview;
 }
 
+bool isVideoKind(std::optional<ItemKind> kind) {
+  return kind == ItemKind::RuntimeVideo || kind == ItemKind::VideoMediaPlayer || kind == ItemKind::VideoInWebview;
+}
+
 std::optional<ItemKind> addKindOf(const PlayRecord& record) {
   // An entertainment page carries no location; every other kind needs one. No player exists
   // for "function" items, so their records, like empty ones, lead to no add.

@@ -39,6 +39,8 @@ std::optional<ItemKind> itemKindOf(const ItemSlot& slot);
 // entertainment package.
 bool isWebKind(std::optional<ItemKind> kind);
 bool isLocalWebKind(std::optional<ItemKind> kind);
+// A video, whichever player shows it.
+bool isVideoKind(std::optional<ItemKind> kind);
 
 // The kind whose add operation takes a play record; none when the record leads to no add.
 std::optional<ItemKind> addKindOf(const PlayRecord& record);

@@ -1,4 +1,5 @@
 #include "engine/ItemTiming.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -61,7 +62,7 @@ int Engine::beginItemSlot(int recordPosition, const std::string& container) {
   slot.info = record.info;
   slot.disposed = -1;
   slot.indexItemXMLToPlay = recordPosition;
-  slot.id_container = !container.empty() ? container : Global_UltimoItemExibido.id_alternador == "1" ? "2" : "1";
+  slot.id_container = !container.empty() ? container : Global_UltimoItemExibido.nextItemContainer();
   slot.video_mediaplayer = record.video_mediaplayer;
   slot.videoinwebview = record.videoinwebview.value_or(false);
   slot.gifinwebview = record.gifinwebview;
@@ -77,7 +78,7 @@ void Engine::itemSlotLoaded(int slot) {
   s->playing = 0;
   s->carregado = true;
   auto& last = Global_UltimoItemExibido;
-  if (s->id_container == "1" || s->id_container == "2") std::swap(last.id_alternador, last.id_antialternador);
+  if (s->id_container == layers::kItemA || s->id_container == layers::kItemB) std::swap(last.id_alternador, last.id_antialternador);
   const PlayRecord& record = Global_XMLToPlay[static_cast<size_t>(s->indexItemXMLToPlay)];
   last.tipo = s->tipo;
   last.nome = s->name;
@@ -85,7 +86,7 @@ void Engine::itemSlotLoaded(int slot) {
   last.subitem_hash = s->subitem_hash;
   last.id = s->id;
   last.parent = "";
-  last.ent = s->tipo == "entretenimentowebview" ? record.ent : "";
+  last.ent = itemKindOf(*s) == ItemKind::Entertainment ? record.ent : "";
   Global_arrayChildrens[static_cast<size_t>(getPreviousIndex_of_Global_arrayChildrens(slot))].repetir = false;
 }
 

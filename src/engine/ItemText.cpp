@@ -38,6 +38,11 @@ double numericValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+std::optional<double> numberValue(std::string_view text) {
+  const double value = numericValue(text);
+  return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
+
 int integerValue(std::string_view text) {
   const double value = numericValue(text);
   if (!std::isfinite(value)) return 0;

@@ -14,6 +14,9 @@ std::string itemText(const pugi::xml_node& item, const char* element);
 // ignored, "" as 0; anything else is not a number (NaN).
 double numericValue(std::string_view text);
 
+// The same reading, none when the text is not a number.
+std::optional<double> numberValue(std::string_view text);
+
 // The same reading where a whole number is needed: not a number gives 0, a fraction is cut off.
 int integerValue(std::string_view text);
 

@@ -64,9 +64,9 @@ void Engine::playProximoItem(int n) {
   const auto previousKind = itemKindOf(previous);
   const bool started = Global_itensExecutados != 0;
   const bool leavingWebview = started && isWebKind(previousKind) && !isWebKind(nextKind);
-  const bool webviewToVideo = leavingWebview && next->tipo == "video";
-  const bool videoToWebview = started && !leavingWebview && isWebKind(nextKind) && previous.tipo == "video";
-  if (started && next->tipo != "video" && previous.tipo == "video") app_.players._mediaplayer_dispose();
+  const bool webviewToVideo = leavingWebview && isVideoKind(nextKind);
+  const bool videoToWebview = started && !leavingWebview && isWebKind(nextKind) && isVideoKind(previousKind);
+  if (started && !isVideoKind(nextKind) && isVideoKind(previousKind)) app_.players._mediaplayer_dispose();
 
   if (previous.playing == 1) endCutShort(p);
 
@@ -92,7 +92,7 @@ void Engine::endCutShort(int slot) {
 void Engine::handOverFromWebview(int p, int n, bool toVideo) {
   const ItemSlot& previous = Global_arrayChildrens[static_cast<size_t>(p)];
   const bool exitFirst = isLocalWebKind(itemKindOf(previous)) && app_.players.Global_usarTransicao;
-  if (previous.webvideo == "1") app_.web.stopWebviewVideo();
+  if (previous.webvideo) app_.web.stopWebviewVideo();
   if (exitFirst) {
     app_.web.evaluate("exit();");
     app_.platform.timers.delayedCall(kHideAfterExitSeconds, [this] { app_.web.ocultar_webview(); });

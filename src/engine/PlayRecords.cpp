@@ -12,8 +12,8 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   r.hash = itemHash.empty() ? ownHash : itemHash;
   const std::string subHash = subItemHash.empty() ? ownHash : subItemHash;
   if (subHash != r.hash) r.subitem_hash = subHash;
-  r.width = itemText(element, "width");
-  r.height = itemText(element, "height");
+  r.width = numberValue(itemText(element, "width"));
+  r.height = numberValue(itemText(element, "height"));
   r.length = leadingInteger(itemText(element, "length"));
   r.index = position;
   r.name = itemText(element, "name");
@@ -33,8 +33,8 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   r.uida = itemText(element, "uida");
   r.uidv = itemText(element, "uidv");
   r.forcelength = itemText(element, "forcelength") == "1";
-  r.framerate = itemText(element, "framerate");
-  r.audio = itemText(element, "audio") == "0" ? "0" : "1";
+  r.framerate = numberValue(itemText(element, "framerate"));
+  r.audio = itemText(element, "audio") != "0";
   r.folder = mediaCacheFolder(element);
   r.cat = itemText(element, "cat");
   r.cachename = itemText(element, "cachename");
@@ -44,8 +44,8 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   if (isMediaType(type)) r.resource = app_.store.cacheFiles.resourceExistsInCache(r.folder, r.cachename);
   if (type == "webview") {
     r.resource = r.onlineresource;
-    r.webvideo = itemText(element, "webvideo") == "1" ? "1" : "0";
-    r.webvideolivestream = itemText(element, "webvideolivestream") == "1" ? "1" : "0";
+    r.webvideo = itemText(element, "webvideo") == "1";
+    r.webvideolivestream = itemText(element, "webvideolivestream") == "1";
     r.cc = itemText(element, "cc");
   }
   if (type == "entretenimentowebview") {

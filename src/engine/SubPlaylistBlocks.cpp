@@ -129,7 +129,7 @@ PlaylistWalker::Outcome PlaylistWalker::entertainmentSubItem(const pugi::xml_nod
   r.carregado = true;
   r.length = leadingInteger(itemText(main, "length"));
   r.forcelength = itemText(sub, "forcelength") == "1";
-  r.audio = itemText(sub, "audio") == "0" ? "0" : "1";
+  r.audio = itemText(sub, "audio") != "0";
   r.type = "entretenimentowebview";
   r.index = w;
   r.folder = mediaCacheFolder(main);

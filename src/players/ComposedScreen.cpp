@@ -69,7 +69,7 @@ void ComposedScreenItem::multielements_addToTimeline(const std::string& key, int
   s.hash = r->hash;
   s.info = r->info;
   s.disposed = -1;
-  s.id_container = engine.Global_UltimoItemExibido.id_alternador == "1" ? "2" : "1";
+  s.id_container = engine.Global_UltimoItemExibido.nextItemContainer();
   s.loader = screen;
   engine.Global_arrayChildrens[static_cast<size_t>(slot)] = std::move(s);
   r->indexarraychildrens = slot;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/ItemText.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -21,9 +20,8 @@ GifItem::GifItem(PlayerApp& app)
                       .repeatHook = "_gif_repetir",
                       .disposeHook = "_gif_dispose"}) {}
 
-double GifItem::slotFrameRate(const std::string& text) {
-  const double rate = numericValue(text);
-  return std::isfinite(rate) && rate > kLowestGifRate ? rate : kDefaultGifRate;
+double GifItem::slotFrameRate(std::optional<double> recordRate) {
+  return recordRate && std::isfinite(*recordRate) && *recordRate > kLowestGifRate ? *recordRate : kDefaultGifRate;
 }
 
 double GifItem::restingRate(const ItemSlot& slot) const { return std::ceil(slot.framerate); }

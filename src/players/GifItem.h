@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "players/StillItem.h"
@@ -11,8 +12,8 @@ class GifItem final : public StillItem {
  public:
   explicit GifItem(PlayerApp& app);
 
-  // The slot rate from the record's text: above 2 it is kept, otherwise 25.
-  static double slotFrameRate(const std::string& text);
+  // The slot rate from the record's frame rate: above 2 it is kept, otherwise (none too) 25.
+  static double slotFrameRate(std::optional<double> recordRate);
 
  protected:
   double restingRate(const ItemSlot& slot) const override;

@@ -42,7 +42,7 @@ void NativeVideoItem::add(int recordPosition) {
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
   s->width = record.width;
   s->height = record.height;
-  s->volume = record.audio == "0" ? 0 : 1;
+  s->volume = record.audio ? 1 : 0;
   s->resource = record.resource.value_or("");
   s->video_mediaplayer = true;
   s->videoinwebview = false;

@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "platform/display/Stage.h"
 #include "players/PictureLoader.h"
@@ -15,11 +16,9 @@ constexpr int kThumbnailHandOverFrames = 4;
 constexpr double kThumbnailLeadSeconds = 0.15;
 constexpr int kThumbnailShare = 3;  // a third of the screen each way at most
 
-// The video's size as the playlist gives it; 0 when it gives none.
-int sizeText(const std::string& text) {
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return std::max(value, 0);
+// The video's size in whole pixels as the playlist gives it; 0 when it gives none.
+int sizeOf(std::optional<double> pixels) {
+  return pixels && *pixels > 0 && *pixels < std::numeric_limits<int>::max() ? static_cast<int>(*pixels) : 0;
 }
 
 // A third of the screen, or a third of the video when it is smaller than that.
@@ -144,8 +143,8 @@ void Players::mediaplayer_screenshot() {
   const ItemSlot* slot = mediaPlayerSlot();
   if (!slot || !Global_MediaPlayerVideoAtivo) return;
   _mediaplayer_pause();
-  const int width = thumbnailSize(app_.upkeep.get_screen_width(), sizeText(slot->width));
-  const int height = thumbnailSize(app_.upkeep.get_screen_height(), sizeText(slot->height));
+  const int width = thumbnailSize(app_.upkeep.get_screen_width(), sizeOf(slot->width));
+  const int height = thumbnailSize(app_.upkeep.get_screen_height(), sizeOf(slot->height));
   const std::string path = nativePathOf(slot->resource);
   auto& timers = app_.platform.timers;
   timers.delayedCallFrames(kThumbnailFrames, [this, path, width, height] {

@@ -27,8 +27,8 @@ struct TemplateItem {
   int indexItemAtual = 0;           // the record's place in the ring of play records
   std::string subxmlname;           // the sub-playlist key
   std::string path;                 // the template file's location
-  std::string width;
-  std::string height;
+  std::optional<double> width;
+  std::optional<double> height;
   std::optional<double> length;     // seconds
   std::string name;
   std::string title;

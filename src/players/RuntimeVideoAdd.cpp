@@ -26,7 +26,7 @@ void RuntimeVideoItem::video_addToTimeline(int indexXMLToPlay) {
   ItemSlot* s = slotAt(slot);
   if (!s) return;
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(indexXMLToPlay)];
-  s->volume = record.audio == "0" ? 0 : 1;
+  s->volume = record.audio ? 1 : 0;
   // The stream is waited for while any slot holds it, not only the one before, so that a video
   // still leaving the screen behind a picture never has a second stream opened beside it; the
   // wait ends as soon as the stream is free (see waitForStream).
@@ -96,7 +96,7 @@ void RuntimeVideoItem::loaded(int slot, double duration, double frameRate) {
   s.length = videoLengthOnLoad(s.length, duration);
   s.framerate = frameRate > 0 ? frameRate : kUnknownFrameRate;
   const ItemSlot& before = engine.Global_arrayChildrens[static_cast<size_t>(engine.getPreviousIndex_of_Global_arrayChildrens(slot))];
-  const bool primeIt = engine.Global_itensExecutados != 0 && !s.aguardou_decoderStream && before.tipo == "video";
+  const bool primeIt = engine.Global_itensExecutados != 0 && !s.aguardou_decoderStream && isVideoKind(itemKindOf(before));
   engine.itemSlotLoaded(slot);
   if (primeIt) prime(slot);
   engine.check_if_is_awaiting_to_Play(slot);

@@ -2,7 +2,7 @@
 // then hand the screen to the next item (releasing the decoder stream to it when it waits) or
 // repeat.
 #include "platform/display/Stage.h"
-#include "platform/display/Tweens.h"
+#include "players/Layers.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/VideoSlotLoader.h"
 #include "shell/PlayerApp.h"
@@ -78,7 +78,7 @@ void RuntimeVideoItem::pollToEnd(int s, int n, double target) {
 void RuntimeVideoItem::fadeToEnd(int s, int n, double target, HandOver way) {
   VideoStream* stream = loaderOf(s)->stream();
   const double seconds = fadeTime(stream->duration() - stream->position());
-  fadeContainer(slotAt(s)->id_container, target, seconds, [this, s, n, way, item = itemOf(s)] {
+  fadeLayerTo(app_, slotAt(s)->id_container, target, seconds, [this, s, n, way, item = itemOf(s)] {
     if (!item.lock()) return;  // emptied by the clean-up meanwhile: the watchdog takes over
     if (way == HandOver::AfterPolling) _video_alterar_volume(s, kEndLevel);
     app_.platform.stage.setFrameRate(app_.players.Global_normalFramerate);

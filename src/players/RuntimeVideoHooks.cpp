@@ -1,9 +1,10 @@
 // The runtime video's hooks: play next, repeat, dispose, pause and resume, the volume rule,
 // the container helper and the decoder stream.
-#include "platform/display/Tweens.h"
+#include "players/Layers.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/RuntimeVideoRules.h"
 #include "players/VideoSlotLoader.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -54,13 +55,14 @@ void RuntimeVideoItem::_video_play_proximo(int slot, bool idleWork, bool dispose
   Engine& engine = app_.engine;
   const int e = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
   ItemSlot& ending = *slotAt(e);
-  if (disposeEnding && live(ending) && ending.tipo == "video") {
+  const bool endingVideo = isVideoKind(itemKindOf(ending));
+  if (disposeEnding && live(ending) && endingVideo) {
     _video_dispose(e, true);
   } else if (pauseAndClear && !ending.paused_cleared) {
     _video_pause_and_clear(e);
   }
   if (idleWork) app_.upkeep.chamar_IDLE_viaTimer();
-  if (ending.tipo != "video") {
+  if (!endingVideo) {
     app_.platform.timers.delayedCall(kNextAfterStillSeconds, [&engine, slot] { engine.playProximoItem(slot); });
   } else {
     engine.playProximoItem(slot);
@@ -130,14 +132,7 @@ void RuntimeVideoItem::_video_alterar_volume(int slot, double level) {
 
 void RuntimeVideoItem::_trazerContainer_doItemAtual_ParaFrente(int slot) {
   const std::string own = slotAt(slot)->id_container;
-  for (const char* key : {"1", "2", "3"}) {
-    const auto layer = app_.shell.Global_Containers.find(key);
-    if (layer == app_.shell.Global_Containers.end()) continue;
-    app_.platform.tweens.kill(*layer->second);
-    const bool show = own == key;
-    layer->second->setAlpha(show ? 1 : 0);
-    layer->second->setVisible(show);
-  }
+  for (const char* key : {layers::kItemA, layers::kItemB, layers::kWebItems}) own == key ? showLayer(app_, key) : hideLayer(app_, key);
 }
 
 }  // namespace krw

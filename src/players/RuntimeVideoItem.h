@@ -75,8 +75,6 @@ class RuntimeVideoItem final : public ItemKindPlayer {
   void showContent(int slot);
   void setVideoRate(int slot);
   void armTimers(int slot);
-  void fadeContainer(const std::string& key, double alpha, double seconds, Task onComplete = {});
-  void hideContainer(const std::string& key);
 
   // end of item
   enum class HandOver { AfterTimer, AfterPolling };

@@ -4,6 +4,7 @@
 
 #include "platform/display/Stage.h"
 #include "platform/display/Tweens.h"
+#include "players/CrossFade.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/RuntimeVideoRules.h"
 #include "players/VideoSlotLoader.h"
@@ -12,10 +13,6 @@
 namespace krw {
 namespace {
 
-constexpr double kFadeSeconds = 1;
-constexpr double kStartAfterPictureSeconds = 0.15;
-constexpr double kStartAfterVideoSeconds = 0.175;
-constexpr double kFadeInAfterVideoSeconds = 0.333;
 constexpr double kFirstLogDelaySeconds = 1;
 constexpr double kRestartCheckSeconds = 5;
 constexpr double kPlayLevel = 0.4;
@@ -45,71 +42,17 @@ void RuntimeVideoItem::playVideo(int slot) {
 }
 
 void RuntimeVideoItem::transition(int slot, int p) {
-  Engine& engine = app_.engine;
-  ItemSlot& s = *slotAt(slot);
-  ItemSlot& before = *slotAt(p);
-  const bool transitions = app_.players.Global_usarTransicao;
-  const bool started = engine.Global_itensExecutados > 0;
-  const bool afterLoaded = started && before.carregado;
   const auto item = itemOf(slot);
-  const auto startAndBringForward = [this, slot, item] {
-    if (!holds(slot, item)) return;
-    startVideo(slot);
-    _trazerContainer_doItemAtual_ParaFrente(slot);
-  };
-  const auto shown = [this, slot] {
-    setVideoRate(slot);
-    slotAt(slot)->playing = 1;
-    showContent(slot);
-  };
-
-  if (afterLoaded && before.tipo != "video" && !s.repetir && !isWebKind(itemKindOf(before))) {
-    // A1: the picture fades out, then the video comes
-    fadeContainer(before.id_container, 0, transitions ? kFadeSeconds : 0,
-                  [this, slot, item, p, shown, startAndBringForward, transitions] {
-                    if (holds(slot, item)) shown();
-                    app_.engine._dispose_item(p);
-                    if (!transitions) return startAndBringForward();
-                    app_.platform.timers.delayedCall(kStartAfterPictureSeconds, startAndBringForward);
-                  });
-    before.playing = 0;
-  } else if (afterLoaded && before.tipo != "video" && !s.repetir) {
-    // A2: the web view's item goes at once, its black layer fades over the start
-    shown();
-    engine._dispose_item(p);
-    if (transitions) fadeContainer(before.id_container, 0, kFadeSeconds);
-    app_.platform.timers.delayedCall(transitions ? kFadeSeconds : kStartAfterPictureSeconds, startAndBringForward);
-    before.playing = 0;
-  } else if (afterLoaded) {
-    // B: after a video still loaded, or a replay: the new video fades in over it
-    shown();
-    app_.platform.timers.delayedCall(kStartAfterVideoSeconds, [this, slot, item] {
-      if (holds(slot, item)) startVideo(slot);
-    });
-    app_.platform.timers.delayedCall(kFadeInAfterVideoSeconds, [this, slot, item] {
-      if (!holds(slot, item)) return;
-      fadeContainer(slotAt(slot)->id_container, 1, kFadeSeconds, [this, slot, item] {
-        if (holds(slot, item)) _trazerContainer_doItemAtual_ParaFrente(slot);
-      });
-    });
-    before.playing = 0;
-  } else {
-    // C: the first item, or nothing loaded before it
-    setVideoRate(slot);
-    if (started && !s.repetir) {
-      if (transitions && before.tipo != "video") {
-        fadeContainer(before.id_container, 0, kFadeSeconds);
-      } else {
-        hideContainer(before.id_container);
-      }
-    }
-    s.playing = 1;
-    startVideo(slot);
-    showContent(slot);
-    app_.platform.timers.delayedCallFrames(1, [this, slot, item] {
-      if (holds(slot, item)) _trazerContainer_doItemAtual_ParaFrente(slot);
-    });
-  }
+  runCrossFade(app_, slot, p, Incoming::RuntimeVideo,
+               {.holds = [this, slot, item] { return holds(slot, item); },
+                .videoRate = [this, slot] { setVideoRate(slot); },
+                .showVideo =
+                    [this, slot] {
+                      slotAt(slot)->playing = 1;
+                      showContent(slot);
+                    },
+                .startVideo = [this, slot] { startVideo(slot); },
+                .bringForward = [this, slot] { _trazerContainer_doItemAtual_ParaFrente(slot); }});
 }
 
 void RuntimeVideoItem::startVideo(int slot) {
@@ -163,25 +106,6 @@ void RuntimeVideoItem::armTimers(int slot) {
   s.delayedcall_killed = false;
   s.delayedcall = app_.platform.timers.delayedCall(s.delayedcall_time,
                                                    [this, slot, next, id = s.id] { endOfItem(slot, next, id); });
-}
-
-void RuntimeVideoItem::fadeContainer(const std::string& key, double alpha, double seconds, Task onComplete) {
-  const auto& layers = app_.shell.Global_Containers;
-  const auto layer = layers.find(key);
-  if (layer == layers.end()) {
-    if (onComplete) onComplete();
-    return;
-  }
-  app_.platform.tweens.fadeTo(layer->second, alpha, seconds, std::move(onComplete));
-}
-
-void RuntimeVideoItem::hideContainer(const std::string& key) {
-  const auto& layers = app_.shell.Global_Containers;
-  if (const auto layer = layers.find(key); layer != layers.end()) {
-    app_.platform.tweens.kill(*layer->second);
-    layer->second->setAlpha(0);
-    layer->second->setVisible(false);
-  }
 }
 
 }  // namespace krw

@@ -29,13 +29,7 @@ int videoStageRate(double slotFrameRate, int defaultRate) {
   return slotFrameRate > 0 ? static_cast<int>(std::ceil(slotFrameRate)) : defaultRate;
 }
 
-double videoBufferSeconds(const std::string& recordFrameRate) {
-  try {
-    return std::stod(recordFrameRate) > 40 ? 5 : 10;
-  } catch (const std::exception&) {
-    return 10;  // empty or not a number
-  }
-}
+double videoBufferSeconds(std::optional<double> recordFrameRate) { return recordFrameRate.value_or(0) > 40 ? 5 : 10; }
 
 double videoVolume(double level, double itemVolume, int audioMode) {
   double audio = itemVolume;

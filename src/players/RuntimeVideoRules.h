@@ -20,7 +20,7 @@ double videoEndTimerSeconds(std::optional<double> length);
 int videoStageRate(double slotFrameRate, int defaultRate);
 
 // The decoder's buffer for the playlist's frame-rate text.
-double videoBufferSeconds(const std::string& recordFrameRate);
+double videoBufferSeconds(std::optional<double> recordFrameRate);
 
 // The volume the decoder gets for a level, by the item's own audio and the audio mode.
 double videoVolume(double level, double itemVolume, int audioMode);

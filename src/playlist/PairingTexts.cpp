@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/display/TextNode.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -44,7 +45,7 @@ void hideAtOnce(TextNode& text) {
 
 // The instruction centred on a quarter of the screen height, the code on half of it.
 void Playlist::placePairingTexts() {
-  const auto& layer = app_.shell.Global_Containers["10"];
+  const auto& layer = app_.shell.Global_Containers[layers::kFront];
   const double w = app_.upkeep.get_screen_width();
   const double h = app_.upkeep.get_screen_height();
   if (const auto instruction = textIn(layer, kInstructionName)) centreOn(*instruction, w / 2, h / 4);
@@ -53,7 +54,7 @@ void Playlist::placePairingTexts() {
 
 void Playlist::carregarTextoAtivacao() {
   auto& shell = app_.shell;
-  const auto& layer = shell.Global_Containers["10"];
+  const auto& layer = shell.Global_Containers[layers::kFront];
   if (Global_TextoAtivacao.loaded || !layer) return;
   const double scale = shell.Global_proporcaoStage;
   layer->addChild(pairingText(kInstructionName, shell.messages().get_Locale_String("PARA_VEICULAR_DIGITE_CODIGO"),
@@ -70,7 +71,7 @@ void Playlist::reajustarPosicaoTextoAtivacao() {
 void Playlist::mostrarTextoAtivacao() {
   app_.shell.setPosicaoLogoInicial("baixo");
   if (!Global_TextoAtivacao.loaded || Global_TextoAtivacao.visible) return;
-  const auto& layer = app_.shell.Global_Containers["10"];
+  const auto& layer = app_.shell.Global_Containers[layers::kFront];
   const auto instruction = textIn(layer, kInstructionName);
   const auto code = textIn(layer, kCodeName);
   if (!instruction || !code) return;
@@ -86,7 +87,7 @@ void Playlist::mostrarTextoAtivacao() {
 void Playlist::ocultarTextoAtivacao() {
   if (!Global_TextoAtivacao.visible) return;
   Global_TextoAtivacao.visible = false;
-  const auto& layer = app_.shell.Global_Containers["10"];
+  const auto& layer = app_.shell.Global_Containers[layers::kFront];
   for (const char* name : {kInstructionName, kCodeName}) {
     if (const auto text = textIn(layer, name)) hideAtOnce(*text);
   }
@@ -95,7 +96,7 @@ void Playlist::ocultarTextoAtivacao() {
 void Playlist::descarregarTextoAtivacao() {
   if (!Global_TextoAtivacao.loaded) return;
   Global_TextoAtivacao.loaded = false;
-  if (const auto& layer = app_.shell.Global_Containers["10"]) {
+  if (const auto& layer = app_.shell.Global_Containers[layers::kFront]) {
     layer->removeChild(layer->childByName(kInstructionName));
     layer->removeChild(layer->childByName(kCodeName));
   }

@@ -4,6 +4,7 @@
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/Tweens.h"
 #include "platform/fs/FileSystem.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -39,7 +40,7 @@ void Shell::startLogoLoad(bool show) {
     path = app_.settings.packageBase + "/" + kPackagedLogo;
   }
   app_.platform.fs.readAsync(path, [this, show, path](FsResult<std::string> bytes) {
-    const auto& layer = Global_Containers["10"];
+    const auto& layer = Global_Containers[layers::kFront];
     if (!layer) return;  // the boot screen has gone meanwhile
     const auto picture = bytes ? decodeImage(*bytes.value, kLogoBox, kLogoBox) : DecodedImage{};
     if (!picture.ok()) {

@@ -5,6 +5,7 @@
 #include "platform/display/TextNode.h"
 #include "platform/display/Tweens.h"
 #include "shell/ComposedMessages.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -23,7 +24,7 @@ double rounded(double v) { return std::round(v); }
 bool Shell::bootScreenBuilt() const { return Global_TextoCarregando.loaded && statusLine_; }
 
 void Shell::carregarTextoGlobal() {
-  const auto& layer = Global_Containers["10"];
+  const auto& layer = Global_Containers[layers::kFront];
   if (Global_TextoCarregando.loaded || !layer) return;
   statusLine_ = std::make_shared<TextNode>(Global_Locale.get_Locale_String("CONFIGURANDO_APLICATIVO_ANDROID"));
   statusLine_->setName(kStatusLineName);
@@ -99,7 +100,7 @@ void Shell::verificar_Global_FalhasLoaders() {
 
 void Shell::updateBGColor(uint32_t colour, double opacity) {
   const bool unchanged = colour == Global_currentBGColor && colour != 0 && opacity == Global_currentBGColorOpacity && opacity != 0;
-  if (unchanged || !Global_Containers["00"] || Global_autoRestarted) return;
+  if (unchanged || !Global_Containers[layers::kBootBackground] || Global_autoRestarted) return;
   Global_currentBGColor = colour;
   Global_currentBGColorOpacity = opacity;
   _setBGColor_and_Opacity(colour, opacity);
@@ -107,7 +108,7 @@ void Shell::updateBGColor(uint32_t colour, double opacity) {
 
 // One fill, repainted: a partly transparent colour keeps its opacity however often it is painted.
 void Shell::_setBGColor_and_Opacity(uint32_t colour, double opacity) {
-  const auto& layer = Global_Containers["00"];
+  const auto& layer = Global_Containers[layers::kBootBackground];
   if (!layer) return;
   const auto& upkeep = app_.upkeep;
   if (!background_) {
@@ -120,7 +121,7 @@ void Shell::_setBGColor_and_Opacity(uint32_t colour, double opacity) {
 }
 
 void Shell::repaintBackground() {
-  if (!Global_Containers.count("00")) return;
+  if (!Global_Containers.count(layers::kBootBackground)) return;
   _setBGColor_and_Opacity(Global_currentBGColor, Global_currentBGColorOpacity);
 }
 
@@ -141,9 +142,10 @@ void Shell::updateTextColor(uint32_t colour) {
   if (colour == Global_currentBGColor && colour != 0) return;
   Global_currentTextColor = colour;
   if (bootScreenBuilt()) statusLine_->setColor(colour);
-  if (!app_.playlist.Global_TextoAtivacao.loaded || !Global_Containers["10"]) return;
+  if (!app_.playlist.Global_TextoAtivacao.loaded || !Global_Containers[layers::kFront]) return;
   for (const char* name : {"myTextBoxAtivando1", "myTextBoxAtivando2"}) {
-    if (auto text = std::dynamic_pointer_cast<TextNode>(Global_Containers["10"]->childByName(name))) text->setColor(colour);
+    const auto text = std::dynamic_pointer_cast<TextNode>(Global_Containers[layers::kFront]->childByName(name));
+    if (text) text->setColor(colour);
   }
 }
 
@@ -151,8 +153,8 @@ void Shell::descarregarTodosTextos() {
   descarregarTextoGlobal();
   app_.playlist.descarregarTextoAtivacao();
   descarregarLogoInicial();
-  auto& background = Global_Containers["00"];
-  auto& front = Global_Containers["10"];
+  auto& background = Global_Containers[layers::kBootBackground];
+  auto& front = Global_Containers[layers::kFront];
   if (!background || !front) return;
   background->removeFromParent();
   front->removeFromParent();

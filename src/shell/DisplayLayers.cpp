@@ -1,5 +1,6 @@
 #include "platform/display/RectNode.h"
 #include "platform/display/Stage.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {
@@ -15,8 +16,9 @@ struct LayerStart {
   bool shown;
 };
 constexpr LayerStart kLayers[] = {
-    {"0", true, 0xB3B3B3, true},  {"1", true, 0xF0B006, false}, {"2", true, 0x8A06F0, false},
-    {"3", true, 0x06F032, false}, {"00", false, 0, true},       {"10", false, 0, true},
+    {layers::kBackdrop, true, 0xB3B3B3, true},       {layers::kItemA, true, 0xF0B006, false},
+    {layers::kItemB, true, 0x8A06F0, false},         {layers::kWebItems, true, 0x06F032, false},
+    {layers::kBootBackground, false, 0, true},       {layers::kFront, false, 0, true},
 };
 
 }  // namespace

@@ -9,8 +9,6 @@ namespace krw {
 namespace {
 
 constexpr double kAfterExitSeconds = 0.25;
-constexpr double kShowAfterFadeSeconds = 0.25;
-constexpr double kShowSoonSeconds = 0.1;
 constexpr double kEndWaitBeforeFirstMessage = 5;
 
 // Almost over for entertainment pages: half the length from 10 s on and for the shortest items.
@@ -49,7 +47,9 @@ void EntertainmentItem::add(int recordPosition) {
   const auto& last = engine.Global_UltimoItemExibido;
   s.mesmo_entretenimento = last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
   const ItemSlot& previous = previousOf(slot);
-  const bool ahead = engine.Global_itensExecutados == 0 || previous.tipo == "imagem" || previous.video_mediaplayer;
+  const auto previousKind = itemKindOf(previous);
+  const bool ahead = engine.Global_itensExecutados == 0 || previousKind == ItemKind::Photo ||
+                     previousKind == ItemKind::VideoMediaPlayer;
   loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot, record.ent);
 }
@@ -72,7 +72,7 @@ void EntertainmentItem::handOver(int slot) {
     const auto address = pageAddress(slot);
     if (!address) return;
     const bool exitFirst = app_.players.Global_usarTransicao &&
-                           (previous.tipo == "entretenimentowebview" || previous.videoinwebview);
+                           (itemKindOf(previous) == ItemKind::Entertainment || previous.videoinwebview);
     if (exitFirst) {
       web.evaluate("exit();");
       later(kAfterExitSeconds, [this, slot, address = *address] { loadAtPlay(slot, address); });
@@ -102,48 +102,6 @@ void EntertainmentItem::play(int slot) {
   const double l = s->length.value_or(0);
   const double base = app_.web.Global_JS_to_AS_Calledback ? l : l + kEndWaitBeforeFirstMessage;
   armEnd(slot, l > 2 && !s->url_failed_to_load ? base - 0.5 : 2);
-}
-
-void EntertainmentItem::transition(int slot) {
-  Engine& engine = app_.engine;
-  const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
-  ItemSlot& previous = *slotAt(p);
-  const bool transitions = app_.players.Global_usarTransicao;
-  const double disposeAfter = slotAt(slot)->length.value_or(0) / 3;
-  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(kShowSoonSeconds);
-  const std::string previousLayer = previous.id_container;
-  if (previous.tipo == "video") {
-    if (transitions) {
-      fadeLayer("3", 1, [this, p, disposeAfter] {
-        idleRate();
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        disposeLater(p, disposeAfter);
-      });
-    } else {
-      cutFromVideo(p, disposeAfter);
-    }
-  } else if (!app_.web._checkIfIsWebview(p)) {
-    normalRate();
-    if (transitions) {
-      fadeLayer("3", 1);
-      fadeLayer(previousLayer, 0, [this, p, disposeAfter] {
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        idleRate();
-        slotAt(p)->carregado = false;
-        disposeLater(p, disposeAfter);
-      });
-    } else {
-      showAfter(kShowSoonSeconds);
-      hideLayer(previousLayer);
-      later(kShowAfterFadeSeconds, [this] { hideLayer("3"); });
-      idleRate();
-      previous.carregado = false;
-      disposeLater(p, disposeAfter);
-    }
-  } else {
-    afterWebItem(p, kShowSoonSeconds, disposeAfter);
-  }
-  previous.playing = 0;
 }
 
 bool EntertainmentItem::repeat(int slot) {

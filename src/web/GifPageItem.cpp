@@ -1,4 +1,3 @@
-#include "engine/ItemText.h"
 #include "shell/PlayerApp.h"
 #include "web/PageUrl.h"
 #include "web/WebItems.h"
@@ -14,7 +13,7 @@ bool GifPageItem::pageInstalled() const { return app_.store.files.existeArquivo(
 std::optional<std::string> GifPageItem::pageAddress(int slot) {
   const ItemSlot& s = *slotAt(slot);
   // A size that is missing or no number makes the GIF count as not portrait.
-  const bool portrait = numericValue(s.width) < numericValue(s.height);
+  const bool portrait = s.width && s.height && *s.width < *s.height;
   return localPage(slot, pageFile(), packagePageQuery(slot, portrait));
 }
 
@@ -24,7 +23,7 @@ void GifPageItem::keepRecord(ItemSlot& slot, const PlayRecord& record) {
 }
 
 bool GifPageItem::reusesPageOf(const ItemSlot& previous) const {
-  return previous.tipo == "gif" && previous.gifinwebview && !previous.pageAddress.empty();
+  return itemKindOf(previous) == ItemKind::GifInWebview && !previous.pageAddress.empty();
 }
 
 // The page that was loaded ahead gets its data when the view shows it.

@@ -9,11 +9,6 @@ namespace krw {
 namespace {
 
 constexpr double kAfterExitSeconds = 0.25;
-constexpr double kShowAfterFadeSeconds = 0.25;
-constexpr double kShowSoonSeconds = 0.1;
-constexpr double kHideAfterSeconds = 0.5;
-constexpr double kDisposeAfterSeconds = 1;
-constexpr double kDisposeAfterFadeSeconds = 0.5;
 constexpr double kEndAfterLengths = 1.5;
 constexpr double kEndOfMissingPageSeconds = 2;
 constexpr int kEndPollMs = 1000;
@@ -28,7 +23,7 @@ void MediaPageItem::add(int recordPosition) {
   if (slot == Engine::kNoSlot) return;
   ItemSlot& s = *slotAt(slot);
   keepRecord(s, app_.engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)]);
-  const bool ahead = app_.engine.Global_itensExecutados == 0 || previousOf(slot).tipo == "imagem";
+  const bool ahead = app_.engine.Global_itensExecutados == 0 || itemKindOf(previousOf(slot)) == ItemKind::Photo;
   loadPageAheadOrAtPlay(slot, ahead, [this, slot] { return pageAddress(slot); });
   finishAdd(slot);
 }
@@ -69,7 +64,7 @@ void MediaPageItem::handOver(int slot) {
   // Looked up now, so that a missing page is known before the item reports its showing.
   const auto address = pageAddress(slot);
   if (!address) return;
-  if (previous.tipo == "entretenimentowebview" || previous.videoinwebview) {
+  if (itemKindOf(previous) == ItemKind::Entertainment || previous.videoinwebview) {
     web.evaluate("exit();");
     later(kAfterExitSeconds, [this, slot, address = *address] { loadAtPlay(slot, address); });
   } else {
@@ -82,61 +77,6 @@ void MediaPageItem::loadAtPlay(int slot, const std::string& address) {
   slotAt(slot)->pageAddress = address;
   web.carregar_local_webview(address, true);
   if (!web.Global_JS_to_AS_Calledback) web._webviewentretenimento_init_wait_js_binding(slot, kWatchAtPlaySeconds);
-}
-
-void MediaPageItem::transition(int slot) {
-  Engine& engine = app_.engine;
-  const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
-  ItemSlot& previous = *slotAt(p);
-  const bool transitions = app_.players.Global_usarTransicao;
-  if (engine.Global_itensExecutados == 0) {
-    normalRate();
-    if (transitions) {
-      fadeLayer("3", 1, [this] {
-        idleRate();
-        showAfter(kShowAfterFadeSeconds);
-      });
-    } else {
-      // Nothing lies under the view yet: the rate stays normal.
-      show();
-      hideLayer("3");
-    }
-    return;
-  }
-  const std::string previousLayer = previous.id_container;
-  if (previous.tipo == "video" && previous.videoinwebview) {
-    hideLayer("3");
-    idleRate();
-    show();
-    disposeLater(p, kDisposeAfterSeconds);
-  } else if (previous.tipo == "video") {
-    if (transitions) {
-      fadeLayer("3", 1, [this, p] {
-        idleRate();
-        showAfter(kShowAfterFadeSeconds);
-        disposeLater(p, kDisposeAfterSeconds);
-      });
-    } else {
-      cutFromVideo(p, kDisposeAfterSeconds);
-    }
-  } else if (transitions) {
-    normalRate();
-    fadeLayer("3", 1);
-    fadeLayer(previousLayer, 0, [this, p] {
-      idleRate();
-      slotAt(p)->carregado = false;
-      showAfter(kShowAfterFadeSeconds);
-      disposeLater(p, kDisposeAfterFadeSeconds);
-    });
-  } else {
-    hideLayer("3");
-    showAfter(kShowSoonSeconds);
-    later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-    idleRate();
-    previous.carregado = false;
-    disposeLater(p, kDisposeAfterSeconds);
-  }
-  previous.playing = 0;
 }
 
 // Once a second: the next item starts as soon as it has loaded; the item repeats after six

@@ -63,10 +63,11 @@ void Web::jsToAsCallback(const HostCall& call) {
 // Any page shown in the view can call the host function; only the page loaded for a slot, of the
 // slot's own kind, may end or re-time it.
 bool Web::messageDrivesSlot(const std::string& kind, const std::string& pageAddress, const ItemSlot& s) const {
-  const bool kindMatches = (kind == "webvideo" && s.tipo == "webview" && s.webvideo == "1") ||
-                           (kind == "videoinwebview" && s.tipo == "video" && s.videoinwebview) ||
-                           (kind == "gifinwebview" && s.tipo == "gif" && s.gifinwebview) ||
-                           (kind == "entretenimento" && s.tipo == "entretenimentowebview");
+  const auto slotKind = itemKindOf(s);
+  const bool kindMatches = (kind == "webvideo" && slotKind == ItemKind::Webview && s.webvideo) ||
+                           (kind == "videoinwebview" && slotKind == ItemKind::VideoInWebview) ||
+                           (kind == "gifinwebview" && slotKind == ItemKind::GifInWebview) ||
+                           (kind == "entretenimento" && slotKind == ItemKind::Entertainment);
   return kindMatches && !s.pageAddress.empty() && s.pageAddress == pageAddress;
 }
 
@@ -111,13 +112,13 @@ void Web::localPageMessage(int slot, const std::string& event) {
   if (event == "pronto") {
     s.pronto = true;
     if (!s.carregar_no_play) return;
-    if (s.tipo == "entretenimentowebview") {
+    if (itemKindOf(s) == ItemKind::Entertainment) {
       _entretenimento_evaluate_init_js(slot);  // once per slot
     } else {
       // A video or GIF page gets its data whenever it says it is ready, whatever was sent before.
       evaluate(pageCallWithObject("init", s.jsobj));
     }
-  } else if (event == "stop" && s.tipo != "entretenimentowebview") {
+  } else if (event == "stop" && itemKindOf(s) != ItemKind::Entertainment) {
     if (!s.delayedcall_killed) endItemNow(s, false);
   }
 }
@@ -161,7 +162,7 @@ void Web::webview_url_failed_to_load(const LoadFailure& failure) {
   const bool connectionCode = failure.errorCode == -106 || failure.errorCode == -159;
   if (!started && !(engine.Global_itensExecutados == 0 && connectionCode)) return;
   if (slotAt(n)->url_to_load != failure.url) return;
-  const auto playingPage = [](const ItemSlot& s) { return s.tipo == "webview" && s.playing == 1; };
+  const auto playingPage = [](const ItemSlot& s) { return itemKindOf(s) == ItemKind::Webview && s.playing == 1; };
   ItemSlot& target = !playingPage(*slotAt(n)) && playingPage(*slotAt(p)) ? *slotAt(p) : *slotAt(n);
   if (failure.errorCode == -106 || failure.errorCode == 500) {
     target.url_failed_to_load = true;
@@ -189,7 +190,7 @@ void Web::_entretenimento_evaluate_init_js(int slot, int idleAfterSeconds, bool 
     evaluate(call);
     // An entertainment page still loading leaves the one before on screen: an init that reached
     // that one does not count, so that the slot's own page gets its data when it says it is ready.
-    s->jsobj_init_called = s->tipo != "entretenimentowebview" || (Global_webview && Global_webview->pageAddress() == s->pageAddress);
+    s->jsobj_init_called = itemKindOf(*s) != ItemKind::Entertainment || (Global_webview && Global_webview->pageAddress() == s->pageAddress);
   } else {
     Global_webview_evaluateJavascript_onShown = call;
     s->jsobj_init_called = true;

@@ -16,7 +16,7 @@ std::optional<std::string> VideoPageItem::pageAddress(int slot) {
 
 void VideoPageItem::keepRecord(ItemSlot& slot, const PlayRecord& record) {
   // The page plays the item's own sound flag: the device's audio setting does not apply here.
-  slot.volume = record.audio == "0" ? 0 : 1;
+  slot.volume = record.audio ? 1 : 0;
 }
 
 // The page that was loaded ahead gets its data at once, though the view may still be hidden.

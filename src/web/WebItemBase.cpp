@@ -1,17 +1,15 @@
 #include <cmath>
 
 #include "platform/display/Stage.h"
-#include "platform/display/Tweens.h"
+#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 #include "web/PageUrl.h"
 #include "web/WebItems.h"
 
 namespace krw {
 namespace {
-constexpr double kFadeSeconds = 1;
 constexpr double kFirstProofSeconds = 1;
 constexpr double kQuickAddBelowSeconds = 2;
-constexpr double kShowAfterFadeSeconds = 0.25;
 }  // namespace
 
 ItemSlot* WebItemBase::slotAt(int slot) const { return app_.engine.slotAt(slot); }
@@ -28,13 +26,13 @@ ItemSlot& WebItemBase::previousOf(int slot) const {
 int WebItemBase::beginSlot(int recordPosition) {
   if (app_.shell.Global_appIraFechar) return Engine::kNoSlot;
   Engine& engine = app_.engine;
-  const int slot = engine.beginItemSlot(recordPosition, "3");
+  const int slot = engine.beginItemSlot(recordPosition, layers::kWebItems);
   ItemSlot* s = slotAt(slot);
   if (!s) return Engine::kNoSlot;
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
   s->delayedcall_killed = true;
   s->forcelength = record.forcelength;
-  int volume = record.audio == "0" ? 0 : 1;
+  int volume = record.audio ? 1 : 0;
   const int audio = app_.players.Global_audioHabilitado_status;
   if (audio == Global_audioHabilitado_status_DESABILITADO) volume = 0;
   if (audio == Global_audioHabilitado_status_SEMPREATIVO) volume = 1;
@@ -50,14 +48,6 @@ void WebItemBase::finishAdd(int slot, const std::string& ent) {
   last.id = "webview" + std::to_string(slot);
   last.ent = ent;
   engine.check_if_is_awaiting_to_Play(slot);
-}
-
-void WebItemBase::cutFromVideo(int previousSlot, double disposeAfter) {
-  hideLayer("3");
-  idleRate();
-  showAfter(0.1);
-  later(0.5, [this, layer = slotAt(previousSlot)->id_container] { hideLayer(layer); });
-  disposeLater(previousSlot, disposeAfter);
 }
 
 void WebItemBase::loadPageAheadOrAtPlay(int slot, bool ahead,
@@ -81,7 +71,7 @@ ItemSlot* WebItemBase::startPlay(int slot) {
   const bool repeating = s->repetir;
   if (!repeating) normalRate();
   pageStep(slot);
-  if (!repeating) transition(slot);
+  if (!repeating) runCrossFade(app_, slot, engine.getPreviousIndex_of_Global_arrayChildrens(slot), crossFadeKind(), {});
   if (repeating) engine._kill_all_sub_delayedcalls_in_item(slot);
   s->repetir = !s->carregado;
   app_.upkeep.Global_Status = "reproduzindo";
@@ -92,67 +82,7 @@ void WebItemBase::later(double seconds, std::function<void()> task) {
   app_.platform.timers.delayedCall(seconds, std::move(task));
 }
 
-void WebItemBase::hideLayer(const std::string& key) {
-  const auto& layers = app_.shell.Global_Containers;
-  const auto layer = layers.find(key);
-  if (layer == layers.end()) return;
-  app_.platform.tweens.kill(*layer->second);
-  layer->second->setAlpha(0);
-  layer->second->setVisible(false);
-}
-
-void WebItemBase::fadeLayer(const std::string& key, double alpha, std::function<void()> then) {
-  const auto& layers = app_.shell.Global_Containers;
-  const auto layer = layers.find(key);
-  if (layer == layers.end()) {
-    if (then) then();
-    return;
-  }
-  app_.platform.tweens.fadeTo(layer->second, alpha, kFadeSeconds, [this, key, alpha, then = std::move(then)] {
-    if (alpha <= 0) hideLayer(key);
-    if (then) then();
-  });
-}
-
 void WebItemBase::normalRate() { app_.platform.stage.setFrameRate(app_.players.Global_normalFramerate); }
-void WebItemBase::idleRate() { app_.platform.stage.setFrameRate(app_.players.Global_idleFramerate); }
-void WebItemBase::show() { app_.web.mostrar_webview(); }
-
-void WebItemBase::showAfter(double seconds) {
-  if (seconds > 0) {
-    later(seconds, [this] { show(); });
-  } else {
-    show();
-  }
-}
-
-void WebItemBase::disposeLater(int slot, double seconds) {
-  later(seconds, [this, slot] { app_.engine._dispose_item(slot); });
-}
-
-void WebItemBase::firstItemTransition(double showDelay) {
-  normalRate();
-  if (app_.players.Global_usarTransicao) {
-    fadeLayer("3", 1, [this] {
-      later(kShowAfterFadeSeconds, [this] { show(); });
-      idleRate();
-    });
-    return;
-  }
-  hideLayer("3");
-  showAfter(showDelay);
-  idleRate();
-}
-
-void WebItemBase::afterWebItem(int previousSlot, double showDelay, double disposeAfter) {
-  normalRate();
-  hideLayer("3");
-  showAfter(showDelay);
-  idleRate();
-  slotAt(previousSlot)->carregado = false;
-  disposeLater(previousSlot, disposeAfter);
-}
-
 void WebItemBase::sendProof(int slot) {
   auto& upkeep = app_.upkeep;
   if (app_.engine.Global_itensExecutados == 0) {

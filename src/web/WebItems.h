@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ItemKinds.h"
+#include "players/CrossFade.h"
 
 namespace krw {
 
@@ -33,27 +34,12 @@ class WebItemBase : public ItemKindPlayer {
   // when its item starts, else at the start; an item after the first is a second longer.
   void loadPageAheadOrAtPlay(int slot, bool ahead, const std::function<std::optional<std::string>()>& address);
   // The start of play every web kind shares: the slot plays, its page step runs and, unless it
-  // repeats, its transition; a repeat drops the timers of the run before. None while closing.
+  // repeats, its cross-fade; a repeat drops the timers of the run before. None while closing.
   ItemSlot* startPlay(int slot);
   virtual void pageStep(int slot) = 0;
-  virtual void transition(int slot) = 0;
+  virtual Incoming crossFadeKind() const = 0;
   void later(double seconds, std::function<void()> task);
-  void hideLayer(const std::string& key);
-  void fadeLayer(const std::string& key, double alpha, std::function<void()> then = {});
   void normalRate();
-  void idleRate();
-  void show();
-  void showAfter(double seconds);
-  void disposeLater(int slot, double seconds);
-  // The transition of the first item of the run or after an item that did not load: layer "3"
-  // fades in and the view shows a quarter second later; without transitions the view shows after
-  // showDelay.
-  void firstItemTransition(double showDelay);
-  // After another web item the view stays: layer "3" is hidden and the previous item goes.
-  void afterWebItem(int previousSlot, double showDelay, double disposeAfter);
-  // After a video, without transitions: layer "3" goes, the view shows soon, the video's layer is
-  // hidden half a second later and the video's slot goes after disposeAfter.
-  void cutFromVideo(int previousSlot, double disposeAfter);
   // Proof of play: a second after the start for the first item of the run, else now.
   void sendProof(int slot);
   // Almost over: the quick add below 2 s, else the walker unlocked; not after a forced end when asked.
@@ -83,7 +69,7 @@ class WebPageItem final : public WebItemBase {
 
  private:
   void pageStep(int slot) override { loadOrStart(slot); }
-  void transition(int slot) override;
+  Incoming crossFadeKind() const override { return Incoming::WebPage; }
   void loadOrStart(int slot);
   void readyWait(int slot);
   void armPings(int slot);
@@ -102,7 +88,7 @@ class EntertainmentItem final : public WebItemBase {
 
  private:
   void pageStep(int slot) override { handOver(slot); }
-  void transition(int slot) override;
+  Incoming crossFadeKind() const override { return Incoming::Entertainment; }
   void handOver(int slot);
   void loadAtPlay(int slot, const std::string& address);
 };
@@ -130,7 +116,7 @@ class MediaPageItem : public WebItemBase {
 
  private:
   void pageStep(int slot) override { handOver(slot); }
-  void transition(int slot) override;
+  Incoming crossFadeKind() const override { return Incoming::MediaPage; }
   void handOver(int slot);
   void loadAtPlay(int slot, const std::string& address);
   void endPoll(int slot);

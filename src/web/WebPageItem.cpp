@@ -8,17 +8,13 @@
 namespace krw {
 namespace {
 
-constexpr double kShowAfterFadeSeconds = 0.25;
-constexpr double kHideAfterSeconds = 0.5;
-constexpr double kDisposeAfterVideoSeconds = 1;
-constexpr double kDisposeAfterSeconds = 0.5;
 constexpr double kIdleAfterSeconds = 1.2;
 constexpr double kPingPeriodSeconds = 300;
 constexpr int kReadyPollMs = 500;
 constexpr int kRetryTicks = 40, kGiveUpTicks = 60;
 constexpr int kAmazonRetryTicks = 80, kAmazonGiveUpTicks = 120;
 
-bool isWebVideo(const ItemSlot& s) { return s.webvideo == "1"; }
+bool isWebVideo(const ItemSlot& s) { return s.webvideo; }
 
 // Only remote pages are items of this kind: a local file is never loaded, whatever the playlist says.
 bool refusedAddress(const ItemSlot& s) { return !isRemotePageAddress(s.resource); }
@@ -41,7 +37,7 @@ std::string WebPageItem::webVideoAddress(int slot, bool atPlay) const {
   q.add("windows", "0")
       .add("amazon", app_.shell.Global_isAmazon ? "1" : "0")
       .add("index", slot)
-      .add("livestream", s.webvideolivestream)
+      .add("livestream", s.webvideolivestream ? "1" : "0")
       .add("audio", s.volume)
       .add("cc", s.cc)
       .add("rotate", orientation == "default" ? "" : orientation);
@@ -54,14 +50,14 @@ void WebPageItem::add(int recordPosition) {
   if (slot == Engine::kNoSlot) return;
   ItemSlot& s = *slotAt(slot);
   const PlayRecord& record = app_.engine.Global_XMLToPlay[static_cast<size_t>(recordPosition)];
-  s.webvideo = record.webvideo == "1" ? "1" : "0";
-  s.webvideolivestream = record.webvideolivestream == "1" ? "1" : "0";
+  s.webvideo = record.webvideo;
+  s.webvideolivestream = record.webvideolivestream;
   s.cc = record.cc;
   s.resource = record.resource.value_or("");
   s.url_to_load = s.resource;
   s.UIDList = app_.playlist.Global_XMLPrincipal_UIDList;
   const bool first = app_.engine.Global_itensExecutados == 0;
-  const bool preload = first || (previousOf(slot).tipo == "imagem" && isWebVideo(s));
+  const bool preload = first || (itemKindOf(previousOf(slot)) == ItemKind::Photo && isWebVideo(s));
   if (refusedAddress(s)) {
     // A load failure: the item gives way at once, without proof of play.
     app_.shell.myTrace(kTraceError, "webview_addToTimeline: only http and https pages are shown, passed over:", s.resource);
@@ -104,7 +100,7 @@ void WebPageItem::play(int slot) {
 void WebPageItem::armPings(int slot) {
   ItemSlot& s = *slotAt(slot);
   const double l = s.length.value_or(0);
-  const bool live = s.webvideolivestream == "1";
+  const bool live = s.webvideolivestream;
   if (l <= 600 && !live) return;
   const int count = live ? 0 : static_cast<int>(std::floor(l / kPingPeriodSeconds)) - 1;
   if (!live && count <= 0) return;
@@ -166,52 +162,6 @@ void WebPageItem::readyWait(int slot) {
       app_.web.carregar_webview(s.url_to_load, true);
     }
   });
-}
-
-void WebPageItem::transition(int slot) {
-  Engine& engine = app_.engine;
-  const int p = engine.getPreviousIndex_of_Global_arrayChildrens(slot);
-  ItemSlot& previous = *slotAt(p);
-  const bool transitions = app_.players.Global_usarTransicao;
-  if (engine.Global_itensExecutados == 0 || !previous.carregado) return firstItemTransition(0);
-  const std::string previousLayer = previous.id_container;
-  if (previous.tipo == "video") {
-    if (transitions) {
-      fadeLayer("3", 1, [this, p] {
-        idleRate();
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        hideLayer("3");
-        disposeLater(p, kDisposeAfterVideoSeconds);
-      });
-    } else {
-      idleRate();
-      show();
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      disposeLater(p, kDisposeAfterVideoSeconds);
-    }
-  } else if (!app_.web._checkIfIsWebview(p)) {
-    normalRate();
-    const auto rest = [this, p] {
-      idleRate();
-      slotAt(p)->carregado = false;
-      hideLayer("3");
-      disposeLater(p, kDisposeAfterSeconds);
-    };
-    if (transitions) {
-      fadeLayer("3", 1);
-      fadeLayer(previousLayer, 0, [this, rest] {
-        later(kShowAfterFadeSeconds, [this] { show(); });
-        rest();
-      });
-    } else {
-      show();
-      later(kHideAfterSeconds, [this, previousLayer] { hideLayer(previousLayer); });
-      rest();
-    }
-  } else {
-    afterWebItem(p, 0, kDisposeAfterSeconds);
-  }
-  previous.playing = 0;
 }
 
 bool WebPageItem::repeat(int slot) {

@@ -33,7 +33,7 @@ struct Player {
     for (size_t i = 0; i < slots.size(); ++i) {
       ItemSlot& s = slots[i];
       s.tipo = kinds[i % 5];
-      s.webvideo = "1";
+      s.webvideo = true;
       s.videoinwebview = s.gifinwebview = true;
       s.pageAddress = "page" + std::to_string(i);
       s.playing = i == 0 ? 1 : 0;

@@ -536,6 +536,7 @@ TEST(NativeVideo, HomeHoldsTheVideoUntilTheNextActivation) {
 // A screenshot while a video plays: a thumbnail of the file at the moment on screen (never before
 // its start), a third of the screen or of a smaller video, the view paused until 2 frames after it.
 // The thumbnail, not the stage behind the view, becomes the stored screenshot, at its own size.
+// A size that is no number counts as none.
 TEST(NativeVideo, ScreenshotThumbnail) {
   struct Case {
     double at;  // seconds into the file when the screenshot is taken
@@ -544,7 +545,7 @@ TEST(NativeVideo, ScreenshotThumbnail) {
     double thumbnailAt;
   };
   for (const Case c : {Case{0.05, "", "640x360", 0}, Case{5, "1920x1080", "640x360", 4.85},
-                       Case{5, "600x300", "200x100", 4.85}}) {
+                       Case{5, "600x300", "200x100", 4.85}, Case{5, "abcxdef", "640x360", 4.85}}) {
     SCOPED_TRACE(c.thumbnailSize + std::string(" at ") + std::to_string(c.at));
     VideoShow show;
     show.cacheVideo("v", {.duration = 20, .loadSeconds = 0.01});

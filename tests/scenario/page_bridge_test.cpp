@@ -29,7 +29,7 @@ struct BridgeRig : WebRig {
     s.length = length;
     s.tipo = kind == "webvideo" ? "webview" : kind == "videoinwebview" ? "video" : kind == "gifinwebview" ? "gif"
                                                                                                          : "entretenimentowebview";
-    s.webvideo = kind == "webvideo" ? "1" : "0";
+    s.webvideo = kind == "webvideo";
     s.videoinwebview = kind == "videoinwebview";
     s.gifinwebview = kind == "gifinwebview";
     s.jsobj = R"({"n":1})";
@@ -110,7 +110,7 @@ TEST(PageBridge, MessagesFromAnotherPageOrKindChangeNothing) {
   } cases[] = {
       {"entertainment page ends a web video", "webvideo", "entretenimento", nullptr},
       {"a video page message to a GIF slot", "gifinwebview", "videoinwebview", nullptr},
-      {"a plain web page", "webvideo", "webvideo", [](BridgeRig& r) { r.slot().webvideo = "0"; }},
+      {"a plain web page", "webvideo", "webvideo", [](BridgeRig& r) { r.slot().webvideo = false; }},
       {"another page on screen", "webvideo", "webvideo",
        [](BridgeRig& r) { r.web().carregar_webview("http://evil.test/", true); }},
       {"the interactive screensaver page", "gifinwebview", "gifinwebview",

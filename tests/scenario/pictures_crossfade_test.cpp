@@ -10,31 +10,18 @@
 #include <vector>
 
 #include "GifWriter.h"
+#include "CaseName.h"
+#include "DisposeNote.h"
 #include "PictureShow.h"
 
 namespace krw {
 namespace {
 
+using test::DisposeNote;
 using test::PictureShow;
 
 constexpr double kUnchecked = std::numeric_limits<double>::quiet_NaN();
 constexpr double kStep = 0.01;
-
-// Stands in for the item kinds this build does not draw (videos, web items): notes when the
-// engine disposes its slot.
-class DisposeNote final : public ItemKindPlayer {
- public:
-  void add(int) override {}
-  void play(int) override {}
-  void playNext(int, bool) override {}
-  bool repeat(int) override { return false; }
-  void dispose(int, bool) override {
-    if (!at) at = now();
-  }
-
-  std::function<double()> now;
-  std::optional<double> at;
-};
 
 // What stands on screen when the second item starts, by the kind the first one is made into.
 enum class Before { Photo, WebPage, RuntimeVideo, NativeVideo, VideoInWebview };
@@ -158,12 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0.5, 0.5, 0.5, na, 12}, {1.05, 1, 0, na, 13}}, 1.5},
         CrossFadeCase{"GIF after runtime video", Before::RuntimeVideo, "gif", true,
                       {{0.5, 0.5, 1, na, 12}, {1.05, 1, 1, na, 13}}, 2}),
-    [](const testing::TestParamInfo<CrossFadeCase>& info) {
-      std::string name;
-      for (const char* p = info.param.name; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-      return name;
-    });
+    test::caseName<CrossFadeCase>);
 
 // A picture that fails for good does not step the alternator: the item added after it goes into
 // the failed one's container, and still cross-fades against the picture on screen.

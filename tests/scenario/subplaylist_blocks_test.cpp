@@ -165,7 +165,7 @@ TEST(SubPlaylistBlocks, AnEntertainmentSubItemWaitsForItsElementFileWhereTheSubP
   EXPECT_FALSE(r.reuse_if_same_ent);
   EXPECT_EQ(r.info, "INFO");
   EXPECT_EQ(r.jsobj, "{\"q\":1}");
-  EXPECT_EQ(r.audio, "0");
+  EXPECT_FALSE(r.audio);
   EXPECT_FALSE(r.resource);
 }
 

@@ -229,6 +229,8 @@ TEST(GifPages, TheAddressAndTheRotateRule) {
        "v.html?windows=0&amazon=0&index=1&transicoes=1&length=10&lang=pt_BR&w=1080&h=1920&rotate=rotated_right"},
       {"1080 by 720 is landscape", false, "1080", "720", true,
        "v.html?windows=0&amazon=0&index=1&transicoes=1&length=10&lang=pt_BR&w=1080&h=1920&rotate=rotated_right"},
+      {"a width that is no number", false, "wide", "1280", true,
+       "v.html?windows=0&amazon=0&index=1&transicoes=1&length=10&lang=pt_BR&w=1080&h=1920&rotate=rotated_right"},
       {"no size", false, "", "", true,
        "v.html?windows=0&amazon=0&index=1&transicoes=1&length=10&lang=pt_BR&w=1080&h=1920&rotate=rotated_right"},
   };

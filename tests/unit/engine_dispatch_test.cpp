@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "EngineRig.h"
+#include "players/GifItem.h"
+#include "players/RuntimeVideoRules.h"
 
 namespace krw {
 namespace {
@@ -47,13 +49,30 @@ TEST(PlayRecords, FromPlaylistElements) {
       {"no length, audio and forcelength texts", "<item><type>gif</type><audio>2</audio><forcelength>true</forcelength></item>", {},
        [](const PlayRecord& r) {
          EXPECT_FALSE(r.length);
-         EXPECT_EQ(r.audio, "1");
+         EXPECT_TRUE(r.audio);
          EXPECT_FALSE(r.forcelength);
          EXPECT_EQ(r.resource, "");  // not in the cache
        }},
+      // Numbers that are not numbers read as none; the players fall back on their defaults.
+      {"malformed numbers", "<item><type>gif</type><width>wide</width><height> 480 </height><framerate>fast</framerate><audio>off</audio></item>",
+       {}, [](const PlayRecord& r) {
+         EXPECT_FALSE(r.width);
+         EXPECT_EQ(r.height, 480);
+         EXPECT_FALSE(r.framerate);
+         EXPECT_TRUE(r.audio);
+         EXPECT_EQ(GifItem::slotFrameRate(r.framerate), 25);
+         EXPECT_EQ(videoBufferSeconds(r.framerate), 10);
+       }},
+      {"size and frame rate", "<item><type>gif</type><width>1280</width><height>720</height><framerate>50</framerate></item>",
+       {}, [](const PlayRecord& r) {
+         EXPECT_EQ(r.width, 1280);
+         EXPECT_EQ(r.height, 720);
+         EXPECT_EQ(GifItem::slotFrameRate(r.framerate), 50);
+         EXPECT_EQ(videoBufferSeconds(r.framerate), 5);
+       }},
       {"audio off, forced length, a category", "<item><type>imagem</type><cat>pics</cat><cachename>b.jpg</cachename><audio>0</audio><forcelength>1</forcelength><length> 30s</length></item>",
        {}, [](const PlayRecord& r) {
-         EXPECT_EQ(r.audio, "0");
+         EXPECT_FALSE(r.audio);
          EXPECT_TRUE(r.forcelength);
          EXPECT_EQ(r.length, 30);
          EXPECT_EQ(r.folder, "pics");
@@ -69,8 +88,8 @@ TEST(PlayRecords, FromPlaylistElements) {
        [](EngineRig& r) { r.app->web.Global_webview_ativado = true; },
        [](const PlayRecord& r) {
          EXPECT_EQ(r.resource, "http://x");
-         EXPECT_EQ(r.webvideo, "1");
-         EXPECT_EQ(r.webvideolivestream, "0");
+         EXPECT_TRUE(r.webvideo);
+         EXPECT_FALSE(r.webvideolivestream);
          EXPECT_EQ(r.cc, "c");
        }},
       {"a video for the native player", "<item><type>video</type><jsobj>j</jsobj></item>",

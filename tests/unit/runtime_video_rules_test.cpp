@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/ItemText.h"
 #include "players/RuntimeVideoRules.h"
 #include "shell/SettingConstants.h"
 
@@ -28,11 +29,11 @@ TEST(RuntimeVideoRules, VolumeFollowsTheItemAndTheAudioMode) {
 }
 
 TEST(RuntimeVideoRules, BufferEndTimerAndStageRate) {
-  EXPECT_EQ(videoBufferSeconds("50"), 5);
-  EXPECT_EQ(videoBufferSeconds("40"), 10);
-  EXPECT_EQ(videoBufferSeconds("30"), 10);
-  EXPECT_EQ(videoBufferSeconds(""), 10);
-  EXPECT_EQ(videoBufferSeconds("fast"), 10);
+  EXPECT_EQ(videoBufferSeconds(numberValue("50")), 5);
+  EXPECT_EQ(videoBufferSeconds(numberValue("40")), 10);
+  EXPECT_EQ(videoBufferSeconds(numberValue("30")), 10);
+  EXPECT_EQ(videoBufferSeconds(numberValue("")), 10);
+  EXPECT_EQ(videoBufferSeconds(numberValue("fast")), 10);
 
   EXPECT_EQ(videoEndTimerSeconds(30), 29);
   EXPECT_EQ(videoEndTimerSeconds(1), 1) << "a length of 1 s or less gives 1 s";
