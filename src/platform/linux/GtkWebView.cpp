@@ -90,6 +90,7 @@ struct GtkWebView::State : std::enable_shared_from_this<GtkWebView::State> {
   std::string address;
   std::string uri;
   bool visible = false;
+  Viewport viewport;
   guint hideSource = 0;  // takes a view the player hid off the screen
   bool disposed = false;
 
@@ -435,12 +436,24 @@ namespace {
 
 // How long a view the player hid is still drawn, out of sight, before it is taken off the screen.
 constexpr guint kDrawnAfterHidingMs = 1000;
+// Where a view drawn out of sight stands: past the right edge of any screen (margins are 16 bits).
+constexpr int kOutOfSightX = 30000;
+
+// At its viewport, or out of sight to the right of the window.
+void place(GtkWebView::State& s, bool inSight) {
+  GtkWidget* w = GTK_WIDGET(s.view);
+  gtk_widget_set_halign(w, GTK_ALIGN_START);
+  gtk_widget_set_valign(w, GTK_ALIGN_START);
+  gtk_widget_set_margin_start(w, inSight ? s.viewport.x : kOutOfSightX);
+  gtk_widget_set_margin_top(w, s.viewport.y);
+  gtk_widget_set_size_request(w, s.viewport.width, s.viewport.height);
+}
 
 gboolean takeOffScreen(gpointer data) {
   auto* s = stateOf(data);
   s->hideSource = 0;
   gtk_widget_hide(GTK_WIDGET(s->view));
-  gtk_widget_set_opacity(GTK_WIDGET(s->view), 1);
+  place(*s, true);
   return G_SOURCE_REMOVE;
 }
 
@@ -452,16 +465,18 @@ void stopTakingOff(GtkWebView::State& s) {
 }  // namespace
 
 // A view taken off the screen keeps the last picture it drew and shows it again when it comes
-// back, until its page draws anew. So a hidden view is first only made transparent, and stays on
-// the screen for a moment: the page it was given last (the blank that replaces the page hidden)
-// is drawn, and is what the view comes back with, never the page before.
+// back, until its page draws anew. So a hidden view is first only moved out of the window, and
+// stays on the screen for a moment: the page it was given last (the blank that replaces the page
+// hidden) is drawn, and is what the view comes back with, never the page before. Moved rather
+// than made transparent: a transparent view is drawn through full-screen buffers of the window's
+// own, which stay allocated long after.
 void GtkWebView::setVisible(bool visible) {
   if (!initialised()) return;
   State& s = *state_;
   s.visible = visible;
   GtkWidget* widget = GTK_WIDGET(s.view);
   stopTakingOff(s);
-  gtk_widget_set_opacity(widget, visible ? 1 : 0);
+  if (visible || gtk_widget_get_visible(widget)) place(s, visible);
   if (visible) {
     gtk_widget_show(widget);
   } else if (gtk_widget_get_visible(widget)) {
@@ -473,12 +488,8 @@ bool GtkWebView::visible() const { return initialised() && state_->visible; }
 
 void GtkWebView::setViewport(const Viewport& viewport) {
   if (!initialised()) return;
-  GtkWidget* w = GTK_WIDGET(state_->view);
-  gtk_widget_set_halign(w, GTK_ALIGN_START);
-  gtk_widget_set_valign(w, GTK_ALIGN_START);
-  gtk_widget_set_margin_start(w, viewport.x);
-  gtk_widget_set_margin_top(w, viewport.y);
-  gtk_widget_set_size_request(w, viewport.width, viewport.height);
+  state_->viewport = viewport;
+  place(*state_, state_->visible || !state_->hideSource);
 }
 
 void GtkWebView::capture(std::function<void(const std::optional<ArgbImage>&)> done) {
