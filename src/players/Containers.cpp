@@ -1,7 +1,11 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
-#include "players/PictureLoader.h"
 #include "platform/display/Tweens.h"
+#include "players/PictureLoader.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/EngineRecords.h"
 #include "engine/ItemText.h"
 #include "shell/PlayerApp.h"
 

@@ -1,7 +1,10 @@
 #include <cmath>
 
 #include "platform/display/TextNode.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

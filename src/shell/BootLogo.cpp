@@ -5,6 +5,9 @@
 #include "platform/display/Tweens.h"
 #include "platform/fs/FileSystem.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

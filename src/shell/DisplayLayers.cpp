@@ -1,6 +1,7 @@
 #include "platform/display/RectNode.h"
 #include "platform/display/Stage.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

@@ -1,5 +1,8 @@
 #include "platform/fs/FileSystem.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

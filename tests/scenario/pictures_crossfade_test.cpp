@@ -11,6 +11,9 @@
 
 #include "GifWriter.h"
 #include "PictureShow.h"
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

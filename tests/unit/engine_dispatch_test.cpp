@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "EngineRig.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {
