@@ -34,6 +34,8 @@
 #include "platform/codec/Md5.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -36,6 +36,7 @@
 #include "platform/sim/SimBackend.h"
 #include "platform/sim/VirtualTime.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
 
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;

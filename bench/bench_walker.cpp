@@ -15,9 +15,14 @@
 #include <vector>
 
 #include "app/PackageFolder.h"
+#include "engine/Engine.h"
 #include "engine/ItemKinds.h"
 #include "platform/sim/SimBackend.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,7 +1,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

@@ -1,5 +1,7 @@
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

@@ -1,3 +1,4 @@
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {

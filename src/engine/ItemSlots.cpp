@@ -1,3 +1,4 @@
+#include "engine/Engine.h"
 #include "engine/ItemTiming.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"

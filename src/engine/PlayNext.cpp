@@ -1,6 +1,11 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "platform/display/Tweens.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

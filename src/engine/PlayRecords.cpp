@@ -1,5 +1,10 @@
+#include "engine/Engine.h"
 #include "engine/ItemText.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

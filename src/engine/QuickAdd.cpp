@@ -1,4 +1,6 @@
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

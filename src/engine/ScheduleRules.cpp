@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/ItemText.h"
 #include "platform/codec/TextParts.h"
 #include "shell/PlayerApp.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -3,9 +3,15 @@
 // comes back by alarm; in mode 3 it holds its timeline and shows the interactive address.
 #include <limits>
 
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
 #include "shell/SettingConstants.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -1,5 +1,7 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
 
 namespace krw {
 namespace {

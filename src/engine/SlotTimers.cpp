@@ -1,5 +1,6 @@
 #include <initializer_list>
 
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {

@@ -1,7 +1,11 @@
+#include "engine/Engine.h"
 #include "engine/ItemText.h"
 #include "engine/Walker.h"
 #include "platform/codec/Md5.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -1,4 +1,7 @@
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "web/Web.h"
 
 namespace krw {
 

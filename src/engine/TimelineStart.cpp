@@ -1,5 +1,9 @@
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "upkeep/PlayLogLine.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -1,13 +1,20 @@
 #include "engine/Walker.h"
 
+#include "engine/Engine.h"
 #include "engine/ItemText.h"
 #include "platform/codec/Random.h"
 #include "platform/display/Node.h"
 #include "platform/net/LoaderQueue.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "shell/SmallOperations.h"
 #include "shell/Trace.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

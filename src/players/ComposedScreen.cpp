@@ -1,8 +1,13 @@
 #include "players/ComposedScreen.h"
 
+#include "engine/Engine.h"
 #include "platform/codec/Md5.h"
 #include "players/PictureLoader.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -1,3 +1,4 @@
+#include "engine/Engine.h"
 #include "players/ComposedScreen.h"
 #include "shell/PlayerApp.h"
 

@@ -1,9 +1,14 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
+#include "platform/display/Tweens.h"
 #include "players/CrossFade.h"
 #include "players/Layers.h"
 #include "players/PictureLoader.h"
+#include "players/Players.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/EngineRecords.h"
+#include "engine/ItemText.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {

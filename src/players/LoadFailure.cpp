@@ -1,6 +1,9 @@
 #include "players/LoadFailure.h"
 
+#include "engine/EngineRecords.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 

@@ -2,9 +2,14 @@
 
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "engine/ItemTiming.h"
 #include "platform/display/Stage.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -3,9 +3,13 @@
 #include <limits>
 #include <optional>
 
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "players/PictureLoader.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

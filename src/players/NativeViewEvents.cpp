@@ -1,7 +1,12 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "players/NativeVideoItem.h"
+#include "players/Players.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -1,5 +1,6 @@
 #include "players/PhotoItem.h"
 
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {

@@ -1,11 +1,13 @@
 #include "players/Players.h"
 
+#include "engine/Engine.h"
 #include "players/ComposedScreen.h"
 #include "players/GifItem.h"
 #include "players/NativeVideoItem.h"
 #include "players/PhotoItem.h"
 #include "players/RuntimeVideoItem.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
 
 namespace krw {
 

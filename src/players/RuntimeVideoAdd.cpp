@@ -1,11 +1,15 @@
 // The runtime video's add: the slot, the wait for the decoder stream, the paused and muted load,
 // the length from the file, the priming, and the failures.
+#include "engine/Engine.h"
 #include "players/LoadFailure.h"
 #include "players/PictureLoader.h"
+#include "players/Players.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/RuntimeVideoRules.h"
 #include "players/VideoSlotLoader.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -1,11 +1,15 @@
 // The runtime video's end: wait for the file's real end, fade the sound and the container out,
 // then hand the screen to the next item (releasing the decoder stream to it when it waits) or
 // repeat.
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
+#include "platform/display/Tweens.h"
 #include "players/Layers.h"
+#include "players/Players.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/VideoSlotLoader.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

@@ -1,11 +1,16 @@
 // The runtime video's hooks: play next, repeat, dispose, pause and resume, the volume rule,
 // the container helper and the decoder stream.
+#include "engine/Engine.h"
+#include "platform/display/Tweens.h"
 #include "players/Layers.h"
+#include "players/Players.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/RuntimeVideoRules.h"
 #include "players/VideoSlotLoader.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

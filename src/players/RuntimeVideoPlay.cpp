@@ -2,13 +2,17 @@
 // proof of play, the restart check and the two timers.
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "platform/display/Tweens.h"
 #include "players/CrossFade.h"
+#include "players/Players.h"
 #include "players/RuntimeVideoItem.h"
 #include "players/RuntimeVideoRules.h"
 #include "players/VideoSlotLoader.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -1,8 +1,12 @@
 #include "players/StillItem.h"
 
+#include "engine/Engine.h"
 #include "players/LoadFailure.h"
 #include "players/PictureLoader.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -4,10 +4,14 @@
 #include "platform/fs/PathText.h"
 #include "platform/net/Loader.h"
 #include "platform/net/RequestFailure.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/DownloadAcceptance.h"
 #include "store/FileDownload.h"
 #include "store/SafePath.h"
+#include "store/Store.h"
 
 namespace krw {
 

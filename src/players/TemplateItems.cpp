@@ -1,4 +1,7 @@
+#include "engine/Engine.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

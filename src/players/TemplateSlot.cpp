@@ -1,6 +1,10 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "players/ComposedScreen.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

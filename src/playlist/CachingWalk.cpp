@@ -1,8 +1,14 @@
 #include <set>
 
+#include "engine/Engine.h"
 #include "platform/codec/Md5.h"
+#include "players/Players.h"
 #include "playlist/MediaHandOff.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,11 +1,16 @@
-#include "platform/net/HttpClient.h"
+#include "engine/Engine.h"
 #include "platform/codec/Xml.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/RequestFailure.h"
-#include "playlist/PairingCode.h"
 #include "playlist/FirstLoadForm.h"
+#include "playlist/PairingCode.h"
+#include "playlist/Playlist.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/LocalStoreLayout.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,6 +1,10 @@
 #include "playlist/FirstLoadForm.h"
 
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

@@ -1,4 +1,6 @@
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

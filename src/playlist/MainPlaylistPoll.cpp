@@ -1,7 +1,12 @@
+#include "engine/Engine.h"
 #include "platform/codec/Xml.h"
+#include "playlist/Playlist.h"
 #include "playlist/PollForm.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/LocalStoreLayout.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
 
 namespace krw {
 

@@ -1,7 +1,11 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/RequestFailure.h"
 #include "playlist/PairingCode.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,8 +1,11 @@
 #include <cmath>
 
 #include "platform/display/TextNode.h"
+#include "playlist/Playlist.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,6 +1,10 @@
 #include "platform/device/PackageInfo.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 #include "upkeep/PlayLogLine.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

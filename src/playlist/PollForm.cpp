@@ -1,6 +1,12 @@
 #include "playlist/PollForm.h"
 
+#include "engine/Engine.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

@@ -1,8 +1,15 @@
 #include <cmath>
 
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistNumbers.h"
 #include "shell/BootScreenSettings.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

@@ -1,8 +1,11 @@
 #include <algorithm>
 
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistNumbers.h"
 #include "playlist/SubPlaylistDocument.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 

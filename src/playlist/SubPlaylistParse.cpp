@@ -1,7 +1,11 @@
+#include "engine/Engine.h"
 #include "platform/codec/Xml.h"
 #include "playlist/MediaHandOff.h"
+#include "playlist/Playlist.h"
 #include "playlist/SubPlaylistDocument.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 

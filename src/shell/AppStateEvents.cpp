@@ -1,7 +1,11 @@
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
+#include "shell/Shell.h"
 #include "shell/SmallOperations.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -6,6 +6,9 @@
 #include "platform/fs/FileSystem.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,12 +1,17 @@
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "platform/display/RectNode.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextNode.h"
 #include "platform/display/Tweens.h"
+#include "playlist/Playlist.h"
 #include "shell/ComposedMessages.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "engine/Engine.h"
 #include "platform/device/AppExtension.h"
 #include "platform/device/AppStateService.h"
 #include "platform/device/CrashReports.h"
@@ -8,10 +9,16 @@
 #include "platform/device/RestartService.h"
 #include "platform/display/Stage.h"
 #include "platform/media/MediaPlayerView.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 #include "upkeep/ResumePoint.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

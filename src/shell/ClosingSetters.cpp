@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -2,6 +2,7 @@
 #include "platform/codec/KeyGenerator.h"
 #include "platform/codec/Md5.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

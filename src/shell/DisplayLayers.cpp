@@ -2,6 +2,7 @@
 #include "platform/display/Stage.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 

@@ -3,6 +3,8 @@
 #include "platform/net/LoaderQueue.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

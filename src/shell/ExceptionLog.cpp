@@ -7,7 +7,10 @@
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 #include "store/StoreContext.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

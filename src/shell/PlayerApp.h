@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "engine/Engine.h"
 #include "platform/Platform.h"
 #include "platform/device/OwnedAppExtension.h"
 #include "platform/device/OwnedPermissions.h"
@@ -15,14 +15,20 @@
 #include "platform/media/OwnedMediaPlayer.h"
 #include "platform/net/OwnedRequests.h"
 #include "platform/web/OwnedWebView.h"
-#include "players/Players.h"
-#include "playlist/Playlist.h"
-#include "shell/Shell.h"
-#include "store/Store.h"
-#include "upkeep/Upkeep.h"
-#include "web/Web.h"
+#include "shell/TraceSink.h"
 
 namespace krw {
+
+class Shell;
+class Store;
+class Playlist;
+class Engine;
+class Players;
+class Web;
+class Upkeep;
+
+// The telemetry switch code of an installation that sets none of its own.
+inline constexpr const char* kDefaultTelemetrySwitchCode = "8390274617+50382";
 
 // What one installation sets beside the platform.
 struct PlayerSettings {
@@ -76,13 +82,25 @@ class PlayerApp {
   Platform platform;
   const PlayerSettings settings;
 
-  Shell shell;
-  Store store;
-  Playlist playlist;
-  Engine engine;
-  Players players;
-  Web web;
-  Upkeep upkeep;
+ private:
+  // The subsystems live apart so that this header need not include theirs. Each is built in
+  // this order and bound to its name below before the next is built; they end in reverse order.
+  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<Store> store_;
+  std::unique_ptr<Playlist> playlist_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<Players> players_;
+  std::unique_ptr<Web> web_;
+  std::unique_ptr<Upkeep> upkeep_;
+
+ public:
+  Shell& shell;
+  Store& store;
+  Playlist& playlist;
+  Engine& engine;
+  Players& players;
+  Web& web;
+  Upkeep& upkeep;
 
   // Ends the run; the backend stops driving the loop. Set by whoever runs the application.
   std::function<void()> quit;

@@ -7,6 +7,7 @@
 #include "platform/display/Stage.h"
 #include "shell/PlayerApp.h"
 #include "shell/SmallOperations.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

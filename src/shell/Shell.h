@@ -396,6 +396,4 @@ class Shell {
   uint64_t clickListener_ = 0;
 };
 
-inline constexpr const char* kDefaultTelemetrySwitchCode = "8390274617+50382";
-
 }  // namespace krw

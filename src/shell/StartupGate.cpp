@@ -1,9 +1,13 @@
 #include "platform/device/Permissions.h"
+#include "playlist/Playlist.h"
 #include "playlist/PlaylistNumbers.h"
 #include "shell/AutoStartRequestFile.h"
 #include "shell/BootScreenSettings.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

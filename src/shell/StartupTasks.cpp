@@ -1,5 +1,11 @@
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
 #include "shell/SharedHelpers.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

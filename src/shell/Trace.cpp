@@ -4,7 +4,9 @@
 #include "platform/fs/FileSystem.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "shell/Trace.h"
+#include "store/Store.h"
 
 namespace krw {
 

@@ -2,8 +2,12 @@
 
 #include "platform/codec/Md5.h"
 #include "platform/net/Loader.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/DownloadAcceptance.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,5 +1,7 @@
 #include "platform/net/LoaderQueue.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 

@@ -7,9 +7,12 @@
 #include "platform/net/RequestFailure.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/DownloadAcceptance.h"
 #include "store/FileDownload.h"
+#include "store/Store.h"
 #include "store/XmlText.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

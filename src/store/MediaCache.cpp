@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "platform/codec/Md5.h"
 #include "platform/codec/Random.h"
 #include "platform/fs/FileSystem.h"
@@ -9,9 +10,14 @@
 #include "platform/net/Loader.h"
 #include "platform/net/LoaderQueue.h"
 #include "platform/net/RequestFailure.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/DownloadAcceptance.h"
 #include "store/FileDownload.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

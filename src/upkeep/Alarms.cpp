@@ -1,5 +1,8 @@
+#include "engine/Engine.h"
 #include "platform/codec/Json.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,5 +1,7 @@
 #include "platform/device/AppStateService.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,6 +1,9 @@
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "shell/TraceText.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,7 +1,9 @@
 #include "platform/net/HttpClient.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "upkeep/ControlReply.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,6 +1,9 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

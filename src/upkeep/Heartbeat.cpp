@@ -2,8 +2,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/Engine.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -2,7 +2,12 @@
 #include <exception>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,11 +1,15 @@
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 #include "upkeep/ControlReply.h"
 #include "upkeep/PlayLogLine.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -3,8 +3,11 @@
 #include "platform/net/LogFileUpload.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/LocalStoreLayout.h"
+#include "store/Store.h"
 #include "upkeep/ControlReply.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

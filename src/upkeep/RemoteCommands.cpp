@@ -1,9 +1,14 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 #include "upkeep/PlayLogLine.h"
 #include "upkeep/ResumePoint.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,8 +1,15 @@
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "platform/device/RestartService.h"
 #include "platform/web/WebView.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

@@ -1,5 +1,9 @@
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
 #include "upkeep/ResumePoint.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

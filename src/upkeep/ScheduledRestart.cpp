@@ -1,8 +1,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "upkeep/RestartSchedule.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -2,9 +2,14 @@
 #include "platform/capture/ImageEncoder.h"
 #include "platform/net/RequestFailure.h"
 #include "platform/web/WebView.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 #include "upkeep/ControlReply.h"
 #include "upkeep/MultipartRequest.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 

@@ -1,7 +1,12 @@
 // The appliers of the main playlist's settings. Each acts only on a change; a change that cannot
 // take effect while items play asks for a restart at the next item change and keeps the value
 // in force, so the next run applies it before playback.
+#include "engine/Engine.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

@@ -1,5 +1,7 @@
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "upkeep/FirstNonEmpty.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

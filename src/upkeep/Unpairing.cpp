@@ -1,5 +1,10 @@
+#include "engine/Engine.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/LocalStoreLayout.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 

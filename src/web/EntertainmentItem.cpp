@@ -1,8 +1,13 @@
 #include <cmath>
 
+#include "engine/Engine.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "store/SafePath.h"
+#include "upkeep/Upkeep.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 #include "web/WebItems.h"
 
 namespace krw {

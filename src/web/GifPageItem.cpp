@@ -1,5 +1,11 @@
+#include "engine/EngineRecords.h"
+#include "engine/ItemText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 #include "web/WebItems.h"
 
 namespace krw {

@@ -1,8 +1,12 @@
 #include <memory>
 
+#include "engine/Engine.h"
 #include "engine/ItemTiming.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "upkeep/Upkeep.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 #include "web/WebItems.h"
 
 namespace krw {

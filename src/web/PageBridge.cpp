@@ -1,10 +1,14 @@
 #include <cmath>
 #include <variant>
 
+#include "engine/Engine.h"
 #include "engine/ItemText.h"
 #include "platform/web/WebView.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -1,6 +1,8 @@
 #include "web/Web.h"
 
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 #include "web/WebItems.h"
 
 namespace krw {

@@ -1,9 +1,16 @@
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
+#include "platform/display/Tweens.h"
+#include "players/Players.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 #include "web/WebItems.h"
 
 namespace krw {

@@ -1,8 +1,14 @@
 #include <cmath>
 
+#include "engine/Engine.h"
 #include "engine/ItemTiming.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 #include "web/WebItems.h"
 
 namespace krw {

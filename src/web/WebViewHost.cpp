@@ -1,8 +1,13 @@
+#include "engine/Engine.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/PathText.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 
 namespace krw {
 

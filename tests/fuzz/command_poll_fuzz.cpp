@@ -8,6 +8,9 @@
 #include "FuzzInput.h"
 #include "platform/sim/SimBackend.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 using namespace krw;
 

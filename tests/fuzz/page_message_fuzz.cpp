@@ -10,11 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzInput.h"
+#include "engine/Engine.h"
 #include "platform/sim/SimBackend.h"
 #include "platform/web/PageArguments.h"
 #include "platform/web/WebView.h"
 #include "shell/PlayerApp.h"
 #include "web/PageUrl.h"
+#include "web/Web.h"
 
 using namespace krw;
 

@@ -17,6 +17,9 @@
 #include "platform/codec/Md5.h"
 #include "platform/net/LoaderQueue.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -5,6 +5,10 @@
 
 #include "MediaWorld.h"
 #include "platform/codec/Md5.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

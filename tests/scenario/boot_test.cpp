@@ -7,8 +7,14 @@
 #include <vector>
 
 #include "SimWorld.h"
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -5,6 +5,9 @@
 
 #include "SimWorld.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

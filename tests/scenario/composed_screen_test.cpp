@@ -8,6 +8,11 @@
 #include "platform/codec/Md5.h"
 #include "platform/scripted/ScriptedTemplateHost.h"
 #include "players/ComposedScreen.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -7,6 +7,7 @@
 #include "GifWriter.h"
 
 #include "PictureShow.h"
+#include "engine/Engine.h"
 #include "shell/PlayerApp.h"
 
 namespace krw {

@@ -3,6 +3,8 @@
 
 #include "PictureShow.h"
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 namespace {

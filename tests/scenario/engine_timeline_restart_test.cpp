@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "PictureShow.h"
+#include "engine/Engine.h"
 #include "platform/capture/Capture.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 
 namespace krw {
 namespace {

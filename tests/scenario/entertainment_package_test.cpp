@@ -15,6 +15,9 @@
 #include "platform/codec/Md5.h"
 #include "platform/fs/FileSystem.h"
 #include "shell/ComposedMessages.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

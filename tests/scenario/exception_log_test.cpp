@@ -8,6 +8,8 @@
 #include "UpkeepWorld.h"
 #include "platform/codec/Base64.h"
 #include "shell/DateText.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "PlayingScreen.h"
 #include "SyncRig.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

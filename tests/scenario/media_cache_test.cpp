@@ -7,12 +7,17 @@
 #include <thread>
 
 #include "MediaWorld.h"
+#include "engine/Engine.h"
 #include "platform/capture/ImageEncoder.h"
 #include "platform/codec/Md5.h"
 #include "platform/net/LoaderQueue.h"
 #include "players/PictureCache.h"
 #include "players/PictureLoader.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

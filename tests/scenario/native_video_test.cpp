@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "PictureShow.h"
+#include "engine/Engine.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/Stage.h"
 #include "platform/scripted/ScriptedMediaPlayer.h"
+#include "players/Players.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "WebRig.h"
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
 
 namespace krw {
 namespace {

@@ -13,6 +13,9 @@
 #include "CaseName.h"
 #include "DisposeNote.h"
 #include "PictureShow.h"
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

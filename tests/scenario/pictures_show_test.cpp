@@ -9,12 +9,18 @@
 
 #include "GifWriter.h"
 #include "PictureShow.h"
+#include "engine/Engine.h"
 #include "platform/capture/Capture.h"
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/Stage.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -11,8 +11,13 @@
 
 #include "PictureShow.h"
 #include "WebPagesRig.h"
+#include "engine/Engine.h"
+#include "players/Players.h"
 #include "players/RuntimeVideoItem.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

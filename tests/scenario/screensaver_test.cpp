@@ -8,8 +8,13 @@
 #include "PictureShow.h"
 #include "ScopedTimeZone.h"
 #include "WebRig.h"
+#include "engine/Engine.h"
 #include "platform/scripted/ScriptedWebView.h"
+#include "players/Players.h"
 #include "shell/SettingConstants.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "web/Web.h"
 
 namespace krw::test {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "UpkeepWorld.h"
 #include "platform/display/Stage.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 namespace {

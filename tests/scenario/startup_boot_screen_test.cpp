@@ -10,6 +10,9 @@
 #include "platform/display/BitmapNode.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/RectNode.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StartupRig.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -2,6 +2,8 @@
 
 #include "StartupRig.h"
 #include "shell/AutoStartRequestFile.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

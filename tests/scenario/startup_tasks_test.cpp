@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "StartupRig.h"
+#include "engine/Engine.h"
 #include "platform/display/RectNode.h"
 #include "platform/net/LoaderQueue.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "StartupRig.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "SyncRig.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

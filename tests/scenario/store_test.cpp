@@ -6,7 +6,11 @@
 #include <string>
 
 #include "SimWorld.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -6,6 +6,9 @@
 
 #include "EngineRig.h"
 #include "ScopedTimeZone.h"
+#include "playlist/Playlist.h"
+#include "store/Store.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

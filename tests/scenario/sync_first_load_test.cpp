@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "SyncRig.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 #include "shell/ComposedMessages.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "SyncRig.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -9,6 +9,8 @@
 #include "platform/capture/Capture.h"
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/BitmapNode.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

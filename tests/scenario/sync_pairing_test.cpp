@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "SyncRig.h"
+#include "players/Players.h"
 #include "playlist/PairingCode.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

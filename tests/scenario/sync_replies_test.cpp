@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "SyncRig.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

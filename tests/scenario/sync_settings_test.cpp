@@ -3,8 +3,16 @@
 #include <cmath>
 #include <functional>
 #include <regex>
+#include <tuple>
 
 #include "SyncRig.h"
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {
@@ -19,45 +27,49 @@ struct Setting {
   const char* expected = "";
 };
 
-template <class T>
-std::function<std::string(PlayerApp&)> field(T PlayerApp::*subsystem, auto member) {
-  return [subsystem, member](PlayerApp& app) { return traceText(std::invoke(member, app.*subsystem)); };
+// A field read from the subsystem of its class.
+template <class Subsystem, class T>
+std::function<std::string(PlayerApp&)> field(T Subsystem::*member) {
+  return [member](PlayerApp& app) {
+    auto all = std::tie(app.shell, app.store, app.playlist, app.engine, app.players, app.web, app.upkeep);
+    return traceText(std::invoke(member, std::get<Subsystem&>(all)));
+  };
 }
 
 // Every setting the server sends reaches the stored configuration and its setter.
 TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
   const Setting settings[] = {
-      {"automonitor", "2", field(&PlayerApp::upkeep, &Upkeep::Global_autoMonitor_status), "2"},
-      {"audio", "0", field(&PlayerApp::players, &Players::Global_audioHabilitado_status), "0"},
-      {"autostart", "2", field(&PlayerApp::upkeep, &Upkeep::Global_autoStartHabilitado_status), "2"},
-      {"videoplayerdecoder", "ane", field(&PlayerApp::players, &Players::Global_videoPlayerDecoder), "ane"},
+      {"automonitor", "2", field(&Upkeep::Global_autoMonitor_status), "2"},
+      {"audio", "0", field(&Players::Global_audioHabilitado_status), "0"},
+      {"autostart", "2", field(&Upkeep::Global_autoStartHabilitado_status), "2"},
+      {"videoplayerdecoder", "ane", field(&Players::Global_videoPlayerDecoder), "ane"},
       {"screenindex", "1", {}},
       {"screenbound", "0,0,800,600", {}},
-      {"contentscalemode", "exactFit", field(&PlayerApp::players, &Players::Global_ContentScaleMode), "exactFit"},
-      {"onlistupdatebehavior", "continue", field(&PlayerApp::engine, &Engine::Global_onListUpdateBehavior), "continue"},
-      {"videoplayerrecriaronplay", "1", field(&PlayerApp::players, &Players::Global_MediaPlayer_recriarOnPlay), "true"},
-      {"file_integrity_checker", "0", field(&PlayerApp::store, &Store::Global_FileIntegrityChecker), "0"},
-      {"bgcolor", "0x102030", field(&PlayerApp::shell, &Shell::Global_currentBGColor), "1056816"},
-      {"bgcoloropacity", "0.5", field(&PlayerApp::shell, &Shell::Global_currentBGColorOpacity), "0.5"},
-      {"textcolor", "16772608", field(&PlayerApp::shell, &Shell::Global_currentTextColor), "16772608"},
-      {"bgimageopacity", "0.25", field(&PlayerApp::shell, &Shell::bootBackgroundOpacity), "0.25"},
-      {"appworkingmode", "2", field(&PlayerApp::shell, &Shell::Global_appWorkingMode_status), "2"},
-      {"screensaver", "600", field(&PlayerApp::engine, &Engine::ScreenSaverTime), "600"},
-      {"lang", "en_US", field(&PlayerApp::web, &Web::Global_TVLang), "en_US"},
-      {"connect_via_ssl", "2", field(&PlayerApp::shell, &Shell::Global_connectViaSSL), "2"},
+      {"contentscalemode", "exactFit", field(&Players::Global_ContentScaleMode), "exactFit"},
+      {"onlistupdatebehavior", "continue", field(&Engine::Global_onListUpdateBehavior), "continue"},
+      {"videoplayerrecriaronplay", "1", field(&Players::Global_MediaPlayer_recriarOnPlay), "true"},
+      {"file_integrity_checker", "0", field(&Store::Global_FileIntegrityChecker), "0"},
+      {"bgcolor", "0x102030", field(&Shell::Global_currentBGColor), "1056816"},
+      {"bgcoloropacity", "0.5", field(&Shell::Global_currentBGColorOpacity), "0.5"},
+      {"textcolor", "16772608", field(&Shell::Global_currentTextColor), "16772608"},
+      {"bgimageopacity", "0.25", field(&Shell::bootBackgroundOpacity), "0.25"},
+      {"appworkingmode", "2", field(&Shell::Global_appWorkingMode_status), "2"},
+      {"screensaver", "600", field(&Engine::ScreenSaverTime), "600"},
+      {"lang", "en_US", field(&Web::Global_TVLang), "en_US"},
+      {"connect_via_ssl", "2", field(&Shell::Global_connectViaSSL), "2"},
       {"screensaver_interactive_url", "http://ss.example/",
-       field(&PlayerApp::engine, &Engine::Global_appWorkingMode_SCREENSAVER_INTERACTIVE_url), "http://ss.example/"},
-      {"transicoes", "0", field(&PlayerApp::players, &Players::Global_usarTransicao), "false"},
-      {"usarvideoinwebview", "0", field(&PlayerApp::web, &Web::Global_usarVideoInWebview), "false"},
+       field(&Engine::Global_appWorkingMode_SCREENSAVER_INTERACTIVE_url), "http://ss.example/"},
+      {"transicoes", "0", field(&Players::Global_usarTransicao), "false"},
+      {"usarvideoinwebview", "0", field(&Web::Global_usarVideoInWebview), "false"},
       // Kept as the number it reads, so that the next list with the same text changes nothing.
-      {"autoreiniciar", "1.5", field(&PlayerApp::upkeep, &Upkeep::Global_autoReiniciar_tempo), "1.5"},
-      {"autorestart_at_after", "03:00", field(&PlayerApp::upkeep, &Upkeep::scheduledRestartSetting), "03:00"},
-      {"webviewbg", "0xFF000000", field(&PlayerApp::web, &Web::Global_webview_backgroundColor), "4278190080"},
-      {"orientacao", "rotated_right", field(&PlayerApp::upkeep, &Upkeep::Global_orientation), "rotated_right"},
-      {"orientation_engine", "app", field(&PlayerApp::upkeep, &Upkeep::Global_orientation_engine), "app"},
-      {"usargpu", "0", field(&PlayerApp::players, &Players::Global_usarStageVideo), "false"},
-      {"usarreproducaootimizada", "1", field(&PlayerApp::players, &Players::Global_usarReproducaoOtimizada), "true"},
-      {"updatexmlfrequencymode", "fixed", field(&PlayerApp::playlist, &Playlist::pollFrequencyMode), "fixed"},
+      {"autoreiniciar", "1.5", field(&Upkeep::Global_autoReiniciar_tempo), "1.5"},
+      {"autorestart_at_after", "03:00", field(&Upkeep::scheduledRestartSetting), "03:00"},
+      {"webviewbg", "0xFF000000", field(&Web::Global_webview_backgroundColor), "4278190080"},
+      {"orientacao", "rotated_right", field(&Upkeep::Global_orientation), "rotated_right"},
+      {"orientation_engine", "app", field(&Upkeep::Global_orientation_engine), "app"},
+      {"usargpu", "0", field(&Players::Global_usarStageVideo), "false"},
+      {"usarreproducaootimizada", "1", field(&Players::Global_usarReproducaoOtimizada), "true"},
+      {"updatexmlfrequencymode", "fixed", field(&Playlist::pollFrequencyMode), "fixed"},
       {"usarwebview", "1", {}},
       {"lastversion", "2.0.0", {}},
       {"lastversionpath", "http://files.example/player-2.0.0.apk", {}},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PictureShow.h"
+#include "playlist/Playlist.h"
 
 namespace krw {
 namespace {

@@ -9,6 +9,8 @@
 #include "SimWorld.h"
 #include "shell/DateText.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 namespace {

@@ -14,6 +14,8 @@
 #include "platform/codec/Signature.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/VersionsFolder.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "UpkeepWorld.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 namespace {

@@ -3,6 +3,11 @@
 
 #include "SyncRig.h"
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw::test {
 namespace {

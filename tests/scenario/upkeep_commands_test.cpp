@@ -5,6 +5,10 @@
 
 #include "UpkeepWorld.h"
 #include "content-server/Inbox.h"
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw::test {
 namespace {

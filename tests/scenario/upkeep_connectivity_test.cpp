@@ -5,6 +5,7 @@
 
 #include "UpkeepWorld.h"
 #include "shell/ComposedMessages.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 namespace {

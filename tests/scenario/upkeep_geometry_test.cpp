@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
 #include "platform/display/Node.h"
 #include "platform/display/RectNode.h"
-#include "platform/display/TextNode.h"
 #include "platform/display/Stage.h"
+#include "platform/display/TextNode.h"
 #include "platform/web/WebView.h"
+#include "players/Players.h"
+#include "shell/Shell.h"
+#include "web/Web.h"
 
 namespace krw::test {
 namespace {

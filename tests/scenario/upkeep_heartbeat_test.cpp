@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 namespace {

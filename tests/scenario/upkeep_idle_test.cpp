@@ -6,8 +6,12 @@
 
 #include "TempDir.h"
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
 #include "platform/net/Loader.h"
 #include "platform/net/LoaderQueue.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw::test {
 namespace {

@@ -4,8 +4,11 @@
 #include <map>
 
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
 #include "platform/codec/Base64.h"
+#include "playlist/Playlist.h"
 #include "shell/DateText.h"
+#include "shell/Shell.h"
 #include "upkeep/PlayLogLine.h"
 
 namespace krw::test {

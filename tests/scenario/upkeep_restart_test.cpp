@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
 #include "platform/scripted/ScriptedWebView.h"
 #include "platform/web/WebView.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw::test {
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "UpkeepWorld.h"
+#include "engine/Engine.h"
 #include "upkeep/RestartSchedule.h"
 
 namespace krw::test {

@@ -5,11 +5,13 @@
 
 #include "UpkeepWorld.h"
 #include "content-server/Multipart.h"
+#include "platform/codec/Random.h"
 #include "platform/display/ImageDecoder.h"
 #include "platform/display/RectNode.h"
 #include "platform/display/Stage.h"
 #include "platform/web/WebView.h"
-#include "platform/codec/Random.h"
+#include "shell/Shell.h"
+#include "web/Web.h"
 
 namespace krw::test {
 namespace {

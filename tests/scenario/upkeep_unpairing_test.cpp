@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "UpkeepWorld.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw::test {
 namespace {

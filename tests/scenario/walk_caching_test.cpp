@@ -2,6 +2,9 @@
 
 #include "WalkRig.h"
 #include "platform/codec/Md5.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw {
 namespace {

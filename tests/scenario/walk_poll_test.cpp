@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "WalkRig.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -2,6 +2,8 @@
 
 #include "WalkRig.h"
 #include "platform/codec/Md5.h"
+#include "playlist/Playlist.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -5,6 +5,8 @@
 
 #include "MediaWorld.h"
 #include "WalkRig.h"
+#include "players/Players.h"
+#include "playlist/Playlist.h"
 
 namespace krw {
 namespace {

@@ -6,7 +6,11 @@
 
 #include "EngineRig.h"
 #include "ScopedTimeZone.h"
+#include "playlist/Playlist.h"
 #include "shell/ComposedMessages.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -4,6 +4,10 @@
 #include <fstream>
 
 #include "WebRig.h"
+#include "engine/Engine.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

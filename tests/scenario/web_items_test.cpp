@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "WebPagesRig.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

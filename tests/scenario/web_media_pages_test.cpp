@@ -6,6 +6,10 @@
 
 #include "GifWriter.h"
 #include "WebPagesRig.h"
+#include "engine/Engine.h"
+#include "players/Players.h"
+#include "shell/Shell.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WebPagesRig.h"
+#include "players/Players.h"
 
 namespace krw {
 namespace {

@@ -1,4 +1,8 @@
 #include "EngineRig.h"
+#include "engine/Engine.h"
+#include "playlist/Playlist.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SimWorld.h"
+#include "engine/Engine.h"
 #include "engine/ItemKinds.h"
 #include "shell/PlayerApp.h"
 

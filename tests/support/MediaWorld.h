@@ -4,6 +4,7 @@
 
 #include "UpkeepWorld.h"
 #include "store/CacheStatus.h"
+#include "store/Store.h"
 
 namespace krw::test {
 

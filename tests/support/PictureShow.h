@@ -9,10 +9,15 @@
 
 #include "SimWorld.h"
 #include "content-server/PlayLog.h"
+#include "engine/Engine.h"
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw::test {
 

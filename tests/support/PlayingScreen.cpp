@@ -5,10 +5,12 @@
 #include <pugixml.hpp>
 
 #include "content-server/PlayLog.h"
+#include "engine/Engine.h"
 #include "platform/capture/ImageEncoder.h"
 #include "platform/display/Bitmap.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/net/LoaderQueue.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 

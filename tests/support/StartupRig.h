@@ -15,6 +15,8 @@
 #include "platform/display/TextNode.h"
 #include "shell/ComposedMessages.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw::test {
 

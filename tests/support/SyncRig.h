@@ -12,7 +12,10 @@
 #include "app/PackageFolder.h"
 #include "content-server/Pairing.h"
 #include "platform/display/TextNode.h"
+#include "playlist/Playlist.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
 
 namespace krw::test {
 

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/Engine.h"
 #include "shell/DateText.h"
+#include "shell/Shell.h"
 
 namespace krw::test {
 

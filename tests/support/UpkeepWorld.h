@@ -8,6 +8,8 @@
 #include "SimWorld.h"
 #include "content-server/PlayLog.h"
 #include "shell/PlayerApp.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw::test {
 

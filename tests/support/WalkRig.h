@@ -7,6 +7,7 @@
 
 #include "GifWriter.h"
 #include "SyncRig.h"
+#include "engine/Engine.h"
 
 namespace krw::test {
 

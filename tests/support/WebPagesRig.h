@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "WebRig.h"
+#include "engine/Engine.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw::test {
 

@@ -6,6 +6,9 @@
 
 #include "PictureShow.h"
 #include "platform/scripted/ScriptedWebView.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw::test {
 

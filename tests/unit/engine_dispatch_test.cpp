@@ -8,7 +8,11 @@
 
 #include "EngineRig.h"
 #include "players/GifItem.h"
+#include "players/Players.h"
 #include "players/RuntimeVideoRules.h"
+#include "playlist/Playlist.h"
+#include "upkeep/Upkeep.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

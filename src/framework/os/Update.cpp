@@ -10,6 +10,9 @@
 #include "platform/fs/VersionsFolder.h"
 #include "platform/net/RequestFailure.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
+#include "store/Store.h"
+#include "upkeep/Upkeep.h"
 
 namespace krw {
 
