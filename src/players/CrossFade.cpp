@@ -4,10 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/Engine.h"
 #include "platform/display/Stage.h"
 #include "players/Layers.h"
+#include "players/Players.h"
 #include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {

@@ -2,6 +2,7 @@
 // fade a step is anchored to; a fade of 0 s takes effect at once and its anchored steps with it.
 #include <algorithm>
 
+#include "engine/Engine.h"
 #include "engine/ItemKinds.h"
 #include "players/CrossFade.h"
 #include "shell/PlayerApp.h"

@@ -2,6 +2,7 @@
 
 #include "platform/display/Tweens.h"
 #include "shell/PlayerApp.h"
+#include "shell/Shell.h"
 
 namespace krw {
 namespace {

@@ -16,6 +16,8 @@
 #include "DisposeNote.h"
 #include "PictureShow.h"
 #include "players/CrossFade.h"
+#include "players/Players.h"
+#include "web/Web.h"
 
 namespace krw {
 namespace {
