@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "PlayingScreen.h"
+#include "content-server/PlayLog.h"
 
 namespace krw {
 namespace {
@@ -33,11 +34,11 @@ struct Tally {
 // The life of one screen: its list changes every hour, the network fails for minutes at a time,
 // the server answers errors or cut-off replies in bursts, a reply is lost now and then, the wall
 // clock jumps, and the power goes now and then, sometimes in the middle of a write. Minute by minute the screen must keep changing
-// what it shows; every play it made must reach the server once (twice at most where a lost reply
-// forced a resend), except those a power cut took before they could be sent.
+// what it shows; every play it made must reach the server once, and once more for each lost reply
+// to a message or log file that carried it, except those a power cut took before they could be sent.
 class Life {
  public:
-  explicit Life(uint64_t seed) : random_(seed) {}
+  explicit Life(uint64_t seed) : random_(seed) { mountPlayLog(); }
 
   PlayingScreen screen;
   Tally tally;
@@ -59,6 +60,11 @@ class Life {
 
   // What the server holds: each play (text, time) and how often it arrived, over every run.
   const std::map<std::pair<std::string, std::string>, int>& delivered() const { return delivered_; }
+  // How many requests carrying the play were taken in by the server and their reply lost.
+  int lostRepliesOf(const std::pair<std::string, std::string>& play) const {
+    const auto it = lostWith_.find(play);
+    return it == lostWith_.end() ? 0 : it->second;
+  }
 
   // The largest live counts of each day after the first two hours.
   std::vector<LiveCounts> dailyPeaks() const {
@@ -158,7 +164,10 @@ class Life {
       if (on) server.reply(endpoint, server::ContentServer::text(500, "error"));
       else server.unroute(endpoint);
     }
-    if (!on) screen.pairing.mount(server);
+    if (!on) {
+      screen.pairing.mount(server);
+      mountPlayLog();
+    }
     serverErrors_ = on;
   }
 
@@ -169,11 +178,29 @@ class Life {
     faultLeft_ = 0;
   }
 
-  // Now and then one reply of the play log is lost after the server took the message in: the
-  // player sends it again, so the server holds it twice.
+  // Now and then the server takes a play-log message or log file in and its reply is lost on the
+  // way back. Told it failed, the player sends it again: a message twice posted and then a line of
+  // the log file, a log file again at the next upload. Each lost reply adds one arrival of what it
+  // carried.
   void loseOnePlayLogReply() {
-    screen.http().addFault("/putonlinelog/", SimHttpTransport::Fault::withStatus(502, ""), 1);
+    ++repliesToLose_;
     ++tally.lostReplies;
+  }
+
+  // The play log of this run's server, which loses the replies asked for.
+  void mountPlayLog() {
+    auto& host = screen.world->server;
+    host.route("putonlinelog", [this, &host](const server::ReceivedRequest& r) {
+      HttpResponse reply = host.playLog().receive(r);
+      if (repliesToLose_ == 0 || reply.status != 200) return reply;
+      --repliesToLose_;
+      if (r.file) {
+        for (const auto& m : server::PlayLog::parseLogFile(r.file->bytes)) ++lostWith_[{m.msg, m.timestamp}];
+      } else {
+        ++lostWith_[{r.field("msg"), r.field("timestamp")}];
+      }
+      return server::ContentServer::text(502, "");
+    });
   }
 
   void jumpClock() {
@@ -200,6 +227,8 @@ class Life {
     endFault();  // the faults and the server of this run go with it
     const int64_t wall = screen.world->platform().clock.wallMs();
     screen.restart();
+    repliesToLose_ = 0;
+    mountPlayLog();
     // The device clock goes on across the cut (a new world would start at its own first day).
     screen.world->backend->clock.setWallMs(wall + 20000);
     playsByMinute_.clear();
@@ -214,6 +243,8 @@ class Life {
   }
 
   std::map<std::pair<std::string, std::string>, int> delivered_;
+  std::map<std::pair<std::string, std::string>, int> lostWith_;
+  int repliesToLose_ = 0;
   std::mt19937_64 random_;
   std::vector<SimHttpTransport::FaultId> faults_;
   bool serverErrors_ = false;
@@ -248,7 +279,9 @@ TEST(Soak, AScreenKeepsPlayingAndReportingThroughDaysOfChangesAndFaults) {
   for (const auto& [play, times] : delivered) {
     arrivals += times;
     if (times > 1) ++resent;
-    EXPECT_LE(times, 2) << play.first << " at " << play.second << " arrived " << times << " times";
+    const int lost = life.lostRepliesOf(play);
+    EXPECT_LE(times, 1 + lost) << play.first << " at " << play.second << " arrived " << times << " times, "
+                               << lost << " of its replies lost";
   }
   const int unique = static_cast<int>(delivered.size());
   Tally& t = life.tally;

@@ -163,6 +163,27 @@ TEST(OnlineLog, ARetryKeepsItsFirstTimestampButTakesTheStatusOfItsMoment) {
   EXPECT_EQ(log[0].autorestarted, "1");
 }
 
+// A 502 after the server took the message in is, to the player, a message not delivered: both
+// sends lose their reply, the message becomes a line of the log file, and the server holds it
+// three times.
+TEST(OnlineLog, AMessageWhoseTwoRepliesAreLostArrivesAThirdTimeFromTheFile) {
+  UpkeepWorld w(UpkeepWorld::quiet());
+  w.runFor(1);
+  w.world.backend->http.addFault("putonlinelog", Fault::withStatus(502), 2);
+  w.upkeep().SetMsgPutPlayerOnlineLog("item-1", "t1");
+  w.runFor(61);
+  EXPECT_FALSE(w.fileExists(kLogFile));
+  w.runFor(61);
+  EXPECT_EQ(w.readFile(kLogFile), "t1#item-1;\n");
+  w.runFor(60);
+  const auto log = w.playLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(msgsOf(log), (std::vector<std::string>{"item-1", "item-1", "item-1"}));
+  EXPECT_FALSE(log[0].fromFile || log[1].fromFile);
+  EXPECT_TRUE(log[2].fromFile);
+  EXPECT_EQ(w.readFile(kLogFile), "");
+}
+
 TEST(OnlineLog, AMessageWhoseRetryFallsWhileClosingIsLost) {
   UpkeepWorld w(UpkeepWorld::quiet());
   w.runFor(1);
