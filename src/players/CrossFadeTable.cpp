@@ -36,6 +36,7 @@ const std::vector<Before> kNothingBefore{First, GonePicture, GoneVideo, GoneView
 const std::vector<Before> kGoneOther{GonePicture, GonePage};
 
 std::vector<CrossFadeRow> buildRows() {
+  // clang-format off
   return {
       // ---- photos, GIFs and template stills
       {kNothingBefore, {Photo}, On, {now(HideAll), fade(Own, 1, kFade), after(1, 0, RestRate)}},
@@ -197,6 +198,7 @@ std::vector<CrossFadeRow> buildRows() {
        {now(Hide, Web), at(0.1, ShowView), at(0.5, Hide, Previous), now(IdleRate), now(Unload), at(1, Dispose),
         now(Stop)}},
   };
+  // clang-format on
 }
 
 bool applies(Switch rule, bool transitions) { return rule == Either || (rule == On) == transitions; }

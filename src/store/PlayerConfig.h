@@ -13,6 +13,7 @@ namespace krw {
 // The settings and version facts the playlist code copies into the record from the element of
 // the same name in the `config` element of each accepted main playlist ("entretenimentos" with
 // its five children).
+// clang-format off
 inline constexpr const char* kPlaylistSettingElements[] = {
     "lastversion", "lastversionpath", "runtimeversionx86", "runtimeversionx64", "androidruntimeversionx86",
     "androidruntimeversionx64", "automonitor", "audio", "autostart", "appworkingmode", "screensaver",
@@ -21,6 +22,7 @@ inline constexpr const char* kPlaylistSettingElements[] = {
     "usargpu", "usarreproducaootimizada", "videoplayerdecoder", "videoplayerrecriaronplay", "webviewbg",
     "onlistupdatebehavior", "updatexmlfrequencymode", "file_integrity_checker", "connect_via_ssl", "lang",
     "autoreiniciar", "autorestart_at_after", "usarwebview", "entretenimentos"};
+// clang-format on
 
 // The configuration record "config.xml" (`PlayerConfig`): pairing values, the device key at
 // creation, version facts and the settings copied from each accepted main playlist, all as

@@ -169,6 +169,7 @@ using enum Before;
 using enum Incoming;
 
 const std::vector<Case>& cases() {
+  // clang-format off
   static const std::vector<Case> all = {
       // ---- photos and GIFs
       {"photo first", First, Photo, true, {{0.5, 0.5, 0, 0, na, 12}, {1.05, 1, 0, 0, na, kRestRate}},
@@ -271,6 +272,7 @@ const std::vector<Case>& cases() {
       {"GIF page after photo, no transitions", Picture, MediaPage, false,
        {{0.05, 0, 1, na, 0, 5}, {0.6, 0, 0, na, 1, 5}}, {.dispose = 1, .unload = 0, .stop = 0, .view = 0.1}},
   };
+  // clang-format on
   return all;
 }
 

@@ -36,6 +36,7 @@ struct GateCase {
   double exitAt;
 };
 
+// clang-format off
 const GateCase kCases[] = {
     {"Android 9 with both permissions", "9", true, {}, true, AutoStartAnswer::Grant, {}, "Generic", false,
      {}, {}, 0, 0, 1, kNever},
@@ -71,6 +72,7 @@ const GateCase kCases[] = {
     {"Amazon Android 11, auto-start not supported, 21 notices before", "11", true, {}, false, AutoStartAnswer::Grant, 21,
      "Amazon", false, {}, 21, 0, 0, 1, kNever},
 };
+// clang-format on
 
 DeviceProfile deviceOf(const GateCase& c) {
   DeviceProfile p;
