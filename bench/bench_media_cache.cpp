@@ -274,7 +274,9 @@ void measureHalf(const std::vector<File>& half, int port, const std::string& roo
       all.runs.push_back(f());
       report(name, all.runs.back(), mb);
     };
-    const auto checkedPlayer = [&] { side("player:", player, [&] { return playerRun(half, port, root + "/player", true); }); };
+    const auto checkedPlayer = [&] {
+      side("player:", player, [&] { return playerRun(half, port, root + "/player", true); });
+    };
     // The player and curl take turns at going first, so that neither always meets the machine
     // the other has just left.
     if (run % 2 == 0) checkedPlayer();
@@ -286,14 +288,16 @@ void measureHalf(const std::vector<File>& half, int port, const std::string& roo
   const auto msPerMb = [mb](double seconds) { return seconds * 1000 / mb; };
   const double reference = curl.cpu() + md5sum.cpu();
   std::printf("  medians of %d runs:\n", runs);
-  std::printf("    CPU a MiB:  player %.2f ms   curl %.2f + md5sum %.2f = %.2f ms   ratio %.2f"
-              "   (unchecked: %.2f ms, against curl %.2f)\n",
-              msPerMb(player.cpu()), msPerMb(curl.cpu()), msPerMb(md5sum.cpu()), msPerMb(reference),
-              reference / player.cpu(), msPerMb(unchecked.cpu()), curl.cpu() / unchecked.cpu());
-  std::printf("    wall:       player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   speed ratio %.2f"
-              "   (unchecked: %.2f)\n",
-              player.wall(), mb / player.wall(), curl.wall(), mb / curl.wall(), curl.wall() / player.wall(),
-              curl.wall() / unchecked.wall());
+  std::printf(
+      "    CPU a MiB:  player %.2f ms   curl %.2f + md5sum %.2f = %.2f ms   ratio %.2f"
+      "   (unchecked: %.2f ms, against curl %.2f)\n",
+      msPerMb(player.cpu()), msPerMb(curl.cpu()), msPerMb(md5sum.cpu()), msPerMb(reference), reference / player.cpu(),
+      msPerMb(unchecked.cpu()), curl.cpu() / unchecked.cpu());
+  std::printf(
+      "    wall:       player %.3f s (%.0f MiB/s)   curl %.3f s (%.0f MiB/s)   speed ratio %.2f"
+      "   (unchecked: %.2f)\n",
+      player.wall(), mb / player.wall(), curl.wall(), mb / curl.wall(), curl.wall() / player.wall(),
+      curl.wall() / unchecked.wall());
 }
 
 Options parse(int argc, char** argv) {

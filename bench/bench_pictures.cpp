@@ -9,8 +9,8 @@
 // picture that comes back soon, found among the pictures kept from their last load. The first
 // round decodes from the files; later rounds start with nothing in memory and read the large
 // pictures' screen-sized copies on disk. A last round is the first showing of pictures whose
-// copies were made when their download was accepted, off the loop's thread. Peak memory is the resident high-water mark of a child that
-// decodes one set, so that each set is measured from the same start.
+// copies were made when their download was accepted, off the loop's thread. Peak memory is the resident high-water mark
+// of a child that decodes one set, so that each set is measured from the same start.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,7 +53,8 @@ std::vector<Picture> makeSet(const fs::path& dir, bool large) {
     const int h = large ? 4000 : kScreenHeight;
     Picture p{(dir / ("photo-" + std::to_string(i) + (png ? ".png" : ".jpg"))).string(), w, h};
     std::string error;
-    if (!demo::writePhoto(p.path, w, h, static_cast<unsigned>(i + 1), &error)) std::fprintf(stderr, "%s\n", error.c_str());
+    if (!demo::writePhoto(p.path, w, h, static_cast<unsigned>(i + 1), &error))
+      std::fprintf(stderr, "%s\n", error.c_str());
     set.push_back(p);
   }
   return set;

@@ -69,8 +69,8 @@ double secondsSince(WallClock::time_point start) {
 std::string itemXml(const fs::path& dir, const std::string& file, const std::string& type) {
   const std::string md5 = md5HexOfFile((dir / file).string()).value_or("");
   return "<item><type>" + type + "</type><hash>" + md5Hex(file) + "</hash><name>" + file +
-         "</name><resource>{\"host\":\"files.atena\",\"path\":\"/files/" + file + "\"}</resource><cachename>" +
-         file + "</cachename><filesize>" + std::to_string(fs::file_size(dir / file)) + "</filesize><md5>" + md5 +
+         "</name><resource>{\"host\":\"files.atena\",\"path\":\"/files/" + file + "\"}</resource><cachename>" + file +
+         "</cachename><filesize>" + std::to_string(fs::file_size(dir / file)) + "</filesize><md5>" + md5 +
          "</md5><length>10</length><info>play of " + file + "</info></item>";
 }
 
@@ -94,7 +94,8 @@ void writeContent(const fs::path& dir, int side) {
   }
   std::ofstream(dir / server::Pairing::kPlaylistFile)
       << "<playlist><hash>week</hash><uidlist>week-items</uidlist><config><transicoes>1</transicoes></config>"
-         "<timeline><items>" + items + "</items></timeline></playlist>";
+         "<timeline><items>" +
+             items + "</items></timeline></playlist>";
 }
 
 // The bare loop over the same span: the frame clock at the idle rate the player rests at.
@@ -114,7 +115,8 @@ const std::vector<std::pair<std::string, std::regex>>& parts() {
     std::vector<std::pair<std::string, std::regex>> t;
     const auto add = [&t](const char* name, const char* pattern) { t.emplace_back(name, std::regex(pattern)); };
     add("XML", "pugi");
-    add("pictures: decoding", "ImageDecoder|PixbufConvert|decodeImage|decodeAnimation|gdk_pixbuf|pixbufloader|libpng|libz\\.so");
+    add("pictures: decoding",
+        "ImageDecoder|PixbufConvert|decodeImage|decodeAnimation|gdk_pixbuf|pixbufloader|libpng|libz\\.so");
     add("display: drawing", "Renderer|ScreenPainter|ScaledPicture|libcairo|libpixman|libpango");
     add("logs and trace", "Trace|PlayLog|LogFile|Logger|[a-z]Log[A-Z(]");
     add("paths (canonical forms)", "SafePath|resolveBelow|canonical|std::filesystem");

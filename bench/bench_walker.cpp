@@ -55,14 +55,16 @@ std::string playlistText(int count) {
   std::string items;
   for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
-    const std::string schedule = i % 4 == 1 ? "periodo_hora::22:00/23:00/-||dia_semana::0" : "periodo_hora::08:00/20:00/11||mes::0";
+    const std::string schedule =
+        i % 4 == 1 ? "periodo_hora::22:00/23:00/-||dia_semana::0" : "periodo_hora::08:00/20:00/11||mes::0";
     const std::string rule = i % 4 == 1 ? "in_and" : "in_or";
     items += "<item><type>imagem</type><hash>h" + n + "</hash><name>" + n + "</name><cachename>" + n +
              ".jpg</cachename><resource>http://media.test/" + n + ".jpg</resource><length>10</length><schedule>" +
              schedule + "</schedule><schedulerule>" + rule + "</schedulerule><playlimit>0</playlimit></item>";
   }
   return "<xml><hash>H</hash><uidlist>L</uidlist><config><workinghours>periodo_hora::06:00/23:00/-</workinghours>"
-         "</config><timeline><items>" + items + "</items></timeline></xml>";
+         "</config><timeline><items>" +
+         items + "</items></timeline></xml>";
 }
 
 struct Picks {

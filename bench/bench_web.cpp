@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     const int before = messages;
     const auto start = Clock::now();
     view.loadLocalFile(page.string() + "?index=0&run=" + std::to_string(i), access);
-    if (!runUntil(*backend, [&] { return messages > before; }, 30)) {
+    if (!runUntil(
+            *backend, [&] { return messages > before; }, 30)) {
       std::cout << "bench_web: the page never answered\n";
       return 1;
     }
@@ -100,18 +101,21 @@ int main(int argc, char** argv) {
   }
   std::vector<double> later(ms.begin() + 1, ms.end());
   std::sort(later.begin(), later.end());
-  std::printf("bench_web: load to first page message: first %.0f ms (web process start included), then median %.0f ms\n",
-              ms[0], later[later.size() / 2]);
+  std::printf(
+      "bench_web: load to first page message: first %.0f ms (web process start included), then median %.0f ms\n", ms[0],
+      later[later.size() / 2]);
   long peak = 0, last = 0;
   const auto end = Clock::now() + std::chrono::duration<double>(holdSeconds);
   while (Clock::now() < end) {
-    runUntil(*backend, [] { return false; }, std::min(5.0, holdSeconds));
+    runUntil(
+        *backend, [] { return false; }, std::min(5.0, holdSeconds));
     last = treeRssKb(getpid());
     peak = std::max(peak, last);
   }
-  std::printf("bench_web: one local page shown for %.0f s: RSS of the player and its web processes %ld MB at the end, "
-              "%ld MB at most\n",
-              holdSeconds, last / 1024, peak / 1024);
+  std::printf(
+      "bench_web: one local page shown for %.0f s: RSS of the player and its web processes %ld MB at the end, "
+      "%ld MB at most\n",
+      holdSeconds, last / 1024, peak / 1024);
   view.dispose();
   std::filesystem::remove_all(base);
   return 0;

@@ -66,7 +66,8 @@ std::optional<DeviceProfile> profileFor(const LaunchOptions& options, const std:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder, std::string* error) {
+std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder,
+                                     std::string* error) {
   // Headless has the same device services as a screen: a restart ends the process for the
   // launcher, and the relaunch alarms are kept in its file.
   if (options.backend == BackendKind::Gtk || options.backend == BackendKind::Headless) {

@@ -19,6 +19,7 @@ class Backend {
 // The backend the options ask for, with their storage folder, language and device profile, and
 // the version of the application descriptor in the package folder when there is one; nothing
 // when that backend is not part of this build. A message goes to *error then.
-std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder, std::string* error);
+std::unique_ptr<Backend> makeBackend(const LaunchOptions& options, const std::string& packageFolder,
+                                     std::string* error);
 
 }  // namespace krw

@@ -71,8 +71,7 @@ std::optional<BackendKind> backendNamed(const std::string& name) {
 }  // namespace
 
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
-                                                const std::map<std::string, std::string>& env,
-                                                std::string* error) {
+                                                const std::map<std::string, std::string>& env, std::string* error) {
   LaunchOptions o;
   o.args = args;
   // Each option with a value: its check, the message for a bad value, and where it goes.
@@ -86,7 +85,9 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
           return kind && (o.backend = *kind, true);
         },
         "sim, headless or gtk"}},
-      {"--language", {[&](const std::string& v) { return isLanguageCode(v) && (o.language = v, true); }, "a language code such as en or pt-BR"}},
+      {"--language",
+       {[&](const std::string& v) { return isLanguageCode(v) && (o.language = v, true); },
+        "a language code such as en or pt-BR"}},
       {"--device-profile", {[&](const std::string& v) { return !v.empty() && (o.deviceProfile = v, true); }, "a file"}},
       {"--telemetry-code", {[&](const std::string& v) { return !v.empty() && (o.telemetryCode = v, true); }, "a text"}},
       {"--trace",

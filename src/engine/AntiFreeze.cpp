@@ -15,13 +15,14 @@ constexpr int kOverdrawnForRestart = -30;
 void Engine::anti_item_freeze_handler_start() {
   killAndClear(Global_antiItemFreezerHandler);
   Global_antiItemFreezerHandler = app_.platform.timers.intervalMs(Global_antiItemFreezerHandlerInterval * 1000,
-                                                                   [this] { anti_item_freeze_handler_loop(); });
+                                                                  [this] { anti_item_freeze_handler_loop(); });
 }
 
 void Engine::anti_item_freeze_handler_loop() {
   if (Global_TimelinePausada || app_.upkeep.Global_appIraReiniciar || app_.shell.Global_appIraFechar) return;
   const int slot = Global_antiItemFreezerHandler_itemtoupdate_index;
-  if (slot != Global_antiItemFreezerHandler_current_item_index || Global_antiItemFreezerHandler_current_item_timing_reset) {
+  if (slot != Global_antiItemFreezerHandler_current_item_index ||
+      Global_antiItemFreezerHandler_current_item_timing_reset) {
     Global_antiItemFreezerHandler_current_item_index = slot;
     const ItemSlot* watched = slotAt(slot);
     const auto length = watched ? watched->length : std::nullopt;

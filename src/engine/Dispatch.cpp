@@ -30,7 +30,9 @@ class PassOverKind final : public ItemKindPlayer {
 
 std::unique_ptr<ItemKindPlayer> passOverKind(Engine& engine) { return std::make_unique<PassOverKind>(engine); }
 
-void Engine::registerItemKind(ItemKind kind, ItemKindPlayer& player) { itemKinds_[static_cast<size_t>(kind)] = &player; }
+void Engine::registerItemKind(ItemKind kind, ItemKindPlayer& player) {
+  itemKinds_[static_cast<size_t>(kind)] = &player;
+}
 
 ItemKindPlayer& Engine::itemKindPlayer(std::optional<ItemKind> kind) {
   return kind ? *itemKinds_[static_cast<size_t>(*kind)] : *passOver_;
@@ -64,7 +66,8 @@ void Engine::addDinamicItemToTimeline(int position) {
   } else if (Global_imInIDLE || !Global_TimelineIniciada || Global_addDinamicItem_Rapidamente) {
     itemKindPlayer(kind).add(position);
   } else {
-    app_.platform.timers.delayedCall(kDelayedAddSeconds, [this, kind, position] { itemKindPlayer(kind).add(position); });
+    app_.platform.timers.delayedCall(kDelayedAddSeconds,
+                                     [this, kind, position] { itemKindPlayer(kind).add(position); });
   }
   Global_addDinamicItem_Rapidamente = false;
   if (!Global_TimelineIniciada) createTimeline();
@@ -84,12 +87,18 @@ void Engine::templateRecord(const PlayRecord& record, const SubPlaylistState& st
     return;
   }
   const int numitems = std::atoi(state.numitems.c_str());
-  const TemplateItem item{record.index,       record.hash,
-                          path,               record.width,
-                          record.height,      record.length,
-                          record.name,        record.title,
-                          record.description, record.resource.value_or(""),
-                          record.cachename,   state.numitems,
+  const TemplateItem item{record.index,
+                          record.hash,
+                          path,
+                          record.width,
+                          record.height,
+                          record.length,
+                          record.name,
+                          record.title,
+                          record.description,
+                          record.resource.value_or(""),
+                          record.cachename,
+                          state.numitems,
                           record.length ? std::optional<double>(std::round(numitems * *record.length)) : std::nullopt};
   if (Global_UltimoItemExibido.nome == record.hash) {
     app_.players.loader_changeTimeline(item);

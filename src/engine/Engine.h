@@ -203,7 +203,7 @@ class Engine {
   // The container of the slot on screen shown (alpha 1) or hidden (alpha 0).
   void showContainerOnScreen(bool shown);
 
- // The slot at that index of the ring; none outside it. Every item kind finds its slots here.
+  // The slot at that index of the ring; none outside it. Every item kind finds its slots here.
   ItemSlot* slotAt(int slot);
 
  private:
@@ -233,7 +233,7 @@ class Engine {
   int Global_antiItemFreezerHandler_current_item_index = kNoSlot;
   Delay Global_playProximoItem_Interval;
   Delay playProximo_or_repeat_interval;
-  Delay firstStart_interval;  // the first start's wait for the web view's warm-up
+  Delay firstStart_interval;            // the first start's wait for the web view's warm-up
   Delay Global_antiFreeHandler;         // the resume 5 s after an activation
   Delay Global_antiItemFreezerHandler;  // the anti-freeze watchdog
   int Global_playProximoItem_Interval_indexDoItem = 0;

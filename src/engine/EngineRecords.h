@@ -35,8 +35,8 @@ struct PlayRecord {
   std::string description;
   std::string onlineresource;
   std::optional<std::string> resource;  // none for an entertainment page
-  bool webvideo = false;            // "1": a web video
-  bool webvideolivestream = false;  // "1": a live stream
+  bool webvideo = false;                // "1": a web video
+  bool webvideolivestream = false;      // "1": a live stream
   std::string cc;
   std::string jsobj;
   bool reuse_if_same_ent = true;
@@ -132,7 +132,7 @@ struct ItemSlot : SlotTimers, WebSlotKeys {
   bool reuse_if_same_ent = true;
   std::string jsobj;
   // runtime video
-  double volume = 1;  // the item's own audio: 0 when its record is muted
+  double volume = 1;                      // the item's own audio: 0 when its record is muted
   bool aguardando_decoderStream = false;  // waits for the decoder stream before it opens its file
   bool aguardou_decoderStream = false;    // had to wait, so it is not primed
   int fails = 0;                          // load attempts that failed and were retried
@@ -143,7 +143,7 @@ struct ItemSlot : SlotTimers, WebSlotKeys {
   std::optional<double> height;
   std::string resource;  // the cached file's location
   int repeticoes = 0;
-  int alertInfo = 0;   // 1: the file is somewhat shorter than the item
+  int alertInfo = 0;  // 1: the file is somewhat shorter than the item
   bool Already_SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao = false;
   bool Already_HasSomePlayingState = false;
   bool pode_usar_delayedcall_forcado = false;  // the file is much shorter than the item

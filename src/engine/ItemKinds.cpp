@@ -26,9 +26,7 @@ std::optional<ItemKind> itemKindOf(const ItemSlot& slot) {
   return itemKindOf(slot.tipo, slot.video_mediaplayer, slot.videoinwebview, slot.gifinwebview);
 }
 
-bool isWebKind(std::optional<ItemKind> kind) {
-  return kind == ItemKind::Webview || isLocalWebKind(kind);
-}
+bool isWebKind(std::optional<ItemKind> kind) { return kind == ItemKind::Webview || isLocalWebKind(kind); }
 
 bool isLocalWebKind(std::optional<ItemKind> kind) {
   return kind == ItemKind::Entertainment || kind == ItemKind::GifInWebview || kind == ItemKind::VideoInWebview;
@@ -43,8 +41,7 @@ std::optional<ItemKind> addKindOf(const PlayRecord& record) {
   // for "function" items, so their records, like empty ones, lead to no add.
   if (record.type == "entretenimentowebview") return ItemKind::Entertainment;
   if (!record.resource) return std::nullopt;
-  return itemKindOf(record.type, record.video_mediaplayer, record.videoinwebview.value_or(false),
-                    record.gifinwebview);
+  return itemKindOf(record.type, record.video_mediaplayer, record.videoinwebview.value_or(false), record.gifinwebview);
 }
 
 }  // namespace krw

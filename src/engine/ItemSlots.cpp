@@ -25,7 +25,8 @@ int Engine::getPreviousIndex_of_Global_arrayChildrens(int i) const {
 }
 
 int Engine::getNewIndex_to_Global_arrayChildrens() {
-  Global_arrayChildrens_indexAtualEmExecucao = getNextIndex_of_Global_arrayChildrens(Global_arrayChildrens_indexAtualEmExecucao);
+  Global_arrayChildrens_indexAtualEmExecucao =
+      getNextIndex_of_Global_arrayChildrens(Global_arrayChildrens_indexAtualEmExecucao);
   return Global_arrayChildrens_indexAtualEmExecucao;
 }
 
@@ -79,7 +80,8 @@ void Engine::itemSlotLoaded(int slot) {
   s->playing = 0;
   s->carregado = true;
   auto& last = Global_UltimoItemExibido;
-  if (s->id_container == layers::kItemA || s->id_container == layers::kItemB) std::swap(last.id_alternador, last.id_antialternador);
+  if (s->id_container == layers::kItemA || s->id_container == layers::kItemB)
+    std::swap(last.id_alternador, last.id_antialternador);
   const PlayRecord& record = Global_XMLToPlay[static_cast<size_t>(s->indexItemXMLToPlay)];
   last.tipo = s->tipo;
   last.nome = s->name;
@@ -108,7 +110,8 @@ void Engine::armItemTimers(int slot, Task onEnd, bool idleMark) {
       setGlobal_podeAddItem(1);
     }
   });
-  if (idleMark && s->length.value_or(0) > 2) timers.delayedCall(kIdleAfterStartSeconds, [this] { Global_imInIDLE = true; });
+  if (idleMark && s->length.value_or(0) > 2)
+    timers.delayedCall(kIdleAfterStartSeconds, [this] { Global_imInIDLE = true; });
   s->delayedcall_time = endDelay(s->length);
   s->delayedcall_killed = false;
   s->delayedcall_called = false;

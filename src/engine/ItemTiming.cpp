@@ -7,9 +7,7 @@ namespace {
 
 constexpr double kShortItemAlmostOver = 1.1;
 
-double definedLength(std::optional<double> length) {
-  return length && std::isfinite(*length) ? *length : 0;
-}
+double definedLength(std::optional<double> length) { return length && std::isfinite(*length) ? *length : 0; }
 
 }  // namespace
 

@@ -36,7 +36,7 @@ PlaylistWalker::Outcome PlaylistWalker::subPlaylistBlock(const pugi::xml_node& m
   st.initrand = itemText(main, "initrand");
   st.alwaysresetindex = itemText(main, "alwaysresetindex");
   if (!st.rand_index) {
-    st.rand_index = st.initrand == "1"   ? random(0, count - 1)
+    st.rand_index = st.initrand == "1"          ? random(0, count - 1)
                     : e.Global_TimelineIniciada ? 0
                                                 : e.Global_XMLPrincipal_addDinamicItem_savedIndexSubItem;
   }

@@ -194,8 +194,7 @@ void PlaylistWalker::finish(Outcome outcome, int w) {
     case Outcome::RepeatInPlace:
       e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())].repetir = true;
       return;
-    case Outcome::AlreadyWaiting:
-      return;
+    case Outcome::AlreadyWaiting: return;
     case Outcome::Written:
       if (e.Global_imInIDLE || !e.Global_TimelineIniciada || e.Global_addDinamicItem_Rapidamente) {
         e.addDinamicItemToTimeline(w);
@@ -211,8 +210,7 @@ void PlaylistWalker::finish(Outcome outcome, int w) {
         timers.delayedCall(kRefusedRetrySeconds, [&e] { e.addDinamicItem(); });
       }
       return;
-    default:
-      break;
+    default: break;
   }
   e.setGlobal_podeAddItem(1);
   if (e.Global_TimelineIniciada) return;

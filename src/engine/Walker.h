@@ -40,8 +40,7 @@ class PlaylistWalker {
   Outcome examineShown(const pugi::xml_node& item, int i, int w);
   Outcome subPlaylistBlock(const pugi::xml_node& item, int i, int w);
   Outcome mediaSubItem(const std::string& key, const pugi::xml_node& sub, SubPlaylistState& state, int w);
-  Outcome entertainmentSubItem(const pugi::xml_node& main, const pugi::xml_node& sub, SubPlaylistState& state,
-                               int w);
+  Outcome entertainmentSubItem(const pugi::xml_node& main, const pugi::xml_node& sub, SubPlaylistState& state, int w);
   int chooseSubItem(const pugi::xml_node& main, SubPlaylistState& state, const std::string& key);
   void finish(Outcome outcome, int w);
 

@@ -52,11 +52,28 @@ class BackendCore {
   template <class Device>
   Platform platformWith(Clock& clock, HttpClient& http, Device& device, std::string storageBase,
                         const BackendMedia& media, OffLoopWork* work = nullptr) {
-    return Platform{clock,         loop,       frames, timers, stage,
-                    tweens,        fs,         http,   keys,   random,
-                    device.app(),  device.permissions(), device.appState(), device.restart(), device.crashReports(),
-                    device.packageInfo(), media.nativePlayer, media.runtimeVideo, media.webView, media.templates,
-                    work ? *work : offLoop, std::move(storageBase)};
+    return Platform{clock,
+                    loop,
+                    frames,
+                    timers,
+                    stage,
+                    tweens,
+                    fs,
+                    http,
+                    keys,
+                    random,
+                    device.app(),
+                    device.permissions(),
+                    device.appState(),
+                    device.restart(),
+                    device.crashReports(),
+                    device.packageInfo(),
+                    media.nativePlayer,
+                    media.runtimeVideo,
+                    media.webView,
+                    media.templates,
+                    work ? *work : offLoop,
+                    std::move(storageBase)};
   }
 };
 

@@ -209,8 +209,8 @@ void ComposedScreenItem::multielements_changeTimeline(const std::string& key, in
   auto misses = std::make_shared<int>(0);
   std::weak_ptr<ComposedSlot> weak = screen;
   killAndClear(screen->poll);
-  screen->poll = app_.platform.timers.repeatCall(
-      kReadinessPollSeconds, [this, slot, weak, out, forcarPlayProximoItem, misses] {
+  screen->poll =
+      app_.platform.timers.repeatCall(kReadinessPollSeconds, [this, slot, weak, out, forcarPlayProximoItem, misses] {
         auto live = weak.lock();
         if (!live || live->disposed()) return;
         if (live->carregados == live->total) {
@@ -281,29 +281,28 @@ void ComposedScreenItem::placeText(ComposedSlot& screen, const ComposedElement& 
   }
 }
 
-void ComposedScreenItem::placePicture(const std::shared_ptr<ComposedSlot>& screen,
-                                      const ComposedScreenRecord& owner, const ComposedSubItem& sub,
-                                      const ComposedElement& e, Fill fill) {
+void ComposedScreenItem::placePicture(const std::shared_ptr<ComposedSlot>& screen, const ComposedScreenRecord& owner,
+                                      const ComposedSubItem& sub, const ComposedElement& e, Fill fill) {
   // The media cache names a file without a cache name by the digest of its address.
   const std::string cachename = e.cachename.empty() ? md5Hex(e.resource) : e.cachename;
   const std::string location = app_.store.cacheFiles.resourceExistsInCache(sub.cat, cachename);
   auto& timers = app_.platform.timers;
   if (location.empty()) {
     --screen->total;
-    timers.delayedCall(kMissingPictureCacheDelay, [this, cat = sub.cat, cachename, resource = e.resource,
-                                                   key = owner.hash, item = sub.hash] {
-      app_.store.mediaCache.photo_video_cache(cat, cachename, resource, "", key, item, "", true);
-    });
+    timers.delayedCall(kMissingPictureCacheDelay,
+                       [this, cat = sub.cat, cachename, resource = e.resource, key = owner.hash, item = sub.hash] {
+                         app_.store.mediaCache.photo_video_cache(cat, cachename, resource, "", key, item, "", true);
+                       });
     return;
   }
   const TemplateObject clip = screen->loader->find(e.elementname);
   const PictureBox box{horizontalOffset(e.h_align, e.width), verticalOffset(e.v_align, e.height), e.width, e.height};
   const size_t prepared = screen->subitems.size() - 1;
   std::weak_ptr<ComposedSlot> weak = screen;
-  timers.delayedCall(kPictureLoadDelay, [this, weak, clip, path = nativePathOf(location), box,
-                                         opaque = fill == Fill::Add, prepared] {
-    if (auto live = weak.lock()) loadPicture(live, clip, path, box, opaque, prepared, 1);
-  });
+  timers.delayedCall(kPictureLoadDelay,
+                     [this, weak, clip, path = nativePathOf(location), box, opaque = fill == Fill::Add, prepared] {
+                       if (auto live = weak.lock()) loadPicture(live, clip, path, box, opaque, prepared, 1);
+                     });
 }
 
 void ComposedScreenItem::loadPicture(const std::shared_ptr<ComposedSlot>& screen, TemplateObject clip,

@@ -73,9 +73,9 @@ class ComposedSlot final : public SlotLoader {
   std::unique_ptr<TemplateContract> loader;
   std::string location;  // the template file's location
   std::vector<PreparedSubItem> subitems;
-  bool alternador = true;  // the first set was filled last
-  int total = 0;           // elements expected in the preparation under way
-  int carregados = 0;      // elements ready in it
+  bool alternador = true;                // the first set was filled last
+  int total = 0;                         // elements expected in the preparation under way
+  int carregados = 0;                    // elements ready in it
   std::vector<TemplateObject> incoming;  // what that preparation reveals or fades in
   bool changing_em_andamento = false;
   bool chamarproximoitem = false;
@@ -151,16 +151,15 @@ class ComposedScreenItem final : public ItemKindPlayer {
   void loadTemplate(int slot, const std::shared_ptr<ComposedSlot>& screen, const std::string& container);
   void templateLoaded(int slot, const std::shared_ptr<ComposedSlot>& screen, std::unique_ptr<TemplateInstance> t);
   void dropSlot(int slot, bool countFailure);
-  void place(const std::shared_ptr<ComposedSlot>& screen, const ComposedScreenRecord& owner,
-             const ComposedSubItem& sub, Fill fill);
+  void place(const std::shared_ptr<ComposedSlot>& screen, const ComposedScreenRecord& owner, const ComposedSubItem& sub,
+             Fill fill);
   void placeText(ComposedSlot& screen, const ComposedElement& e, Fill fill);
   void placePicture(const std::shared_ptr<ComposedSlot>& screen, const ComposedScreenRecord& owner,
                     const ComposedSubItem& sub, const ComposedElement& e, Fill fill);
   void loadPicture(const std::shared_ptr<ComposedSlot>& screen, TemplateObject clip, const std::string& path,
                    const PictureBox& box, bool startOpaque, size_t prepared, int attempt);
   void addReady(int slot, const std::shared_ptr<ComposedSlot>& screen);
-  void changeReady(int slot, const std::shared_ptr<ComposedSlot>& screen, std::vector<TemplateObject> out,
-                   bool forcar);
+  void changeReady(int slot, const std::shared_ptr<ComposedSlot>& screen, std::vector<TemplateObject> out, bool forcar);
   void showSwap(int slot, ComposedSlot& screen);
   void swapIn(int slot);
   void endOfItem(int slot);

@@ -8,9 +8,8 @@ namespace {
 constexpr double kQueuePollSeconds = 1.3;
 constexpr int kQueuePolls = 5;
 
-ComposedQueueEntry entryOf(int position, const std::string& cat, const std::string& name,
-                           std::optional<double> length, const std::string& subxml_name,
-                           const std::vector<ComposedElement>& elements) {
+ComposedQueueEntry entryOf(int position, const std::string& cat, const std::string& name, std::optional<double> length,
+                           const std::string& subxml_name, const std::vector<ComposedElement>& elements) {
   ComposedQueueEntry entry;
   entry.length = length;
   entry.index = position;
@@ -39,7 +38,7 @@ void ComposedScreenItem::multielements_cacheAndAddToPlay(int position, const std
     queueEntry(subxml_name, std::move(entry));
     return;
   }
-  if (isLive(queuePolls_[key])) return;  // one wait per entry at a time
+  if (isLive(queuePolls_[key])) return;   // one wait per entry at a time
   auto polls = std::make_shared<int>(0);  // the timer runs a copy of its task each time
   queuePolls_[key] = app_.platform.timers.repeatCall(kQueuePollSeconds, [this, key, entry, polls] {
     if (!resourcesLoaded(key) && ++*polls < kQueuePolls) return;

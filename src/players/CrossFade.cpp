@@ -22,14 +22,11 @@ bool onIncoming(const FadeStep& step) {
     case Act::VideoRate:
     case Act::ShowVideo:
     case Act::StartVideo:
-    case Act::BringForward:
-      return true;
+    case Act::BringForward: return true;
     case Act::Fade:
     case Act::Show:
-    case Act::Hide:
-      return step.layer == Layer::Own;
-    default:
-      return false;
+    case Act::Hide: return step.layer == Layer::Own;
+    default: return false;
   }
 }
 
@@ -72,7 +69,8 @@ class Sequence : public std::enable_shared_from_this<Sequence> {
     if (onIncoming(step) && hooks_.holds && !hooks_.holds()) return;
     switch (step.act) {
       case Act::Fade:
-        fadeLayerTo(app_, layerKey(step.layer), step.alpha, step.seconds, [self = shared_from_this(), i] { self->runFrom(i); });
+        fadeLayerTo(app_, layerKey(step.layer), step.alpha, step.seconds,
+                    [self = shared_from_this(), i] { self->runFrom(i); });
         return;
       case Act::Show: return showLayer(app_, layerKey(step.layer));
       case Act::Hide: return hideLayer(app_, layerKey(step.layer));

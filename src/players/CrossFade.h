@@ -17,26 +17,26 @@ struct ItemSlot;
 // The item before, as the hand-over sees it. "Gone" ones are no longer loaded (faded out before,
 // disposed by a play-next hook, or failed); their kind still decides some hand-overs.
 enum class Before : uint8_t {
-  First,         // no item was started yet in this run
-  Picture,       // a photo, a GIF or a template drawn by the player
-  Video,         // a runtime or native-player video
-  ViewVideo,     // a video shown in the web view
-  Page,          // any other web-view item: web page, entertainment page, GIF page
+  First,      // no item was started yet in this run
+  Picture,    // a photo, a GIF or a template drawn by the player
+  Video,      // a runtime or native-player video
+  ViewVideo,  // a video shown in the web view
+  Page,       // any other web-view item: web page, entertainment page, GIF page
   GonePicture,
   GoneVideo,
   GoneViewVideo,
   GonePage,
-  Replay,        // the incoming slot replays itself over a loaded item before it
+  Replay,  // the incoming slot replays itself over a loaded item before it
 };
 inline constexpr int kBeforeCount = 10;
 
 enum class Incoming : uint8_t {
-  Photo,         // hides every layer first when a video was on screen or nothing was
-  Gif,           // a GIF or a template still: as a photo, without hiding the other layers
+  Photo,  // hides every layer first when a video was on screen or nothing was
+  Gif,    // a GIF or a template still: as a photo, without hiding the other layers
   RuntimeVideo,
   WebPage,
   Entertainment,
-  MediaPage,     // the video and GIF pages of the package
+  MediaPage,  // the video and GIF pages of the package
 };
 inline constexpr int kIncomingCount = 6;
 
@@ -45,10 +45,10 @@ enum class Switch : uint8_t { On, Off, Either };
 
 // What one step does. Own, Previous and Web name the layer a layer step acts on.
 enum class Act : uint8_t {
-  Fade,          // the layer to `alpha` over `seconds`; the steps anchored to it run when it ends
-  Show,          // the layer at alpha 1 and visible at once
-  Hide,          // the layer at alpha 0 and hidden at once
-  HideAll,       // layers "0" to "3" hidden at once
+  Fade,     // the layer to `alpha` over `seconds`; the steps anchored to it run when it ends
+  Show,     // the layer at alpha 1 and visible at once
+  Hide,     // the layer at alpha 0 and hidden at once
+  HideAll,  // layers "0" to "3" hidden at once
   NormalRate,
   IdleRate,
   RestRate,      // the incoming still's resting rate

@@ -27,7 +27,9 @@ FadeStep fade(Layer layer, double alpha, double seconds, double start = 0) {
   return {Fade, layer, alpha, seconds, After{start}};
 }
 // Anchored to the end of the fade at index `fadeIndex` of the row.
-FadeStep after(int fadeIndex, After when, Act act, Layer layer = Nothing) { return {act, layer, 0, 0, when, fadeIndex}; }
+FadeStep after(int fadeIndex, After when, Act act, Layer layer = Nothing) {
+  return {act, layer, 0, 0, when, fadeIndex};
+}
 FadeStep after(int fadeIndex, double seconds, Act act, Layer layer = Nothing) {
   return after(fadeIndex, After{seconds}, act, layer);
 }
@@ -228,7 +230,10 @@ Before beforeOf(const PlayerApp& app, const ItemSlot& p, bool replay) {
   const bool video = kind == ItemKind::RuntimeVideo || kind == ItemKind::VideoMediaPlayer;
   if (!p.carregado) {
     if (replay) return First;
-    return video ? GoneVideo : kind == ItemKind::VideoInWebview ? GoneViewVideo : isWebKind(kind) ? GonePage : GonePicture;
+    return video                              ? GoneVideo
+           : kind == ItemKind::VideoInWebview ? GoneViewVideo
+           : isWebKind(kind)                  ? GonePage
+                                              : GonePicture;
   }
   if (replay) return Replay;
   return video ? Video : kind == ItemKind::VideoInWebview ? ViewVideo : isWebKind(kind) ? Page : Picture;

@@ -65,7 +65,8 @@ void Players::_mediaplayer_READY() {
 
 void Players::_mediaplayer_PROGRESS(double current, double total) {
   if (total <= 0 || current / total * 100 <= kNearEndPercent) return;
-  if (app_.platform.stage.frameRate() != Global_videoMediaPlayerFramerate) setFrameRate(Global_videoMediaPlayerFramerate);
+  if (app_.platform.stage.frameRate() != Global_videoMediaPlayerFramerate)
+    setFrameRate(Global_videoMediaPlayerFramerate);
 }
 
 void Players::_mediaplayer_PLAYINGSTATE() {
@@ -136,7 +137,8 @@ void Players::_mediaplayer_ERROR_INTERNAL() {
   if (!slot) return;
   const PlayRecord& record = recordOf(*slot);
   countDamagedFile(record);
-  app_.shell.errorReport.PutOnlineError("_mediaplayer_ERROR_INTERNAL", FormFields{{"uida", record.uida}, {"uidv", record.uidv}});
+  app_.shell.errorReport.PutOnlineError("_mediaplayer_ERROR_INTERNAL",
+                                        FormFields{{"uida", record.uida}, {"uidv", record.uidv}});
   slot->just_next = true;
   endMediaPlayerItem(*slot);
 }

@@ -23,8 +23,8 @@ Players::Players(PlayerApp& app)
   app.engine.registerItemKind(ItemKind::RuntimeVideo, *runtimeVideo_);
   app.engine.registerItemKind(ItemKind::VideoMediaPlayer, *nativeVideo_);
   app.engine.registerItemKind(ItemKind::ComposedScreen, *composedScreen_);
-  pictures.keepCopiesIn(app.store.applicationDirectoryNativePath() + "/screen-copies",
-                        kScreenCopyBytes, &app.platform.loop, &app.platform.offLoop);
+  pictures.keepCopiesIn(app.store.applicationDirectoryNativePath() + "/screen-copies", kScreenCopyBytes,
+                        &app.platform.loop, &app.platform.offLoop);
 }
 
 ScaleMode Players::contentScaleMode() const {

@@ -24,16 +24,16 @@ struct PlayRecord;
 
 // What the dispatcher hands the template items: the play record's values and its sub-playlist's.
 struct TemplateItem {
-  int indexItemAtual = 0;           // the record's place in the ring of play records
-  std::string subxmlname;           // the sub-playlist key
-  std::string path;                 // the template file's location
+  int indexItemAtual = 0;  // the record's place in the ring of play records
+  std::string subxmlname;  // the sub-playlist key
+  std::string path;        // the template file's location
   std::optional<double> width;
   std::optional<double> height;
-  std::optional<double> length;     // seconds
+  std::optional<double> length;  // seconds
   std::string name;
   std::string title;
   std::string description;
-  std::string resourcepath;         // the item's cached file
+  std::string resourcepath;  // the item's cached file
   std::string resourcepath_cachename;
   std::string numitems;
   std::optional<double> lengthtotal;  // numitems x length, rounded
@@ -173,7 +173,7 @@ class Players {
   std::unique_ptr<NativeVideoItem> nativeVideo_;
   std::unique_ptr<ComposedScreenItem> composedScreen_;
   std::unique_ptr<MediaPlayerView> mediaPlayerView_;
-  int mediaPlayerLoads_ = 0;  // the delayed steps of an older load do nothing
+  int mediaPlayerLoads_ = 0;                                        // the delayed steps of an older load do nothing
   std::map<std::string, std::shared_ptr<Loader>> templateLoaders_;  // by template address
 };
 

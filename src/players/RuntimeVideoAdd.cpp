@@ -45,7 +45,8 @@ void RuntimeVideoItem::video_addToTimeline(int indexXMLToPlay) {
   surface->setScaleMode(app_.players.contentScaleMode());
   surface->setAlpha(0);
   surface->setVisible(false);
-  if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())
+  if (const auto layer = app_.shell.Global_Containers.find(s->id_container);
+      layer != app_.shell.Global_Containers.end())
     layer->second->addChild(surface);
   s->loader = std::make_shared<VideoSlotLoader>(surface);
   waitForStream(slot);
@@ -99,8 +100,10 @@ void RuntimeVideoItem::loaded(int slot, double duration, double frameRate) {
   ItemSlot& s = *slotAt(slot);
   s.length = videoLengthOnLoad(s.length, duration);
   s.framerate = frameRate > 0 ? frameRate : kUnknownFrameRate;
-  const ItemSlot& before = engine.Global_arrayChildrens[static_cast<size_t>(engine.getPreviousIndex_of_Global_arrayChildrens(slot))];
-  const bool primeIt = engine.Global_itensExecutados != 0 && !s.aguardou_decoderStream && isVideoKind(itemKindOf(before));
+  const ItemSlot& before =
+      engine.Global_arrayChildrens[static_cast<size_t>(engine.getPreviousIndex_of_Global_arrayChildrens(slot))];
+  const bool primeIt =
+      engine.Global_itensExecutados != 0 && !s.aguardou_decoderStream && isVideoKind(itemKindOf(before));
   engine.itemSlotLoaded(slot);
   if (primeIt) prime(slot);
   engine.check_if_is_awaiting_to_Play(slot);
@@ -141,7 +144,8 @@ void RuntimeVideoItem::loadFailed(int slot, const std::string& errorText, VideoE
   reportLoadFailedForGood(app_, record, "ClipFetcher", errorText, kind != VideoErrorKind::Other);
   Engine& engine = app_.engine;
   if (s.playing == 1) {
-    app_.platform.timers.delayedCall(kOnScreenFailureSeconds, [&engine, slot] { engine.itemFail_to_Play_DoSomething(slot); });
+    app_.platform.timers.delayedCall(kOnScreenFailureSeconds,
+                                     [&engine, slot] { engine.itemFail_to_Play_DoSomething(slot); });
   } else {
     engine.itemFail_to_Play_DoSomething(slot);
   }

@@ -137,7 +137,8 @@ void RuntimeVideoItem::_video_alterar_volume(int slot, double level) {
 
 void RuntimeVideoItem::_trazerContainer_doItemAtual_ParaFrente(int slot) {
   const std::string own = slotAt(slot)->id_container;
-  for (const char* key : {layers::kItemA, layers::kItemB, layers::kWebItems}) own == key ? showLayer(app_, key) : hideLayer(app_, key);
+  for (const char* key : {layers::kItemA, layers::kItemB, layers::kWebItems})
+    own == key ? showLayer(app_, key) : hideLayer(app_, key);
 }
 
 }  // namespace krw

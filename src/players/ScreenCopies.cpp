@@ -43,7 +43,8 @@ EncodedCopy shrinkPicture(const std::string& path, int boxWidth, int boxHeight) 
   return decoded.ok() ? encodeCopy(*decoded.bitmap) : EncodedCopy{};
 }
 
-ScreenCopies::ScreenCopies(std::string folder, uint64_t budgetBytes) : folder_(std::move(folder)), budget_(budgetBytes) {}
+ScreenCopies::ScreenCopies(std::string folder, uint64_t budgetBytes)
+    : folder_(std::move(folder)), budget_(budgetBytes) {}
 
 std::string ScreenCopies::copyPath(const std::string& key, bool opaque) const {
   return folder_ + "/" + md5Hex(key) + (opaque ? ".jpg" : ".png");

@@ -40,7 +40,8 @@ void StillItem::add(int recordPosition) {
   options.scaleMode = app_.players.contentScaleMode();
   options.cache = &app_.players.pictures;
   auto loader = std::make_shared<PictureLoader>(app_.platform.loop, options);
-  if (const auto layer = app_.shell.Global_Containers.find(s->id_container); layer != app_.shell.Global_Containers.end())
+  if (const auto layer = app_.shell.Global_Containers.find(s->id_container);
+      layer != app_.shell.Global_Containers.end())
     layer->second->addChild(loader->node());
   s->loader = loader;
   attempt(slot, 1);
@@ -51,23 +52,24 @@ void StillItem::attempt(int slot, int attemptNumber) {
   if (!s) return;
   auto loader = std::dynamic_pointer_cast<PictureLoader>(s->loader);
   if (!loader) return;
-  loader->load([this, slot, attemptNumber, weak = std::weak_ptr(loader)](bool ok, ImageError error,
-                                                                        const std::string& message) {
-    Engine& engine = app_.engine;
-    ItemSlot* item = slotOf(engine, slot);
-    const auto loader = weak.lock();
-    // The slot was disposed or given to another item meanwhile.
-    if (!item || !loader || item->loader != loader) return;
-    if (ok) {
-      loaded(*item, engine.Global_XMLToPlay[static_cast<size_t>(item->indexItemXMLToPlay)]);
-      engine.itemSlotLoaded(slot);
-      engine.check_if_is_awaiting_to_Play(slot);
-    } else if (attemptNumber < kLoadAttempts) {
-      app_.platform.timers.delayedCall(kRetrySeconds, [this, slot, attemptNumber] { attempt(slot, attemptNumber + 1); });
-    } else {
-      failedForGood(slot, error, message);
-    }
-  });
+  loader->load(
+      [this, slot, attemptNumber, weak = std::weak_ptr(loader)](bool ok, ImageError error, const std::string& message) {
+        Engine& engine = app_.engine;
+        ItemSlot* item = slotOf(engine, slot);
+        const auto loader = weak.lock();
+        // The slot was disposed or given to another item meanwhile.
+        if (!item || !loader || item->loader != loader) return;
+        if (ok) {
+          loaded(*item, engine.Global_XMLToPlay[static_cast<size_t>(item->indexItemXMLToPlay)]);
+          engine.itemSlotLoaded(slot);
+          engine.check_if_is_awaiting_to_Play(slot);
+        } else if (attemptNumber < kLoadAttempts) {
+          app_.platform.timers.delayedCall(kRetrySeconds,
+                                           [this, slot, attemptNumber] { attempt(slot, attemptNumber + 1); });
+        } else {
+          failedForGood(slot, error, message);
+        }
+      });
 }
 
 void StillItem::failedForGood(int slot, ImageError error, const std::string& message) {
@@ -75,7 +77,8 @@ void StillItem::failedForGood(int slot, ImageError error, const std::string& mes
   const ItemSlot& s = *slotOf(engine, slot);
   const PlayRecord& record = engine.Global_XMLToPlay[static_cast<size_t>(s.indexItemXMLToPlay)];
   reportLoadFailedForGood(app_, record, traits_.errorTag, message, error == ImageError::UnknownType);
-  app_.platform.timers.delayedCall(kFailureHandOffSeconds, [&engine, slot] { engine.itemFail_to_Play_DoSomething(slot); });
+  app_.platform.timers.delayedCall(kFailureHandOffSeconds,
+                                   [&engine, slot] { engine.itemFail_to_Play_DoSomething(slot); });
 }
 
 void StillItem::play(int slot) {
@@ -90,13 +93,14 @@ void StillItem::play(int slot) {
   s->repetir = false;
   app_.upkeep.Global_Status = "reproduzindo";
   if (engine.Global_itensExecutados == 0) {
-    app_.platform.timers.delayedCall(kFirstLogDelaySeconds,
-                                     [this, slot] { app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot); });
+    app_.platform.timers.delayedCall(
+        kFirstLogDelaySeconds, [this, slot] { app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot); });
   } else {
     app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao(slot);
   }
   engine.Global_itensExecutados += 1;
-  engine.armItemTimers(slot, [&engine, slot] { engine.playProximo_or_repeat(slot); }, traits_.idleWhileShown);
+  engine.armItemTimers(
+      slot, [&engine, slot] { engine.playProximo_or_repeat(slot); }, traits_.idleWhileShown);
 }
 
 template <typename... V>

@@ -14,10 +14,10 @@ struct PlayRecord;
 // What tells the photo and the GIF item apart; everything else they share.
 struct StillItemTraits {
   bool animated = false;
-  bool hideAllLayers = true;       // the cross-fade hides every layer first
-  bool idleWhileShown = true;      // the engine counts as idle 1.2 s into the item and on a repeat
-  const char* errorTag = "";       // the source tag of the final load failure's report
-  uint32_t debugBackground = 0;    // the background in a debug run
+  bool hideAllLayers = true;     // the cross-fade hides every layer first
+  bool idleWhileShown = true;    // the engine counts as idle 1.2 s into the item and on a repeat
+  const char* errorTag = "";     // the source tag of the final load failure's report
+  uint32_t debugBackground = 0;  // the background in a debug run
   // The names under which the next, repeat and dispose hooks trace themselves; none traces.
   const char* nextHook = nullptr;
   const char* repeatHook = nullptr;

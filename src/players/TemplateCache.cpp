@@ -94,7 +94,7 @@ void Players::templateDownloaded(const TemplateFile& file, const Loader& loader)
   if (location.empty()) {
     app_.shell.myTrace(kTraceInfo, "loader_cache: answer not kept",
                        failedRequestText(file.resource_path, "status " + std::to_string(loader.httpStatus()) + ", " +
-                                                                std::to_string(loader.bytesLoaded()) + " bytes"));
+                                                                 std::to_string(loader.bytesLoaded()) + " bytes"));
     templateAttemptFailed(file);
     return;
   }

@@ -29,9 +29,7 @@ double verticalOffset(const std::string& v_align, double height) {
   return alignedOffset(factors, v_align, height);
 }
 
-TemplateObject TemplateContract::find(const std::string& name) const {
-  return released_ ? 0 : instance_->child(name);
-}
+TemplateObject TemplateContract::find(const std::string& name) const { return released_ ? 0 : instance_->child(name); }
 
 std::vector<std::string> TemplateContract::names(const std::string& function) {
   if (released_ || !instance_->hasFunction(function)) return {};

@@ -77,7 +77,8 @@ void ComposedScreenItem::endOfItem(int slot) {
   app_.engine.Global_imInIDLE = false;
   killAndClear(screen->endPoll);
   auto misses = std::make_shared<int>(0);  // the timer runs a copy of its task each time
-  screen->endPoll = app_.platform.timers.repeatCall(kEndPollSeconds, [this, slot, misses] { endPollTick(slot, *misses); });
+  screen->endPoll =
+      app_.platform.timers.repeatCall(kEndPollSeconds, [this, slot, misses] { endPollTick(slot, *misses); });
 }
 
 void ComposedScreenItem::endPollTick(int slot, int& misses) {
@@ -104,8 +105,7 @@ void ComposedScreenItem::endPollTick(int slot, int& misses) {
     killAndClear(screen->endPoll);
     s->repetir = true;
     if (screen->index_subitems == -1) screen->index_subitems = 0;
-    multielements_changeTimeline(screen->chaveItemXMLToPlay, screen->indexItemXMLToPlay, screen->index_subitems,
-                                 true);
+    multielements_changeTimeline(screen->chaveItemXMLToPlay, screen->indexItemXMLToPlay, screen->index_subitems, true);
   }
 }
 

@@ -25,7 +25,8 @@ ControlReply classifyControlReply(const HttpResponse& response) {
     reply.kind = ControlReply::Kind::Accepted;
     reply.failure.clear();
   } else {
-    reply.failure = failedRequestText(response.finalUrl, "status " + std::to_string(response.status) + ", no XML document");
+    reply.failure =
+        failedRequestText(response.finalUrl, "status " + std::to_string(response.status) + ", no XML document");
   }
   return reply;
 }
@@ -41,7 +42,8 @@ bool ControlRequest::send(HttpRequest request, Done done) {
         killAndClear(idleWatch_);
         killAndClear(deadline_);
         // The limit holds for a reply whose size was not reported on the way too.
-        if (response.ok() && limits_.maxBodyBytes > 0 && static_cast<int64_t>(response.body.size()) > limits_.maxBodyBytes) {
+        if (response.ok() && limits_.maxBodyBytes > 0 &&
+            static_cast<int64_t>(response.body.size()) > limits_.maxBodyBytes) {
           ControlReply tooLarge = gaveUp(ControlReply::Kind::Invalid, tooLargeReason());
           tooLarge.status = response.status;
           tooLarge.finalUrl = response.finalUrl;
@@ -53,7 +55,8 @@ bool ControlRequest::send(HttpRequest request, Done done) {
       [this](int64_t received, std::optional<int64_t> announced) { progressed(received, announced); });
   armIdleWatch();
   deadline_ = timers_.delayedCall(limits_.deadlineSeconds, [this] {
-    if (inFlight()) abandon(gaveUp(ControlReply::Kind::Failed, "not done within " + traceText(limits_.deadlineSeconds) + " s"));
+    if (inFlight())
+      abandon(gaveUp(ControlReply::Kind::Failed, "not done within " + traceText(limits_.deadlineSeconds) + " s"));
   });
   return true;
 }
@@ -93,7 +96,8 @@ void ControlRequest::armIdleWatch() {
     return;
   }
   idleWatch_ = timers_.delayedCall(limits_.idleSeconds, [this] {
-    if (inFlight()) abandon(gaveUp(ControlReply::Kind::Failed, "nothing received for " + traceText(limits_.idleSeconds) + " s"));
+    if (inFlight())
+      abandon(gaveUp(ControlReply::Kind::Failed, "nothing received for " + traceText(limits_.idleSeconds) + " s"));
   });
 }
 

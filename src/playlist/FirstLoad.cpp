@@ -146,7 +146,8 @@ void Playlist::firstLoadReplied(ControlReply reply) {
 // downloads on the word of whoever answered: with a secured server set, that reply is not
 // taken, and the start-up goes on as after a failed request.
 bool Playlist::unpairingRefused(const ControlReply& reply) {
-  if (MainPlaylist(*reply.document).ativacao() != "0" || app_.store.config.Status_Ativacao_TV(false) != "1") return false;
+  if (MainPlaylist(*reply.document).ativacao() != "0" || app_.store.config.Status_Ativacao_TV(false) != "1")
+    return false;
   if (!app_.shell.refusedOverPlainHttp(reply.finalUrl, "carregarXMLPrincipal: unpairing")) return false;
   firstLoadWithoutReply();
   return true;
@@ -221,7 +222,8 @@ void Playlist::takeCachedCopy(CachedCopyCause cause) {
   auto& cachedPlaylists = app_.store.cachedPlaylists;
   std::optional<pugi::xml_document> copy;
   if (cachedPlaylists.verificaCacheXMLPrincipalExiste()) copy = cachedPlaylists.carregaCacheXMLPrincipal();
-  if (!copy && cachedPlaylists.verificaBackupCacheXMLPrincipalExiste()) copy = cachedPlaylists.carregaBackupCacheXMLPrincipal();
+  if (!copy && cachedPlaylists.verificaBackupCacheXMLPrincipalExiste())
+    copy = cachedPlaylists.carregaBackupCacheXMLPrincipal();
   if (!copy) {
     const ComposedMessages messages{shell.messages()};
     if (cause == CachedCopyCause::Failure) {

@@ -6,8 +6,8 @@ namespace krw {
 
 // While the first request of the run is unanswered, the loading figure creeps up by a step
 // every interval, up to one step past the cap.
-void Playlist::Global_XMLPrincipal_EmProgressoDeCarregamento_aumentarProgressoDeCarregamentoProgressivamente(int step, int cap,
-                                                                                                         int interval) {
+void Playlist::Global_XMLPrincipal_EmProgressoDeCarregamento_aumentarProgressoDeCarregamentoProgressivamente(
+    int step, int cap, int interval) {
   if (step == 0) step = 1;
   if (interval == 0) interval = 5;
   auto& shell = app_.shell;

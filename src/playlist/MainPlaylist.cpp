@@ -8,7 +8,9 @@ namespace {
 constexpr int64_t kDefaultFileSize = 20000;
 }
 
-std::string elementText(const pugi::xml_node& parent, const char* name) { return parent.child(name).text().as_string(); }
+std::string elementText(const pugi::xml_node& parent, const char* name) {
+  return parent.child(name).text().as_string();
+}
 
 int MainPlaylistItem::integer(const char* name) const { return asInteger(text(name)); }
 
@@ -49,8 +51,9 @@ int64_t MainPlaylistItem::filesize() const {
 
 EntertainmentPackageRef MainPlaylist::entretenimentos() const {
   const auto e = config().child("entretenimentos");
-  return {elementText(e, "lastversion"), elementText(e, "lastversionb"), elementText(e, "path"), elementText(e, "pathb"),
-          elementText(e, "required"), elementText(e, "md5"), elementText(e, "md5b")};
+  return {elementText(e, "lastversion"), elementText(e, "lastversionb"), elementText(e, "path"),
+          elementText(e, "pathb"),       elementText(e, "required"),     elementText(e, "md5"),
+          elementText(e, "md5b")};
 }
 
 std::vector<AssetRef> MainPlaylist::assets() const {

@@ -18,7 +18,7 @@ class MainPlaylistItem {
 
   pugi::xml_node node() const { return node_; }
   std::string text(const char* name) const { return elementText(node_, name); }
-  int integer(const char* name) const;   // as an integer (0 for a text that is no number)
+  int integer(const char* name) const;    // as an integer (0 for a text that is no number)
   double number(const char* name) const;  // as a number (not-a-number for a text that is no number)
 
   std::string type() const { return text("type"); }

@@ -38,7 +38,8 @@ void Playlist::clearIntervalcarregarXMLPrincipalInterval() {
 }
 
 void Playlist::pollMainPlaylistNow() {
-  if (isLive(Global_interval_carregarXMLPrincipalInterval)) Global_interval_carregarXMLPrincipalInterval->endPeriodNow();
+  if (isLive(Global_interval_carregarXMLPrincipalInterval))
+    Global_interval_carregarXMLPrincipalInterval->endPeriodNow();
 }
 
 void Playlist::carregarXMLPrincipalInterval() {

@@ -45,8 +45,9 @@ void Playlist::codeReplied(ControlReply reply) {
       return;
     }
   }
-  app_.shell.myTrace(kTraceError, "_requestCodigoCurtaParaEssaTV: no code in the reply:",
-                     reply.failure.empty() ? failedRequestText(reply.finalUrl, "no code of 5 characters") : reply.failure);
+  app_.shell.myTrace(
+      kTraceError, "_requestCodigoCurtaParaEssaTV: no code in the reply:",
+      reply.failure.empty() ? failedRequestText(reply.finalUrl, "no code of 5 characters") : reply.failure);
   app_.shell.hostFailed("generatecode");
   --_requestCodigoCurtaParaEssaTV_Status;
   app_.platform.timers.delayedCall(kRetrySeconds, [this] { _requestCodigoCurtaParaEssaTV(); });

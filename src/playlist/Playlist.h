@@ -38,15 +38,15 @@ struct SubPlaylistState {
   std::optional<int> rand_index;  // the list-order cursor; none until the first visit
   std::string initrand;
   std::string alwaysresetindex;
-  std::string access_time;  // ms since the epoch as text: one hour after the last use
+  std::string access_time;                                  // ms since the epoch as text: one hour after the last use
   std::map<std::string, SubItemResources> itens_resources;  // by sub-item hash
-  std::string loader;  // the movie template's address; "" when the item names none
+  std::string loader;                                       // the movie template's address; "" when the item names none
   bool loadercarregado = false;
-  bool refazer_cache = false;  // the next parse hands the items to the media cache again, same hash or not
+  bool refazer_cache = false;             // the next parse hands the items to the media cache again, same hash or not
   std::optional<std::string> loaderpath;  // the template's online address, then its cached file
   std::optional<std::string> onlineloaderpath;  // the template address last taken from the main item
   std::optional<int> delayedcall_called_times;  // refresh budget: one less per accepted reply
-  bool forgotten = false;  // emptied by the expiry: counts as no state at all
+  bool forgotten = false;                       // emptied by the expiry: counts as no state at all
 };
 
 // What a sub-playlist's refresh timer passes to every load it makes.
@@ -61,8 +61,8 @@ struct SubPlaylistLoadOptions {
 
 // The refresh record of one sub-playlist.
 struct SubPlaylistRefresh {
-  double ttl = 0;  // the period in minutes last worked out
-  Delay delayedcall;  // the running refresh timer, a repeating call
+  double ttl = 0;                                 // the period in minutes last worked out
+  Delay delayedcall;                              // the running refresh timer, a repeating call
   std::optional<SubPlaylistLoadOptions> options;  // set while the timer runs
 };
 
@@ -157,8 +157,9 @@ class Playlist {
 
   // ---- the first load of the main playlist and its loading percentage
   void carregarXMLPrincipal();
-  void Global_XMLPrincipal_EmProgressoDeCarregamento_aumentarProgressoDeCarregamentoProgressivamente(int step, int cap = 0,
-                                                                                                 int interval = 5);
+  void Global_XMLPrincipal_EmProgressoDeCarregamento_aumentarProgressoDeCarregamentoProgressivamente(int step,
+                                                                                                     int cap = 0,
+                                                                                                     int interval = 5);
 
   // ---- the update decision: the Android edition never installs anything, the desktop edition
   // installs a newer version through the updater
@@ -248,12 +249,13 @@ class Playlist {
 
   PlayerApp& app_;
   bool commandPollArmed_ = false;
-  bool updateUnderWay_ = false;  // from the start of a desktop update until its updater reports  // the first init of the run armed the first command poll
+  bool updateUnderWay_ = false;  // from the start of a desktop update until its updater reports  // the first init of
+                                 // the run armed the first command poll
   ControlRequest mainPlaylistRequest_;
   ControlRequest codeRequest_;
   ControlRequest pollRequest_;
-  Delay packageWait_;  // the first load waiting for the end of the package check
-  std::string walkedHash_;  // the main playlist's hash as the caching walk last went over it
+  Delay packageWait_;                                // the first load waiting for the end of the package check
+  std::string walkedHash_;                           // the main playlist's hash as the caching walk last went over it
   std::map<std::string, Delay> subPlaylistRetries_;  // a sub-playlist never loaded asks again
   std::vector<std::shared_ptr<ControlRequest>> subPlaylistRequests_;  // the sub-playlist requests under way
 };

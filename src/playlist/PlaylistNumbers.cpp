@@ -61,8 +61,10 @@ std::optional<double> decimalNumber(std::string_view t) {
   if (!isDecimalForm(t)) return std::nullopt;
   double value = 0;
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (error == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
-  else if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range)
+    value = std::numeric_limits<double>::infinity();
+  else if (error != std::errc() || end != t.data() + t.size())
+    return std::nullopt;
   return negative ? -value : value;
 }
 
@@ -75,7 +77,9 @@ std::optional<double> playlistNumber(std::string_view text) {
   return decimalNumber(t);
 }
 
-double asNumber(std::string_view text) { return playlistNumber(text).value_or(std::numeric_limits<double>::quiet_NaN()); }
+double asNumber(std::string_view text) {
+  return playlistNumber(text).value_or(std::numeric_limits<double>::quiet_NaN());
+}
 
 int asInteger(std::string_view text) {
   const auto n = playlistNumber(text);

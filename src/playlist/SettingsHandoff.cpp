@@ -17,13 +17,33 @@ namespace {
 
 // The settings copied after the version fields, in the order they are copied.
 constexpr const char* kLeadingSettings[] = {"usargpu", "usarreproducaootimizada"};
-constexpr const char* kRemainingSettings[] = {
-    "orientacao",  "orientation_engine", "autoreiniciar",  "autorestart_at_after", "webviewbg",
-    "transicoes",  "usarvideoinwebview", "automonitor",    "audio",                "autostart",
-    "updatexmlfrequencymode", "videoplayerdecoder", "screenindex", "screenbound", "contentscalemode",
-    "onlistupdatebehavior", "videoplayerrecriaronplay", "file_integrity_checker", "bgcolor", "bgcoloropacity",
-    "textcolor",   "bgimageopacity",     "lang",           "connect_via_ssl",      "appworkingmode",
-    "screensaver", "screensaver_interactive_url"};
+constexpr const char* kRemainingSettings[] = {"orientacao",
+                                              "orientation_engine",
+                                              "autoreiniciar",
+                                              "autorestart_at_after",
+                                              "webviewbg",
+                                              "transicoes",
+                                              "usarvideoinwebview",
+                                              "automonitor",
+                                              "audio",
+                                              "autostart",
+                                              "updatexmlfrequencymode",
+                                              "videoplayerdecoder",
+                                              "screenindex",
+                                              "screenbound",
+                                              "contentscalemode",
+                                              "onlistupdatebehavior",
+                                              "videoplayerrecriaronplay",
+                                              "file_integrity_checker",
+                                              "bgcolor",
+                                              "bgcoloropacity",
+                                              "textcolor",
+                                              "bgimageopacity",
+                                              "lang",
+                                              "connect_via_ssl",
+                                              "appworkingmode",
+                                              "screensaver",
+                                              "screensaver_interactive_url"};
 constexpr const char* kRuntimeVersions[] = {"runtimeversionx86", "runtimeversionx64", "androidruntimeversionx86",
                                             "androidruntimeversionx64"};
 
@@ -42,9 +62,13 @@ pugi::xml_node storedElement(PlayerConfig& config, const char* name) {
 void Playlist::copyEntertainmentPackage(const MainPlaylist& list) {
   auto package = storedElement(app_.store.config, "entretenimentos");
   const auto e = list.entretenimentos();
-  const std::pair<const char*, const std::string*> fields[] = {
-      {"lastversion", &e.lastversion}, {"lastversionb", &e.lastversionb}, {"path", &e.path}, {"pathb", &e.pathb},
-      {"required", &e.required}, {"md5", &e.md5}, {"md5b", &e.md5b}};
+  const std::pair<const char*, const std::string*> fields[] = {{"lastversion", &e.lastversion},
+                                                               {"lastversionb", &e.lastversionb},
+                                                               {"path", &e.path},
+                                                               {"pathb", &e.pathb},
+                                                               {"required", &e.required},
+                                                               {"md5", &e.md5},
+                                                               {"md5b", &e.md5b}};
   for (const auto& [name, value] : fields) {
     auto child = package.child(name);
     if (!child) child = package.append_child(name);

@@ -5,9 +5,9 @@ namespace krw {
 // What a storing block of the settings hand-off writes beside the settings, by the place that
 // runs it.
 struct HandoffPlace {
-  bool usarwebview = false;   // the "1" blocks
-  bool codigo = false;        // takes over the server's `codigo` when it differs
-  bool codigo_curto = false;  // the first load's "0" block
+  bool usarwebview = false;      // the "1" blocks
+  bool codigo = false;           // takes over the server's `codigo` when it differs
+  bool codigo_curto = false;     // the first load's "0" block
   bool entretenimentos = false;  // the poll's "1" block: the package texts, after the appliers
 };
 

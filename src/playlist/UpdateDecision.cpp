@@ -45,9 +45,7 @@ bool Playlist::desktopUpdateWanted() const {
   return isNewerVersion(lastversion, app_.shell.Global_Version);
 }
 
-void Playlist::restoreStatusAfterUpdateCheck() {
-  app_.upkeep.restoreStatusFrom(kCheckingUpdate);
-}
+void Playlist::restoreStatusAfterUpdateCheck() { app_.upkeep.restoreStatusFrom(kCheckingUpdate); }
 
 void Playlist::startDesktopUpdate(bool chamadoComTimelineEmAndamento) {
   auto& shell = app_.shell;
@@ -64,11 +62,11 @@ void Playlist::startDesktopUpdate(bool chamadoComTimelineEmAndamento) {
     const UpdateStatusMessage& status = Global_Update->statusMSG;
     if (status.locale_string.empty()) return;
     auto& shell = app_.shell;
-    shell.mostrarTextoGlobal(updateStatusLine(shell.messages().get_Locale_String(status.locale_string), status.percent));
+    shell.mostrarTextoGlobal(
+        updateStatusLine(shell.messages().get_Locale_String(status.locale_string), status.percent));
   });
-  Global_Update->addEventListener(UpdateEvent::Updated, [this, chamadoComTimelineEmAndamento] {
-    _updated(chamadoComTimelineEmAndamento);
-  });
+  Global_Update->addEventListener(UpdateEvent::Updated,
+                                  [this, chamadoComTimelineEmAndamento] { _updated(chamadoComTimelineEmAndamento); });
   Global_Update->addEventListener(UpdateEvent::UpdateError, [this, chamadoComTimelineEmAndamento] {
     _updated_error(chamadoComTimelineEmAndamento);
   });

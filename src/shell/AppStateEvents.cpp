@@ -22,14 +22,10 @@ constexpr double kExitAfterLastFailure = 2;
 
 const char* typeText(AppStateType type) {
   switch (type) {
-    case AppStateType::Activate:
-      return "ACTIVATE";
-    case AppStateType::Deactivate:
-      return "DEACTIVATE";
-    case AppStateType::Foreground:
-      return "FOREGROUND";
-    case AppStateType::Background:
-      return "BACKGROUND";
+    case AppStateType::Activate: return "ACTIVATE";
+    case AppStateType::Deactivate: return "DEACTIVATE";
+    case AppStateType::Foreground: return "FOREGROUND";
+    case AppStateType::Background: return "BACKGROUND";
   }
   return "";
 }
@@ -39,8 +35,10 @@ const char* typeText(AppStateType type) {
 // restarts at once; a screen lock with wake-up start waits in the locked idle state instead.
 void Shell::stateEventHandler(const AppStateEvent& event) {
   if (Global_appIraFecharNoWayBack) return;
-  myTrace(kTraceInfo, "stateEventHandler", typeText(event.type), event.code == AppStateCode::Lock ? "LOCK"
-                                                                  : event.code == AppStateCode::Home ? "HOME" : "");
+  myTrace(kTraceInfo, "stateEventHandler", typeText(event.type),
+          event.code == AppStateCode::Lock   ? "LOCK"
+          : event.code == AppStateCode::Home ? "HOME"
+                                             : "");
   if (event.type == AppStateType::Background) {
     onBackground(event.code == AppStateCode::Lock);
     return;
@@ -108,8 +106,8 @@ void Shell::enterLockedIdle() {
   app_.platform.app.setKeepAwake(false);
   upkeep.disposeAll();
   upkeep.cancel_allDelayedCalls();
-  lockedAlive_ = app_.platform.timers.repeatCall(kAliveTraceSeconds,
-                                                  [this] { imAlive([this](const std::string& l) { debugConsole(l); }); });
+  lockedAlive_ = app_.platform.timers.repeatCall(
+      kAliveTraceSeconds, [this] { imAlive([this](const std::string& l) { debugConsole(l); }); });
 }
 
 void Shell::onActivate() {

@@ -16,8 +16,8 @@ constexpr long long kLargestCount = 1000000;
 }  // namespace
 
 std::string autoStartRequestFileText(int count) {
-  return xmlDeclarationLine() + "<data>" + kLineEnd + "  <requests>" + std::to_string(count) + "</requests>" + kLineEnd +
-         "</data>";
+  return xmlDeclarationLine() + "<data>" + kLineEnd + "  <requests>" + std::to_string(count) + "</requests>" +
+         kLineEnd + "</data>";
 }
 
 std::optional<int> autoStartRequestCount(std::string_view text) {

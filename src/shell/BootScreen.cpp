@@ -96,7 +96,8 @@ void Shell::verificar_Global_FalhasLoaders() {
     app_.playlist.clear_Global_FalhasLoaders_Interval_delayedCall();
     return;
   }
-  const bool failing = store.Global_FalhasLoaders > kFailedLoadsShown || store.Global_TempoBaixandoConteudos > kContentWaitShown;
+  const bool failing =
+      store.Global_FalhasLoaders > kFailedLoadsShown || store.Global_TempoBaixandoConteudos > kContentWaitShown;
   if (!failing || store.Global_FalhasLoaders_ExibindoFalha) return;
   store.Global_FalhasLoaders_ExibindoFalha = true;
   setPosicaoLogoInicial("centro");
@@ -104,7 +105,8 @@ void Shell::verificar_Global_FalhasLoaders() {
 }
 
 void Shell::updateBGColor(uint32_t colour, double opacity) {
-  const bool unchanged = colour == Global_currentBGColor && colour != 0 && opacity == Global_currentBGColorOpacity && opacity != 0;
+  const bool unchanged =
+      colour == Global_currentBGColor && colour != 0 && opacity == Global_currentBGColorOpacity && opacity != 0;
   if (unchanged || !Global_Containers[layers::kBootBackground] || Global_autoRestarted) return;
   Global_currentBGColor = colour;
   Global_currentBGColorOpacity = opacity;

@@ -33,7 +33,7 @@ struct OrientationStep {
   double delay;
   const char* orientation;
 };
-constexpr OrientationStep kDelayedStartChain[] = {{2, "upside_down"}, {2, "default"}, {6, "upside_down"},
+constexpr OrientationStep kDelayedStartChain[] = {{2, "upside_down"}, {2, "default"},     {6, "upside_down"},
                                                   {2, "default"},     {6, "upside_down"}, {4, "default"}};
 constexpr double kDelayedStartLastDelay = 4;
 }  // namespace
@@ -72,8 +72,10 @@ void Shell::bootSwitchesAndDeviceFacts() {
   if (isDebug && Global_AndroidInfo) {
     const auto& d = *Global_AndroidInfo;
     const nlohmann::json record{{"os", {{"version", d.osVersion}, {"sdk", d.sdkLevel}}},
-                                {"manufacturer", d.manufacturer}, {"model", d.model},
-                                {"brand", d.brand},               {"product", d.product}};
+                                {"manufacturer", d.manufacturer},
+                                {"model", d.model},
+                                {"brand", d.brand},
+                                {"product", d.product}};
     debugConsole(record.dump(4));
   }
   Global_supportRestart = p.restart.available();
@@ -165,9 +167,9 @@ void Shell::bootStorageAndMediaPlayerDetection() {
   app_.store.chooseStorageRoot(androidAtLeast("10.0"), IS_CORPORATIVO);
   app_.store.entertainment.finishInterruptedInstall();
   const auto& device = Global_AndroidInfo;
-  mediaPlayerRecreateDetected_ =
-      text_exists_in(p.app.systemFacts().osDescription, "MXQ") ||
-      (device && ((androidAtLeast("8.1") && device->manufacturer == "Allwinner") || text_exists_in(device->model, "MXQ")));
+  mediaPlayerRecreateDetected_ = text_exists_in(p.app.systemFacts().osDescription, "MXQ") ||
+                                 (device && ((androidAtLeast("8.1") && device->manufacturer == "Allwinner") ||
+                                             text_exists_in(device->model, "MXQ")));
 
   p.stage.setPointerHidden(true);
 }
@@ -228,7 +230,9 @@ void Shell::bootDisplay() {
   // The stage never scales its content and is aligned top-left.
   p.app.setImmersiveMode(true, true);
   const auto metrics = p.app.displayMetrics();
-  const auto pick = [](int metric, int stage, int screen) { return metric != 0 ? metric : stage != 0 ? stage : screen; };
+  const auto pick = [](int metric, int stage, int screen) {
+    return metric != 0 ? metric : stage != 0 ? stage : screen;
+  };
   upkeep.Global_FullScreen_width = pick(metrics.widthPx, p.stage.width(), p.stage.screenWidth());
   upkeep.Global_FullScreen_height = pick(metrics.heightPx, p.stage.height(), p.stage.screenHeight());
   const double height = upkeep.get_screen_height();
@@ -265,8 +269,8 @@ void Shell::bootPermissionsRestartAndResumePoint() {
   Global_autoRestarted = false;
   Global_temPermissoesEspeciais = checkPermissionAutoStart();
   Global_temPermissoesEspeciaisAccessibility = checkPermissionAccessibility();
-  Global_temPermissoes = Global_temPermissoesNormais && Global_temPermissoesEspeciais &&
-                         Global_temPermissoesEspeciaisAccessibility;
+  Global_temPermissoes =
+      Global_temPermissoesNormais && Global_temPermissoesEspeciais && Global_temPermissoesEspeciaisAccessibility;
 
   if (Global_temPermissoes && files.existeArquivo(kAutoRestartMarker)) {
     files.apagarArquivo(kAutoRestartMarker);

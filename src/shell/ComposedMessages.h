@@ -12,16 +12,16 @@ namespace krw {
 struct ComposedMessages {
   const MessageTable& table;
 
-  std::string loadingLine(int percent) const;                                // 1
-  std::string downloadLine(std::optional<double> videoProgress) const;       // 2: progress only while a video downloads
-  std::string connectionProblem() const;                                     // 3
-  std::string connectionProblemShort() const;                                // 4
-  std::string serverProblem() const;                                         // 5
-  std::string networkBlocked() const;                                        // 6
-  std::string autoStartRequest() const;                                      // 7
-  std::string packageDownloadStart(bool afterFailure) const;                 // 8
-  std::string packageProgress(int percent) const;                            // 9
-  std::string withDots(const std::string& key) const;                        // 10
+  std::string loadingLine(int percent) const;                           // 1
+  std::string downloadLine(std::optional<double> videoProgress) const;  // 2: progress only while a video downloads
+  std::string connectionProblem() const;                                // 3
+  std::string connectionProblemShort() const;                           // 4
+  std::string serverProblem() const;                                    // 5
+  std::string networkBlocked() const;                                   // 6
+  std::string autoStartRequest() const;                                 // 7
+  std::string packageDownloadStart(bool afterFailure) const;            // 8
+  std::string packageProgress(int percent) const;                       // 9
+  std::string withDots(const std::string& key) const;                   // 10
 };
 
 }  // namespace krw

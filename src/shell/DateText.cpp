@@ -8,8 +8,8 @@ namespace {
 
 struct CivilTime {
   int64_t year;
-  int month;  // 1..12
-  int day;    // 1..31
+  int month;    // 1..12
+  int day;      // 1..31
   int weekday;  // 0 = Sunday
   int hour, minute, second;
 };
@@ -39,8 +39,7 @@ CivilTime civil(int64_t wallMs, int offsetMinutes) {
 }
 
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -48,9 +47,9 @@ std::string dateText(int64_t wallMs, int utcOffsetMinutes) {
   const CivilTime t = civil(wallMs, utcOffsetMinutes);
   const int off = utcOffsetMinutes < 0 ? -utcOffsetMinutes : utcOffsetMinutes;
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %04lld", kDays[t.weekday],
-                kMonths[t.month - 1], t.day, t.hour, t.minute, t.second, utcOffsetMinutes < 0 ? '-' : '+',
-                off / 60, off % 60, static_cast<long long>(t.year));
+  std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %04lld", kDays[t.weekday], kMonths[t.month - 1],
+                t.day, t.hour, t.minute, t.second, utcOffsetMinutes < 0 ? '-' : '+', off / 60, off % 60,
+                static_cast<long long>(t.year));
   return buf;
 }
 

@@ -1,6 +1,6 @@
+#include "shell/DisplayLayers.h"
 #include "platform/display/RectNode.h"
 #include "platform/display/Stage.h"
-#include "shell/DisplayLayers.h"
 #include "shell/PlayerApp.h"
 #include "shell/Shell.h"
 
@@ -17,9 +17,9 @@ struct LayerStart {
   bool shown;
 };
 constexpr LayerStart kLayers[] = {
-    {layers::kBackdrop, true, 0xB3B3B3, true},       {layers::kItemA, true, 0xF0B006, false},
-    {layers::kItemB, true, 0x8A06F0, false},         {layers::kWebItems, true, 0x06F032, false},
-    {layers::kBootBackground, false, 0, true},       {layers::kFront, false, 0, true},
+    {layers::kBackdrop, true, 0xB3B3B3, true}, {layers::kItemA, true, 0xF0B006, false},
+    {layers::kItemB, true, 0x8A06F0, false},   {layers::kWebItems, true, 0x06F032, false},
+    {layers::kBootBackground, false, 0, true}, {layers::kFront, false, 0, true},
 };
 
 }  // namespace
@@ -29,8 +29,8 @@ void Shell::bootDisplayLayers() {
   for (const auto& start : kLayers) {
     auto layer = std::make_shared<ContainerNode>(std::string("layer ") + start.key);
     if (start.filled) {
-      layer->addChild(std::make_shared<RectNode>(stage.screenWidth(), stage.screenHeight(),
-                                                 isDebug ? start.debugTint : 0x000000));
+      layer->addChild(
+          std::make_shared<RectNode>(stage.screenWidth(), stage.screenHeight(), isDebug ? start.debugTint : 0x000000));
     }
     layer->setAlpha(start.shown ? 1 : 0);
     layer->setVisible(start.shown);

@@ -24,7 +24,8 @@ void Shell::handleKeyDown(int key) {
   if (Global_isLocked) return;
   myTrace(kTraceInfo, "handleKeyDown: closing", key);
   auto& upkeep = app_.upkeep;
-  if (upkeep.Global_autoMonitor_status != Global_autoMonitor_status_SEMPREATIVO) upkeep._AlarmManager_cancel_all_alarms();
+  if (upkeep.Global_autoMonitor_status != Global_autoMonitor_status_SEMPREATIVO)
+    upkeep._AlarmManager_cancel_all_alarms();
   app_.store.files.apagarArquivo("breakpoint");
   set_AppVaiFechar(true, kExitAfterKeySeconds, true);
 }

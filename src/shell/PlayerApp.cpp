@@ -12,10 +12,10 @@ namespace krw {
 
 // The same services, with the application's own owners where it has them.
 Platform PlayerApp::ownPlatform(const Platform& p) {
-  return Platform{p.clock,      p.loop,         p.frames,       timers_,        p.stage,       tweens_,
-                  files_,       requests_,      p.keys,         p.random,       extension_,    permissions_,
-                  p.appState,   p.restart,      p.crashReports, p.package,      mediaPlayer_,  p.runtimeVideo,
-                  webView_,     p.templates,    p.offLoop,      p.storageBase};
+  return Platform{p.clock,    p.loop,      p.frames,       timers_,      p.stage,      tweens_,
+                  files_,     requests_,   p.keys,         p.random,     extension_,   permissions_,
+                  p.appState, p.restart,   p.crashReports, p.package,    mediaPlayer_, p.runtimeVideo,
+                  webView_,   p.templates, p.offLoop,      p.storageBase};
 }
 
 namespace {

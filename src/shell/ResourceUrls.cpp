@@ -29,8 +29,8 @@ std::string memberText(const json& object, const char* name) {
 }
 
 LocatorParts partsOf(const json& object) {
-  LocatorParts parts{memberText(object, "scheme"), memberText(object, "user"), memberText(object, "pass"),
-                     memberText(object, "host"),   memberText(object, "port"), memberText(object, "path"),
+  LocatorParts parts{memberText(object, "scheme"), memberText(object, "user"),    memberText(object, "pass"),
+                     memberText(object, "host"),   memberText(object, "port"),    memberText(object, "path"),
                      memberText(object, "query"),  memberText(object, "fragment")};
   if (parts.scheme.empty() || parts.scheme == "AUTO") parts.scheme = "http";
   if (parts.port == "0") parts.port = "";
@@ -39,9 +39,8 @@ LocatorParts partsOf(const json& object) {
 
 bool isSchemeText(const std::string& scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
-  return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
-    return c < 128 && (std::isalnum(c) || c == '+' || c == '-' || c == '.');
-  });
+  return std::all_of(scheme.begin(), scheme.end(),
+                     [](unsigned char c) { return c < 128 && (std::isalnum(c) || c == '+' || c == '-' || c == '.'); });
 }
 
 // "." and ".." segments (also percent-encoded) would climb out of the group entry's path.

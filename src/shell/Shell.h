@@ -294,9 +294,7 @@ class Shell {
 
  private:
   void writeTrace(int level, const std::string& values);
-  bool tracingSelects(int level) const {
-    return Global_myTrace_Enabled && traceSelects(Global_DebugLevel, level);
-  }
+  bool tracingSelects(int level) const { return Global_myTrace_Enabled && traceSelects(Global_DebugLevel, level); }
   bool consoleSelects(int level) const {
     return (level != kTraceDebug && level != kTraceInfo) || level <= consoleTraceLevel;
   }
@@ -379,14 +377,14 @@ class Shell {
   PlayerApp& app_;
   Delay telemetryCheck_;
   std::string telemetryPath_;  // absolute path of the open telemetry file
-  int64_t exitDueUs_ = 0;  // when the pending exit in Global_timeout_fecharApp fires
+  int64_t exitDueUs_ = 0;      // when the pending exit in Global_timeout_fecharApp fires
   bool mediaPlayerRecreateDetected_ = false;
 
   // Permission flow and boot screen.
-  Delay permissionPoll_;      // the 500 ms and 1 s waits of the permission flow
-  Delay autoStartAnswerWait_;  // how long a request of the auto-start screen may go unanswered
+  Delay permissionPoll_;                // the 500 ms and 1 s waits of the permission flow
+  Delay autoStartAnswerWait_;           // how long a request of the auto-start screen may go unanswered
   bool autoStartScreenOpened_ = false;  // the system screen was asked for and may answer
-  Delay logoWait_;            // the logo load waiting for the storage permission
+  Delay logoWait_;                      // the logo load waiting for the storage permission
   std::shared_ptr<TextNode> statusLine_;
   std::shared_ptr<RectNode> background_;  // the one fill of layer "00"
 

@@ -89,9 +89,9 @@ void Shell::permissionsMissing() {
   if (autoStart) {
     mostrarTextoGlobal(Global_Locale.get_Locale_String("PRECISA_PERMISSAO_ACESSAR_ARQUIVOS_EXPLICACAO"), true);
   } else if (storage) {
-    mostrarTextoGlobal(requests <= kLastAskCount
-                           ? messages.autoStartRequest()
-                           : Global_Locale.get_Locale_String("PERMISSAO_INICIAR_COM_ANDROID11_SEM_MANAGE_OVERLAY_PERMISSION"),
+    mostrarTextoGlobal(requests <= kLastAskCount ? messages.autoStartRequest()
+                                                 : Global_Locale.get_Locale_String(
+                                                       "PERMISSAO_INICIAR_COM_ANDROID11_SEM_MANAGE_OVERLAY_PERMISSION"),
                        true);
     autoStartTextShown = true;
   } else {
@@ -116,7 +116,8 @@ void Shell::afterStoragePermission(int requests, bool autoStartTextShown) {
     return;
   }
   if (requests > kLastAskCount) {
-    mostrarTextoGlobal(Global_Locale.get_Locale_String("PERMISSAO_INICIAR_COM_ANDROID11_SEM_MANAGE_OVERLAY_PERMISSION"), true);
+    mostrarTextoGlobal(Global_Locale.get_Locale_String("PERMISSAO_INICIAR_COM_ANDROID11_SEM_MANAGE_OVERLAY_PERMISSION"),
+                       true);
     Global_temPermissoes = true;
     app_.platform.timers.delayedCall(kInitAfterDialogue, [this] { _init_(); });
     return;
@@ -144,10 +145,11 @@ void Shell::afterAutoStartScreen(int requests) {
   killAndClear(autoStartAnswerWait_);
   autoStartScreenOpened_ = false;
   if (!Global_temPermissoesEspeciais) {
-    mostrarTextoGlobal(Global_Locale.get_Locale_String(Global_MANAGE_OVERLAY_PERMISSION
-                                                           ? "PERMISSAO_INICIAR_COM_ANDROID11_NEGADA"
-                                                           : "PERMISSAO_INICIAR_COM_ANDROID11_SEM_MANAGE_OVERLAY_PERMISSION"),
-                       true);
+    mostrarTextoGlobal(
+        Global_Locale.get_Locale_String(Global_MANAGE_OVERLAY_PERMISSION
+                                            ? "PERMISSAO_INICIAR_COM_ANDROID11_NEGADA"
+                                            : "PERMISSAO_INICIAR_COM_ANDROID11_SEM_MANAGE_OVERLAY_PERMISSION"),
+        true);
     salvarAutoStartRequest(requests + 1);
   } else {
     mostrarTextoGlobal(Global_Locale.get_Locale_String("AGUARDE"), true);
@@ -246,7 +248,8 @@ void Shell::applyStoredBootColours() {
   const auto& config = app_.store.config;
   if (const auto bg = config.value("bgcolor"); !bg.empty())
     updateBGColor(colourSetting(bg), opacitySetting(config.value("bgcoloropacity")));
-  if (const auto opacity = config.value("bgimageopacity"); !opacity.empty()) updateBGInicialOpacity(opacitySetting(opacity));
+  if (const auto opacity = config.value("bgimageopacity"); !opacity.empty())
+    updateBGInicialOpacity(opacitySetting(opacity));
   if (const auto text = config.value("textcolor"); !text.empty()) updateTextColor(colourSetting(text));
 }
 

@@ -38,7 +38,8 @@ void Shell::bootFailureWatch() {
 }
 
 void Shell::bootForcedTimelineStart() {
-  interval_forceTimelinePlay = app_.platform.timers.intervalMs(kForcedTimelinePeriodMs, [this] { _forceTimelinePlay(); });
+  interval_forceTimelinePlay =
+      app_.platform.timers.intervalMs(kForcedTimelinePeriodMs, [this] { _forceTimelinePlay(); });
 }
 
 // Waits for the main playlist and for every sub-playlist it names to have loaded once (or for
@@ -47,7 +48,8 @@ void Shell::_checkNumSubXMLsCarregados() {
   const auto& playlist = app_.playlist;
   if (!playlist.Global_XMLPrincipalCarregado) return;
   ++count_interval_checkNumSubXMLsCarregados;
-  const bool allLoaded = getObjectLength(playlist.Global_SubXMLConfigs) == getObjectLength(playlist.Global_numSubXMLsCarregados);
+  const bool allLoaded =
+      getObjectLength(playlist.Global_SubXMLConfigs) == getObjectLength(playlist.Global_numSubXMLsCarregados);
   if (!allLoaded && count_interval_checkNumSubXMLsCarregados <= kTriggerLastCount) return;
   killAndClear(interval_checkNumSubXMLsCarregados);
   count_interval_checkNumSubXMLsCarregados = 0;

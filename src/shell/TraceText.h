@@ -35,15 +35,9 @@ inline std::string traceText(char v) { return std::string(1, v); }
 std::string traceText(double v);
 
 template <std::integral T>
-  requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-std::string traceText(T v) {
-  return std::to_string(v);
-}
+requires(!std::same_as<T, bool> && !std::same_as<T, char>) std::string traceText(T v) { return std::to_string(v); }
 template <class T>
-  requires std::is_enum_v<T>
-std::string traceText(T v) {
-  return traceText(static_cast<std::underlying_type_t<T>>(v));
-}
+requires std::is_enum_v<T> std::string traceText(T v) { return traceText(static_cast<std::underlying_type_t<T>>(v)); }
 inline std::string traceText(float v) { return traceText(static_cast<double>(v)); }
 template <class T>
 std::string traceText(const std::optional<T>& v) {

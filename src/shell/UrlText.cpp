@@ -67,8 +67,7 @@ std::string escapeUrlPart(const std::string& text, const std::string& alsoEscape
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = text[i];
-    const bool startsEscape =
-        c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+    const bool startsEscape = c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
     const bool escape = c <= ' ' || c >= 127 || never.find(c) != std::string_view::npos ||
                         alsoEscape.find(c) != std::string::npos || (c == '%' && !startsEscape);
     if (escape)

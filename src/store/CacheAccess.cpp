@@ -99,9 +99,8 @@ std::optional<pugi::xml_document> CacheAccess::carregarCacheAccess() {
 }
 
 void CacheAccess::restoreFromBackupLater(const pugi::xml_document& backup) {
-  ctx_.timers.delayedCall(kBackupRestoreDelay, [this, text = xmlFileForm(backup)] {
-    files_.salvarArquivo(layout::kAccessTable, text);
-  });
+  ctx_.timers.delayedCall(kBackupRestoreDelay,
+                          [this, text = xmlFileForm(backup)] { files_.salvarArquivo(layout::kAccessTable, text); });
 }
 
 void CacheAccess::_check_count_access() {

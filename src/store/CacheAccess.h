@@ -35,7 +35,8 @@ class CacheAccess {
   void _rescan_cache_files();
   void limparCacheAccess();
   void salvarCacheAccess();
-  void salvarCacheAccess_ASYNC(size_t startIndex, int amountPerRunNormal, int amountPerRunIDLE, double timeBeforeNextRun);
+  void salvarCacheAccess_ASYNC(size_t startIndex, int amountPerRunNormal, int amountPerRunIDLE,
+                               double timeBeforeNextRun);
   void salvarCacheAccess_COMMIT();
   int get_itemErrorsCount(const std::string& key) const;
   int add_itemErrorsCount(const std::string& key);

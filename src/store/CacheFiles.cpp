@@ -65,7 +65,7 @@ bool CacheFiles::set_cacheResources_LocalOnlineRef(const std::string& resource, 
 }
 
 std::optional<std::string> CacheFiles::get_cacheResources_LocalOnlineRef_byLocal(const std::string& categoryOrPath,
-                                                                                const std::string& name) const {
+                                                                                 const std::string& name) const {
   const auto it = Global_cacheResources_LocalOnlineRef.find(layout::kCacheFolder + belowCache(categoryOrPath, name));
   if (it == Global_cacheResources_LocalOnlineRef.end()) return std::nullopt;
   std::string resource = trimmed(it->second);
@@ -112,8 +112,8 @@ void CacheFiles::deleteResourceInCache(const std::string& categoria_ou_caminho, 
   ctx_.trace(kTraceInfo, "deleteResourceInCache", categoria_ou_caminho, nome);
   if (categoria_ou_caminho.empty() && nome.empty()) return;
   const std::string relative = belowCache(categoria_ou_caminho, nome);
-  const bool acceptable = nome.empty() ? isSafeRelativePath(relative)
-                                       : acceptableCategory(categoria_ou_caminho) && isSafeSegment(nome);
+  const bool acceptable =
+      nome.empty() ? isSafeRelativePath(relative) : acceptableCategory(categoria_ou_caminho) && isSafeSegment(nome);
   const auto path = acceptable ? files_.pathBelow(layout::kCacheFolder, relative) : std::nullopt;
   if (!path) {
     ctx_.trace(kTraceError, "deleteResourceInCache: refused", relative);

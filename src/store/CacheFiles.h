@@ -26,10 +26,12 @@ class CacheFiles {
 
   // "file:///" + the native path of a usable cached file, or "". A hit counts as a use.
   std::string resourceExistsInCache(const std::string& category, const std::string& name);
-  bool set_cacheResources_LocalOnlineRef(const std::string& resource, const std::string& cat, const std::string& name = "");
+  bool set_cacheResources_LocalOnlineRef(const std::string& resource, const std::string& cat,
+                                         const std::string& name = "");
   std::optional<std::string> get_cacheResources_LocalOnlineRef_byLocal(const std::string& categoryOrPath = "",
                                                                        const std::string& name = "") const;
-  std::string saveResourceToCache(const std::string& cat, const std::string& name, std::string_view bytes, bool force = false);
+  std::string saveResourceToCache(const std::string& cat, const std::string& name, std::string_view bytes,
+                                  bool force = false);
   // The same for a body that came into a file (an absolute path): that file becomes the cache
   // file when this is absent or empty, and goes in every other case.
   std::string moveFileToCache(const std::string& cat, const std::string& name, const std::string& from);

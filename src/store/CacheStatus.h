@@ -14,9 +14,9 @@ struct CacheStatusRecord {
   bool cached = false;
   int count_fails = 0;
   int setted_refazer_cache_times = 0;
-  std::string loader_queue;  // "main", "video", "imagem" or "gif"; "" before the first download
+  std::string loader_queue;        // "main", "video", "imagem" or "gif"; "" before the first download
   std::shared_ptr<Loader> loader;  // the download object, kept after its download until the sweep
-  bool loader_disposed = false;      // the sweep released it
+  bool loader_disposed = false;    // the sweep released it
 
   bool passUnderWay() const { return caching && !cached; }
 };

@@ -125,8 +125,9 @@ bool EntertainmentPackage::retryWanted(const std::string& required, int failures
 
 void EntertainmentPackage::onFailure(const Check& check) {
   auto& store = app_.store;
-  app_.shell.myTrace(kTraceError, "entretenimentos_checkUpdate: download failed:",
-                     download_ ? failedRequestText(download_->response()) : failedRequestText(check.url, "no download"));
+  app_.shell.myTrace(
+      kTraceError, "entretenimentos_checkUpdate: download failed:",
+      download_ ? failedRequestText(download_->response()) : failedRequestText(check.url, "no download"));
   app_.shell.resourceAnswered(check.url, false);
   store.Global_appStatus.baixando_entretenimentos = false;
   const int before = store.Global_entretenimentos_checkUpdate_tentativas++;
@@ -248,8 +249,8 @@ bool EntertainmentPackage::install(const Check& check, const Loader& download) {
 
 // The staging folder starts as the installed package, so that files the new archive lacks stay.
 bool EntertainmentPackage::stage(const std::string& archive, const Folders& at, const std::string& version) {
-  const FsStatus copied = FileSystem::isDir(at.package) ? FileSystem::copyTree(at.package, at.staging)
-                                                        : FileSystem::makeDirs(at.staging);
+  const FsStatus copied =
+      FileSystem::isDir(at.package) ? FileSystem::copyTree(at.package, at.staging) : FileSystem::makeDirs(at.staging);
   if (!copied) {
     app_.shell.myTrace(kTraceError, "entretenimentos: the installed package cannot be copied:", copied.error);
     return false;

@@ -103,7 +103,8 @@ bool StoreFiles::salvarArquivoBackup(const std::string& name, const std::string&
 }
 
 void StoreFiles::salvarArquivoAsync(const std::string& path, const std::string& text, bool validateXML) {
-  ctx_.timers.delayedCallFrames(kAsyncSaveFrames, [this, path, text, validateXML] { salvarArquivo(path, text, validateXML); });
+  ctx_.timers.delayedCallFrames(kAsyncSaveFrames,
+                                [this, path, text, validateXML] { salvarArquivo(path, text, validateXML); });
 }
 
 void StoreFiles::scheduleBackup(const std::string& name, const std::string& text) {

@@ -8,9 +8,9 @@ LocalStore::LocalStore(StoreContext context, StorageDirectories directories)
     : ctx(std::move(context)), storageDirectories(std::move(directories)) {}
 
 void LocalStore::chooseStorageRoot(bool androidTenOrLater, bool corporateEdition) {
-  storageLayout = krw::chooseStorageRoot(
-      storageDirectories, androidTenOrLater,
-      corporateEdition ? layout::kCorporateEditionFolder : layout::kConsumerEditionFolder);
+  storageLayout =
+      krw::chooseStorageRoot(storageDirectories, androidTenOrLater,
+                             corporateEdition ? layout::kCorporateEditionFolder : layout::kConsumerEditionFolder);
   ctx.trace(kTraceDebug, "storage: shared", storageDirectories.user, "private", storageDirectories.applicationStorage,
             "base", storageLayout.Global_applicationStorageDirectoryPath);
   files.setRoot(storageLayout.root());

@@ -37,6 +37,7 @@ struct LocalStoreLayout {
 
 // From Android 10 on the root is the private directory itself; below it, and when the device
 // gives no version, the edition folder in the shared storage.
-LocalStoreLayout chooseStorageRoot(const StorageDirectories& dirs, bool androidTenOrLater, const std::string& editionFolder);
+LocalStoreLayout chooseStorageRoot(const StorageDirectories& dirs, bool androidTenOrLater,
+                                   const std::string& editionFolder);
 
 }  // namespace krw

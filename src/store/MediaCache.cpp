@@ -184,9 +184,11 @@ void MediaCache::onComplete(const std::shared_ptr<Pass>& pass, Loader& loader) {
   if (verdict != DownloadVerdict::Accepted) {
     const std::string why = verdict == DownloadVerdict::WrongDigest
                                 ? "not the MD5 of the playlist"
-                                : "status " + std::to_string(loader.httpStatus()) + ", " + std::to_string(loader.bytesLoaded()) +
-                                      " of " + std::to_string(loader.bytesTotal()) + " bytes";
-    app_.shell.myTrace(kTraceError, "photo_video_cache: download rejected", pass->key(), failedRequestText(loader.currentUrl(), why));
+                                : "status " + std::to_string(loader.httpStatus()) + ", " +
+                                      std::to_string(loader.bytesLoaded()) + " of " +
+                                      std::to_string(loader.bytesTotal()) + " bytes";
+    app_.shell.myTrace(kTraceError, "photo_video_cache: download rejected", pass->key(),
+                       failedRequestText(loader.currentUrl(), why));
     if (rec.count_fails >= kLastRetry) {
       giveUp(*pass, rec, loader.bytesLoaded());
       return;
@@ -219,7 +221,8 @@ void MediaCache::onFailure(const std::shared_ptr<Pass>& pass, Loader& loader) {
     noRoom(*pass, rec, loader);
     return;
   }
-  app_.shell.myTrace(kTraceError, "photo_video_cache: transfer failed", pass->key(), failedRequestText(loader.response()));
+  app_.shell.myTrace(kTraceError, "photo_video_cache: transfer failed", pass->key(),
+                     failedRequestText(loader.response()));
   if (rec.count_fails >= kLastRetry) {
     giveUp(*pass, rec, pass->attemptBytes);
     return;

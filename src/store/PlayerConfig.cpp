@@ -11,8 +11,14 @@ constexpr int kSaveFrames = 2;
 const std::string kBackupName = layout::kConfig;
 
 // What a lost configuration can get back from the cached main playlist.
-constexpr const char* kRebuiltElements[] = {"codigo",           "ativacao",          "lastversion", "lastversionpath",
-                                            "runtimeversionx86", "runtimeversionx64", "usargpu",     "usarreproducaootimizada"};
+constexpr const char* kRebuiltElements[] = {"codigo",
+                                            "ativacao",
+                                            "lastversion",
+                                            "lastversionpath",
+                                            "runtimeversionx86",
+                                            "runtimeversionx64",
+                                            "usargpu",
+                                            "usarreproducaootimizada"};
 }  // namespace
 
 std::optional<pugi::xml_document> PlayerConfig::carregarConfig() {
@@ -49,9 +55,8 @@ std::optional<pugi::xml_document> PlayerConfig::createFile() {
 std::optional<pugi::xml_document> PlayerConfig::fallBack() {
   if (!files_.existeArquivoBackup(kBackupName)) return std::nullopt;
   if (auto backup = files_.pegarArquivoBackup(kBackupName)) {
-    ctx_.timers.delayedCall(kRestoreDelaySeconds, [this, text = xmlFileForm(*backup)] {
-      files_.salvarArquivo(layout::kConfig, text);
-    });
+    ctx_.timers.delayedCall(kRestoreDelaySeconds,
+                            [this, text = xmlFileForm(*backup)] { files_.salvarArquivo(layout::kConfig, text); });
     return backup;
   }
   return rebuildFromCachedPlaylist();

@@ -27,6 +27,10 @@ StoreContext contextOf(PlayerApp& app) {
 }  // namespace
 
 Store::Store(PlayerApp& app)
-    : LocalStore(contextOf(app), storageDirectoriesBelow(app.platform.storageBase)), mediaCache(app), entertainment(app), assets(app), app_(app) {}
+    : LocalStore(contextOf(app), storageDirectoriesBelow(app.platform.storageBase)),
+      mediaCache(app),
+      entertainment(app),
+      assets(app),
+      app_(app) {}
 
 }  // namespace krw

@@ -15,14 +15,14 @@ namespace krw {
 struct StoreContext {
   const Clock& clock;
   Timers& timers;
-  std::function<bool()> closing = [] { return false; };             // Global_appIraFechar
-  std::function<bool()> permissionsSettled = [] { return false; };  // Global_temPermissoes
-  std::function<bool()> isOnline = [] { return false; };            // Global_isOnline
-  std::function<bool()> engineIdle = [] { return false; };          // Global_imInIDLE
-  std::function<void(Task)> queueIdleTask = [](Task) {};            // onto Global_FuncoesASeremChamadasEmIDLE
+  std::function<bool()> closing = [] { return false; };                    // Global_appIraFechar
+  std::function<bool()> permissionsSettled = [] { return false; };         // Global_temPermissoes
+  std::function<bool()> isOnline = [] { return false; };                   // Global_isOnline
+  std::function<bool()> engineIdle = [] { return false; };                 // Global_imInIDLE
+  std::function<void(Task)> queueIdleTask = [](Task) {};                   // onto Global_FuncoesASeremChamadasEmIDLE
   std::function<std::string()> deviceKey = [] { return std::string(); };   // Global_EncryptionKey
   std::function<std::string()> appVersion = [] { return std::string(); };  // Global_Version
-  TraceSink trace = {};  // myTrace
+  TraceSink trace = {};                                                    // myTrace
 
   bool mayWrite() const { return !closing() && permissionsSettled(); }
 };

@@ -65,7 +65,8 @@ void Upkeep::showBootPercent(int percent, double after) {
     app_.shell.mostrarTextoCarregando_comPercentagem(percent);
     return;
   }
-  app_.platform.timers.delayedCall(after, [this, percent] { app_.shell.mostrarTextoCarregando_comPercentagem(percent); });
+  app_.platform.timers.delayedCall(after,
+                                   [this, percent] { app_.shell.mostrarTextoCarregando_comPercentagem(percent); });
 }
 
 void Upkeep::_AlarmManager_register_all_alarms(bool cancel_all_old_alarms, bool force_re_active_alarms) {
@@ -95,8 +96,8 @@ void Upkeep::_AlarmManager_register_alarm(int id, const std::string& uid, int se
     AlarmRecord& record = Global_Alarms[id];
     killAndClear(record.delayedCall);
     record = {id, uid, seconds, true, true, nullptr};
-    record.delayedCall = app_.platform.timers.delayedCall(seconds - kResetBeforeDue,
-                                                          [this, id] { _AlarmManager_resetAlarmById(id); });
+    record.delayedCall =
+        app_.platform.timers.delayedCall(seconds - kResetBeforeDue, [this, id] { _AlarmManager_resetAlarmById(id); });
   }
   setSystemAlarm(id, uid, seconds, Global_Alarm_can_setExact);
 }
@@ -128,9 +129,8 @@ void Upkeep::_AlarmManager_resetAlarmById(int id) {
   if (it == Global_Alarms.end()) return;
   if (it->second.running) _AlarmManager_cancelAlarmById(id);
   const AlarmRecord record = it->second;
-  app_.platform.timers.delayedCall(kSetAgainAfterReset, [this, record] {
-    _AlarmManager_register_alarm(record.id, record.uid, record.seconds);
-  });
+  app_.platform.timers.delayedCall(
+      kSetAgainAfterReset, [this, record] { _AlarmManager_register_alarm(record.id, record.uid, record.seconds); });
 }
 
 void Upkeep::_AlarmManager_cancelAlarmById(int id) {
@@ -159,7 +159,8 @@ void Upkeep::_AlarmManager_alarmHandler(const AlarmEvent& event) {
   const auto payload = parseJson(event.data);
   if (payload && payload->is_object() && payload->contains("uid")) setAlarmAgain(*payload);
   const auto& engine = app_.engine;
-  if (shell.Global_isAmazon && engine.Global_TimelineIniciada && engine.Global_TimePlayingTimeline > kAmazonPlayedSeconds &&
+  if (shell.Global_isAmazon && engine.Global_TimelineIniciada &&
+      engine.Global_TimePlayingTimeline > kAmazonPlayedSeconds &&
       engine.Global_background_time > kAmazonBackgroundSeconds) {
     shell.heedActivationEvents();
     return;
@@ -178,9 +179,9 @@ void Upkeep::setAlarmAgain(const Json& payload) {
   const int n = id.get<int>();
   if (Global_Alarm_can_setExact)
     if (auto it = Global_Alarms.find(n); it != Global_Alarms.end()) it->second.running = false;
-  app_.platform.timers.delayedCallFrames(kSetAgainFrames, [this, n, text = uid.get<std::string>(), s = seconds.get<int>()] {
-    _AlarmManager_register_alarm(n, text, s);
-  });
+  app_.platform.timers.delayedCallFrames(
+      kSetAgainFrames,
+      [this, n, text = uid.get<std::string>(), s = seconds.get<int>()] { _AlarmManager_register_alarm(n, text, s); });
 }
 
 }  // namespace krw

@@ -41,10 +41,12 @@ void Upkeep::updateStartOnWakeUp(int status) {
 
 bool Upkeep::hasAutoStart(const std::string& mode) const {
   const int status = Global_autoStartHabilitado_status.value_or(-1);
-  const bool wakeUp = (app_.shell.Global_supportStartOnWakeUp && status == Global_autoStartHabilitado_status_HABILITADO) ||
-                      status == Global_autoStartHabilitado_status_APENASONWAKEUP;
-  const bool coldStart = (app_.shell.Global_temPermissoesEspeciais && status == Global_autoStartHabilitado_status_HABILITADO) ||
-                         status == Global_autoStartHabilitado_status_APENASONBOOT;
+  const bool wakeUp =
+      (app_.shell.Global_supportStartOnWakeUp && status == Global_autoStartHabilitado_status_HABILITADO) ||
+      status == Global_autoStartHabilitado_status_APENASONWAKEUP;
+  const bool coldStart =
+      (app_.shell.Global_temPermissoesEspeciais && status == Global_autoStartHabilitado_status_HABILITADO) ||
+      status == Global_autoStartHabilitado_status_APENASONBOOT;
   if (mode.empty()) return wakeUp || coldStart;
   return mode == "wakeup" ? wakeUp : coldStart;
 }

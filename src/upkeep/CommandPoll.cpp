@@ -39,9 +39,12 @@ void Upkeep::GetPlayerOnlineCommand() {
       {"autorestarted", formFlag(app_.shell.Global_autoRestarted)},
       {"baixando_videos", formFlag(app_.shell.videoDownloading())},
       {"downloadfilescount", std::to_string(downloads)},
-      {"downloadprogress", traceText(downloads > 0 ? store.get_Download_Progress_OverralDownloadProgress(kVideoQueue) : 1)},
-      {"downloadbytesloaded", traceText(downloads > 0 ? store.get_Download_Progress_DownloadBytesLoaded(kVideoQueue) : 0)},
-      {"downloadbytestotal", traceText(downloads > 0 ? store.get_Download_Progress_DownloadBytesTotal(kVideoQueue) : 0)},
+      {"downloadprogress",
+       traceText(downloads > 0 ? store.get_Download_Progress_OverralDownloadProgress(kVideoQueue) : 1)},
+      {"downloadbytesloaded",
+       traceText(downloads > 0 ? store.get_Download_Progress_DownloadBytesLoaded(kVideoQueue) : 0)},
+      {"downloadbytestotal",
+       traceText(downloads > 0 ? store.get_Download_Progress_DownloadBytesTotal(kVideoQueue) : 0)},
   };
   const bool sent = commandPoll_.send(std::move(request), [this](ControlReply reply) { commandPollReplied(reply); });
   if (!sent) armCommandPoll(kAfterFailure);  // only one poll runs at a time; this one never left

@@ -61,7 +61,8 @@ void Upkeep::pingAnswered(const HttpResponse& reply) {
   }
   if (next != kAfterGoodAnswer) {
     app_.shell.myTrace(kTraceInfo, "check_if_is_have_connection_internet: status", reply.status, "online",
-                       Global_isOnline, "blocked", Global_isOnlineBlocked, "failures", Global_isOnline_count_tentativas);
+                       Global_isOnline, "blocked", Global_isOnlineBlocked, "failures",
+                       Global_isOnline_count_tentativas);
   }
   app_.platform.timers.delayedCall(next, [this] { check_if_is_have_connection_internet(); });
 }

@@ -40,7 +40,8 @@ void Upkeep::SystemInfo_SpaceInfo() {
 void Upkeep::SystemInfo_SpaceInfo_CalcularEspacoLivreUsado() {
   if (app_.shell.mayWriteFiles()) {
     const std::string& root = app_.store.files.root();
-    if (const auto free = FileSystem::freeSpace(root).value) Global_SystemInfo.espaco.livre = static_cast<int64_t>(*free);
+    if (const auto free = FileSystem::freeSpace(root).value)
+      Global_SystemInfo.espaco.livre = static_cast<int64_t>(*free);
     Global_SystemInfo.espaco.usado = getFileSize("");
   }
   app_.platform.timers.delayedCall(kSpaceMeasurementPeriod, [this] { SystemInfo_SpaceInfo(); });

@@ -26,7 +26,8 @@ std::string multipartBoundary(Random& random, const MultipartFile& file) {
   do {
     boundary = "krw";
     for (int i = 0; i < kBoundaryLength; ++i)
-      boundary += kBoundaryAlphabet[static_cast<size_t>(random.intInRange(0, static_cast<int64_t>(kBoundaryAlphabet.size()) - 1))];
+      boundary += kBoundaryAlphabet[static_cast<size_t>(
+          random.intInRange(0, static_cast<int64_t>(kBoundaryAlphabet.size()) - 1))];
   } while (occursIn(file, boundary));
   return boundary;
 }

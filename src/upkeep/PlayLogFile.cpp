@@ -20,13 +20,9 @@ constexpr const char* kUploadName = "analytics.log";
 constexpr const char* kUploadCopy = "logs/analytics-upload.log";
 }  // namespace
 
-std::string Upkeep::playLogPath() const {
-  return app_.store.files.resolve(layout::kPlayLogFile).value_or("");
-}
+std::string Upkeep::playLogPath() const { return app_.store.files.resolve(layout::kPlayLogFile).value_or(""); }
 
-std::string Upkeep::playLogUploadPath() const {
-  return app_.store.files.resolve(kUploadCopy).value_or("");
-}
+std::string Upkeep::playLogUploadPath() const { return app_.store.files.resolve(kUploadCopy).value_or(""); }
 
 void Upkeep::salvarLogPlayerOnlineCommand(const std::string& line, int attempt) {
   if (!app_.shell.mayWriteFiles() || attempt > kLastAppendAttempt) return;
@@ -35,9 +31,8 @@ void Upkeep::salvarLogPlayerOnlineCommand(const std::string& line, int attempt) 
   app_.platform.fs.appendAsync(path, line + "\n", [this, line, attempt](FsStatus status) {
     if (status) return;
     app_.shell.myTrace(kTraceError, "salvarLogPlayerOnlineCommand:", status.error);
-    app_.platform.timers.delayedCall(kAppendRetryDelay, [this, line, attempt] {
-      salvarLogPlayerOnlineCommand(line, attempt + 1);
-    });
+    app_.platform.timers.delayedCall(kAppendRetryDelay,
+                                     [this, line, attempt] { salvarLogPlayerOnlineCommand(line, attempt + 1); });
   });
 }
 

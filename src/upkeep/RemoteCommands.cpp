@@ -77,7 +77,8 @@ void screenshot(PlayerApp& app) {
 
 // A screen that was never paired and has not played has nothing to unpair.
 void unpair(PlayerApp& app) {
-  if (app.store.config.Status_Ativacao_TV() == "1" || app.engine.Global_TimelineIniciada) app.upkeep.start_desvincularTV();
+  if (app.store.config.Status_Ativacao_TV() == "1" || app.engine.Global_TimelineIniciada)
+    app.upkeep.start_desvincularTV();
 }
 
 void clearCache(PlayerApp& app) {
@@ -89,7 +90,8 @@ void clearCache(PlayerApp& app) {
 // Brings the next main-playlist poll forward to now; its period goes on from here.
 void reloadPlaylist(PlayerApp& app) {
   auto& playlist = app.playlist;
-  const int64_t sinceLastPoll = app.platform.clock.wallMs() - playlist.Global_ultima_vez_chamado_carregarXMLPrincipalInterval;
+  const int64_t sinceLastPoll =
+      app.platform.clock.wallMs() - playlist.Global_ultima_vez_chamado_carregarXMLPrincipalInterval;
   if (!app.engine.Global_TimelineIniciada || sinceLastPoll <= kPollJustRanMs) return;
   playlist.pollMainPlaylistNow();
 }
@@ -102,16 +104,11 @@ struct RemoteCommandEntry {
 };
 
 constexpr RemoteCommandEntry kRemoteCommands[] = {
-    {"rebootpc", true, false, rebootPc},
-    {"restarttimeline", true, true, restartTimeline},
-    {"restartapp", true, true, restartApp},
-    {"restartwatchdog", true, false, restartWatchdog},
-    {"restartall", true, true, restartAll},
-    {"update", true, false, checkUpdate},
-    {"screenshot", false, false, screenshot},
-    {"desvincular", false, true, unpair},
-    {"clearcache", false, true, clearCache},
-    {"updatexml", false, false, reloadPlaylist},
+    {"rebootpc", true, false, rebootPc},      {"restarttimeline", true, true, restartTimeline},
+    {"restartapp", true, true, restartApp},   {"restartwatchdog", true, false, restartWatchdog},
+    {"restartall", true, true, restartAll},   {"update", true, false, checkUpdate},
+    {"screenshot", false, false, screenshot}, {"desvincular", false, true, unpair},
+    {"clearcache", false, true, clearCache},  {"updatexml", false, false, reloadPlaylist},
 };
 
 const RemoteCommandEntry* findRemoteCommand(const std::string& name) {

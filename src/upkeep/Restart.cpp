@@ -28,9 +28,7 @@ void Upkeep::restartApp(bool force, double delay) {
 
 // For the callers that would otherwise leave the player frozen or idle for good: without a
 // restart service the run ends and a relaunch alarm brings the player back.
-void Upkeep::restartApp_or_relaunch(double delay) {
-  restartApp(!app_.shell.Global_supportRestart, delay);
-}
+void Upkeep::restartApp_or_relaunch(double delay) { restartApp(!app_.shell.Global_supportRestart, delay); }
 
 void Upkeep::restartAppAndroid(bool exit_if_not_can_restart, double timeToRestart) {
   app_.shell.closeForGood();

@@ -63,7 +63,8 @@ void Upkeep::updateAutoRestart_At_After(const std::string& value) {
   if (const auto comma = value.find(','); comma != std::string::npos) {
     Global_AutoRestart_At_After_AT = value.substr(0, comma);
     const auto second = value.find(',', comma + 1);
-    Global_AutoRestart_At_After_AFTER = value.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1);
+    Global_AutoRestart_At_After_AFTER =
+        value.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1);
   } else if (value.find(':') != std::string::npos) {
     Global_AutoRestart_At_After_AT = value;
   } else if (const long n = leadingNumber(value); n > kUptimeFormAbove) {

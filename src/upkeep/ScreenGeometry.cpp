@@ -33,7 +33,8 @@ Upkeep::~Upkeep() {
 void Upkeep::listenForScreenChanges() {
   auto& stage = app_.platform.stage;
   resizedListener_ = stage.resized.connect([this] { resizeHandler(); });
-  orientationListener_ = stage.orientationChanged.connect([this](Stage::Orientation, Stage::Orientation) { resizeHandler(); });
+  orientationListener_ =
+      stage.orientationChanged.connect([this](Stage::Orientation, Stage::Orientation) { resizeHandler(); });
 }
 
 void Upkeep::resizeHandler() {
@@ -47,7 +48,9 @@ void Upkeep::resizeHandler() {
 void Upkeep::_check_and_update_fullscreen_size(bool updateViews) {
   auto& p = app_.platform;
   const auto metrics = p.app.displayMetrics();
-  const auto pick = [](int metric, int stage, int screen) { return metric != 0 ? metric : stage != 0 ? stage : screen; };
+  const auto pick = [](int metric, int stage, int screen) {
+    return metric != 0 ? metric : stage != 0 ? stage : screen;
+  };
   const int width = pick(metrics.widthPx, p.stage.width(), p.stage.screenWidth());
   const int height = pick(metrics.heightPx, p.stage.height(), p.stage.screenHeight());
   if (width != Global_FullScreen_width || height != Global_FullScreen_height) {

@@ -91,7 +91,8 @@ void Upkeep::sendScreenshotToServer(const std::string& screenshot, int count_ten
 }
 
 void Upkeep::retryScreenshot(const std::string& screenshot, int count) {
-  app_.platform.timers.delayedCall(kRetryDelay, [this, screenshot, count] { sendScreenshotToServer(screenshot, count + 1); });
+  app_.platform.timers.delayedCall(kRetryDelay,
+                                   [this, screenshot, count] { sendScreenshotToServer(screenshot, count + 1); });
 }
 
 }  // namespace krw

@@ -47,7 +47,8 @@ void Upkeep::updateContentScaleMode(const std::string& mode) {
   if (mode == app_.players.Global_ContentScaleMode) return;
   app_.players.Global_ContentScaleMode = mode;
   if (!mode.empty() && !scaleModeNamed(mode))
-    app_.shell.myTrace(kTraceInfo, "contentscalemode", mode, "is no scale mode of this player: pictures and videos fit inside");
+    app_.shell.myTrace(kTraceInfo, "contentscalemode", mode,
+                       "is no scale mode of this player: pictures and videos fit inside");
 }
 
 void Upkeep::updateOnListUpdateBehavior(const std::string& behaviour) {
@@ -70,7 +71,8 @@ void Upkeep::updateFileIntegrityChecker(int value) { app_.store.Global_FileInteg
 
 void Upkeep::updateAppWorkingMode(int mode) {
   app_.shell.Global_appWorkingMode_status =
-      mode >= Global_appWorkingMode_status_NORMAL && mode <= Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE ? mode : 0;
+      mode >= Global_appWorkingMode_status_NORMAL && mode <= Global_appWorkingMode_status_SCREENSAVER_INTERACTIVE ? mode
+                                                                                                                  : 0;
 }
 
 void Upkeep::updateScreensaverSetter(int seconds) {

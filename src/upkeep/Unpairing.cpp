@@ -50,7 +50,7 @@ void Upkeep::_apagarConfig(bool async) {
   auto& files = app_.store.files;
   const std::string backup = layout::kBackupFolder;
   for (const std::string& name : {std::string(layout::kConfig), std::string(layout::kMainPlaylistCache),
-                                 backup + layout::kConfig, backup + layout::kMainPlaylistCache}) {
+                                  backup + layout::kConfig, backup + layout::kMainPlaylistCache}) {
     if (!files.existeArquivo(name)) continue;
     if (async) {
       app_.platform.timers.delayedCall(0, [&files, name] { files.removeNow(name); });

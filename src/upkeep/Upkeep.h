@@ -8,8 +8,8 @@
 
 #include "platform/codec/Json.h"
 #include "platform/device/AppExtension.h"
-#include "platform/media/NativeView.h"
 #include "platform/loop/Timers.h"
+#include "platform/media/NativeView.h"
 #include "platform/net/Http.h"
 #include "platform/net/UrlCoding.h"
 #include "playlist/ControlRequest.h"
@@ -135,7 +135,7 @@ class Upkeep {
   Delay Global_traceApp_delayedCall;
   Delay Global_update_all_TimezoneInfos_delayedCall;
   const Delay& restartFallback() const { return Global_delayedCall_RestartOrExit; }
-  Delay Global_autoReiniciar_timeout;      // the periodic restart
+  Delay Global_autoReiniciar_timeout;  // the periodic restart
 
   // ---- heartbeat and clock check
   void traceApp();
@@ -326,7 +326,7 @@ class Upkeep {
   uint64_t resizedListener_ = 0;
   uint64_t orientationListener_ = 0;
   std::optional<std::string> restartFiredMinute_;  // read once from its file
-  std::string playLogUploaded_;  // the bytes of the log file that the upload under way sends
+  std::string playLogUploaded_;                    // the bytes of the log file that the upload under way sends
 };
 
 }  // namespace krw

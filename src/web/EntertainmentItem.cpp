@@ -50,7 +50,8 @@ void EntertainmentItem::add(int recordPosition) {
   s.cat = record.cat;
   s.ent = record.ent;
   const auto& last = engine.Global_UltimoItemExibido;
-  s.mesmo_entretenimento = last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
+  s.mesmo_entretenimento =
+      last.hash == record.hash || (record.reuse_if_same_ent && !record.ent.empty() && record.ent == last.ent);
   const ItemSlot& previous = previousOf(slot);
   const auto previousKind = itemKindOf(previous);
   const bool ahead = engine.Global_itensExecutados == 0 || previousKind == ItemKind::Photo ||

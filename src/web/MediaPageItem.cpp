@@ -90,27 +90,28 @@ void MediaPageItem::endPoll(int slot) {
   Engine& engine = app_.engine;
   auto misses = std::make_shared<int>(0);
   auto poll = std::make_shared<Delay>();
-  *poll = app_.platform.timers.intervalMs(kEndPollMs, [this, &engine, slot, misses, poll, end = slotAt(slot)->delayedcall] {
-    ItemSlot& s = *slotAt(slot);
-    const auto stop = [poll] { killAndClear(*poll); };
-    // Disposed meanwhile, or the slot holds another item by now.
-    if (s.delayedcall != end) return stop();
-    if (!s.repetir) {
-      const int next = engine.getNextIndex_of_Global_arrayChildrens(slot);
-      if (slotAt(next)->carregado) {
-        stop();
-        playNext(next, true);
-        return;
-      }
-      ++*misses;
-    }
-    if (s.delayedcall_forcado && !s.repetir) {
-      engine.addDinamicItemRapidamente();
-    } else if (*misses > kMissesBeforeRepeat || s.repetir) {
-      stop();
-      engine._item_repetir(slot);
-    }
-  });
+  *poll =
+      app_.platform.timers.intervalMs(kEndPollMs, [this, &engine, slot, misses, poll, end = slotAt(slot)->delayedcall] {
+        ItemSlot& s = *slotAt(slot);
+        const auto stop = [poll] { killAndClear(*poll); };
+        // Disposed meanwhile, or the slot holds another item by now.
+        if (s.delayedcall != end) return stop();
+        if (!s.repetir) {
+          const int next = engine.getNextIndex_of_Global_arrayChildrens(slot);
+          if (slotAt(next)->carregado) {
+            stop();
+            playNext(next, true);
+            return;
+          }
+          ++*misses;
+        }
+        if (s.delayedcall_forcado && !s.repetir) {
+          engine.addDinamicItemRapidamente();
+        } else if (*misses > kMissesBeforeRepeat || s.repetir) {
+          stop();
+          engine._item_repetir(slot);
+        }
+      });
 }
 
 void MediaPageItem::updatePage(int slot) { app_.web.evaluate(pageCallWithObject("update", slotAt(slot)->jsobj)); }

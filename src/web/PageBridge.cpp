@@ -21,7 +21,8 @@ std::string textOf(const std::vector<PageValue>& args, size_t i) {
   const PageValue& v = args[i];
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   if (const auto* d = std::get_if<double>(&v)) {
-    if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 1e15) return std::to_string(static_cast<long long>(*d));
+    if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 1e15)
+      return std::to_string(static_cast<long long>(*d));
     return std::to_string(*d);
   }
   if (const auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
@@ -52,11 +53,13 @@ void Web::jsToAsCallback(const HostCall& call) {
                      textOf(args, 3), textOf(args, 4));
   const double slotNumber = numberOf(args, 2);
   const int count = app_.engine.Global_arrayChildrens_Limite;
-  if (!std::isfinite(slotNumber) || slotNumber != std::floor(slotNumber) || slotNumber < 0 || slotNumber >= count) return;
+  if (!std::isfinite(slotNumber) || slotNumber != std::floor(slotNumber) || slotNumber < 0 || slotNumber >= count)
+    return;
   const int slot = static_cast<int>(slotNumber);
   ItemSlot& s = *slotAt(slot);
   if (!messageDrivesSlot(kind, call.pageAddress, s))
-    return refusedMessages_.refuse(call.pageAddress, kind, "the message does not belong to slot " + std::to_string(slot));
+    return refusedMessages_.refuse(call.pageAddress, kind,
+                                   "the message does not belong to slot " + std::to_string(slot));
   if (kind == "webvideo") {
     webVideoMessage(slot, event, numberOf(args, 3), textOf(args, 4));
   } else {
@@ -105,7 +108,8 @@ void Web::webVideoMessage(int slot, const std::string& event, double seconds, co
       s._scheduled_to_end = true;
     } else if (!s.forcelength) {
       s.ping_livevideo = true;
-      if (!s.timeToOut_itemRodando_called && s.timeToOut_itemRodando_delayedCall) s.timeToOut_itemRodando_delayedCall->restart();
+      if (!s.timeToOut_itemRodando_called && s.timeToOut_itemRodando_delayedCall)
+        s.timeToOut_itemRodando_delayedCall->restart();
       app_.engine.Global_antiItemFreezerHandler_current_item_timing_reset = true;
     }
   }
@@ -194,7 +198,8 @@ void Web::_entretenimento_evaluate_init_js(int slot, int idleAfterSeconds, bool 
     evaluate(call);
     // An entertainment page still loading leaves the one before on screen: an init that reached
     // that one does not count, so that the slot's own page gets its data when it says it is ready.
-    s->jsobj_init_called = itemKindOf(*s) != ItemKind::Entertainment || (Global_webview && Global_webview->pageAddress() == s->pageAddress);
+    s->jsobj_init_called = itemKindOf(*s) != ItemKind::Entertainment ||
+                           (Global_webview && Global_webview->pageAddress() == s->pageAddress);
   } else {
     Global_webview_evaluateJavascript_onShown = call;
     s->jsobj_init_called = true;

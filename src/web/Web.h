@@ -59,7 +59,9 @@ class Web {
   WebViewMainStage Global_webviewMainStage;
 
   // ---- timer handles
-  const Delay& pageReadyWatch() const { return Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto; }
+  const Delay& pageReadyWatch() const {
+    return Global_webviewentretenimento_init_wait_js_binding_interval_aguardar_htmlpronto;
+  }
 
   // ---- the web view host
   void ativar_webview(const std::string& url = "", bool show = false);

@@ -66,7 +66,8 @@ void WebPageItem::add(int recordPosition) {
   const bool preload = first || (itemKindOf(previousOf(slot)) == ItemKind::Photo && isWebVideo(s));
   if (refusedAddress(s)) {
     // A load failure: the item gives way at once, without proof of play.
-    app_.shell.myTrace(kTraceError, "webview_addToTimeline: only http and https pages are shown, passed over:", s.resource);
+    app_.shell.myTrace(kTraceError,
+                       "webview_addToTimeline: only http and https pages are shown, passed over:", s.resource);
     s.url_failed_to_load = true;
     s.carregar_no_play = true;
   } else if (preload) {
@@ -111,8 +112,8 @@ void WebPageItem::armPings(int slot) {
   const int count = live ? 0 : static_cast<int>(std::floor(l / kPingPeriodSeconds)) - 1;
   if (!live && count <= 0) return;
   s.delayedCall_ping_info = app_.platform.timers.repeatCall(
-      kPingPeriodSeconds, [this, slot] { app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao_for_LastLog(slot); },
-      count);
+      kPingPeriodSeconds,
+      [this, slot] { app_.upkeep.SetMsgPutPlayerOnlineLog_do_indexAtualEmExecucao_for_LastLog(slot); }, count);
 }
 
 void WebPageItem::loadOrStart(int slot) {

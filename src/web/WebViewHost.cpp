@@ -19,7 +19,9 @@ constexpr unsigned kOpaqueBlack = 0xFF000000u;
 constexpr double kDeveloperToolsAfterSeconds = 2;
 }  // namespace
 
-bool Web::viewReady() const { return Global_webview && Global_webview_ativado && Global_webview_ativado_pelomenos_uma_vez; }
+bool Web::viewReady() const {
+  return Global_webview && Global_webview_ativado && Global_webview_ativado_pelomenos_uma_vez;
+}
 
 void Web::ativar_webview(const std::string& url, bool show) {
   auto& shell = app_.shell;
@@ -137,7 +139,9 @@ void Web::onJsEvaluated(const ScriptResult& r) {
                      "success:", r.success);
 }
 
-bool Web::webview_esta_exibindo() const { return Global_webview && Global_webview_ativado && Global_webview->visible(); }
+bool Web::webview_esta_exibindo() const {
+  return Global_webview && Global_webview_ativado && Global_webview->visible();
+}
 
 void Web::dispose_webview(bool) {
   if (Global_webview_disposed || !Global_webview_ativado || webview_esta_exibindo() || !Global_webview ||

@@ -73,7 +73,8 @@ std::vector<nlohmann::json> received(int port) {
 std::vector<std::string> versionsReported(int port) {
   std::vector<std::string> out;
   for (const auto& r : received(port)) {
-    if (r.value("endpoint", "") == "xml" && r.value("method", "") == "POST") out.push_back(r["fields"].value("versao_app", ""));
+    if (r.value("endpoint", "") == "xml" && r.value("method", "") == "POST")
+      out.push_back(r["fields"].value("versao_app", ""));
   }
   return out;
 }
@@ -120,7 +121,8 @@ struct InstalledScreen {
     const std::string v = root() + "/versions/1.0.0";
     place(builtBinary("kerrowan"), v + "/bin/kerrowan");
     place(builtBinary("kerrowan-launcher"), v + "/bin/kerrowan-launcher");
-    place((configuredPackageFolder() / "assets/app/logo-mini.png").string(), v + "/share/kerrowan/assets/app/logo-mini.png");
+    place((configuredPackageFolder() / "assets/app/logo-mini.png").string(),
+          v + "/share/kerrowan/assets/app/logo-mini.png");
     ASSERT_TRUE(FileSystem::writeBytes(v + "/share/kerrowan/application.xml", applicationDescriptor("1.0.0")));
     const ProgramRun keys = runProgram({tool, "keygen", dir / "publisher.pem", v + "/share/kerrowan/update-key.pem"});
     ASSERT_EQ(keys.exitStatus, 0) << keys.err;
@@ -169,7 +171,9 @@ struct InstalledScreen {
   size_t playerStarts() const {
     const std::string log = FileSystem::readText(dir / "player.log").value.value_or("");
     size_t n = 0;
-    for (size_t at = log.find("started the player"); at != std::string::npos; at = log.find("started the player", at + 1)) ++n;
+    for (size_t at = log.find("started the player"); at != std::string::npos;
+         at = log.find("started the player", at + 1))
+      ++n;
     return n;
   }
 
@@ -194,11 +198,13 @@ class DesktopUpdate : public ::testing::Test {
 };
 
 TEST_F(DesktopUpdate, ASignedNewerPackageIsInstalledAndTheLauncherStartsIt) {
-  ASSERT_NO_FATAL_FAILURE(screen.offer(test::zipBytes({{"share/kerrowan/application.xml", applicationDescriptor("1.0.1")}})));
+  ASSERT_NO_FATAL_FAILURE(
+      screen.offer(test::zipBytes({{"share/kerrowan/application.xml", applicationDescriptor("1.0.1")}})));
   ASSERT_NO_FATAL_FAILURE(screen.start());
   ASSERT_NO_FATAL_FAILURE(screen.commandUpdate());
   const int port = screen.server->port();
-  ASSERT_TRUE(screen.waitFor([&] { return versionsReported(port).back() == "1.0.1"; }, 120s)) << screen.launcher->logTail();
+  ASSERT_TRUE(screen.waitFor([&] { return versionsReported(port).back() == "1.0.1"; }, 120s))
+      << screen.launcher->logTail();
   EXPECT_EQ(screen.versions().currentName(), "1.0.1");
   EXPECT_EQ(fs::file_size(screen.root() + "/versions/1.0.0/bin/kerrowan"), fs::file_size(builtBinary("kerrowan")))
       << "the old version stays as it was";
@@ -210,8 +216,8 @@ TEST_F(DesktopUpdate, ASignedNewerPackageIsInstalledAndTheLauncherStartsIt) {
 }
 
 TEST_F(DesktopUpdate, APackageSignedWithAnotherKeyIsRefusedAndTheOldVersionPlaysOn) {
-  ASSERT_NO_FATAL_FAILURE(screen.offer(test::zipBytes({{"share/kerrowan/application.xml", applicationDescriptor("1.0.1")}}),
-                                       true));
+  ASSERT_NO_FATAL_FAILURE(
+      screen.offer(test::zipBytes({{"share/kerrowan/application.xml", applicationDescriptor("1.0.1")}}), true));
   ASSERT_NO_FATAL_FAILURE(screen.start());
   ASSERT_NO_FATAL_FAILURE(screen.commandUpdate());
   const int port = screen.server->port();

@@ -1,9 +1,9 @@
 // The reply of the command poll, as the server (or anything on the way) may send it, to a running
 // player: whatever comes, the player neither crashes nor stops asking for its next command, unless
 // the reply's command committed a restart or took the pairing away; then a new player is made.
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "FuzzInput.h"
 #include "platform/sim/SimBackend.h"

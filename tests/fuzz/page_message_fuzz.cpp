@@ -3,9 +3,9 @@
 // decoding and on to the bridge, refused or not. Input: NUL-separated fields; the first is the
 // page address, the second the text the page posted. The last field also goes into a page call
 // as a slot's `jsobj`.
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 

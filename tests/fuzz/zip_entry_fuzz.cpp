@@ -1,7 +1,7 @@
 // A downloaded archive (the entertainment package): whatever its entry names, nothing is ever
 // written outside the folder it is unpacked into.
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "FuzzInput.h"
 #include "platform/codec/Zip.h"
@@ -21,7 +21,9 @@ fs::path scratch() {
 size_t countBelow(const fs::path& folder) {
   std::error_code ec;
   size_t n = 0;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) ++n;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    ++n;
   return n;
 }
 }  // namespace

@@ -39,7 +39,8 @@ struct Box {
   bool empty() const { return right <= left || bottom <= top; }
   bool meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
   std::string text() const {
-    return std::to_string(left) + "," + std::to_string(top) + "-" + std::to_string(right) + "," + std::to_string(bottom);
+    return std::to_string(left) + "," + std::to_string(top) + "-" + std::to_string(right) + "," +
+           std::to_string(bottom);
   }
 };
 
@@ -115,7 +116,8 @@ class BootScreenLayoutTest : public ::testing::Test {
   }
 
   TempDir folder;
-  Pixbuf logo{gdk_pixbuf_new_from_file((packageFolderFor(playerBinary()) + "/assets/app/logo-mini.png").c_str(), nullptr)};
+  Pixbuf logo{
+      gdk_pixbuf_new_from_file((packageFolderFor(playerBinary()) + "/assets/app/logo-mini.png").c_str(), nullptr)};
 };
 
 // No server answers: the logo in the middle, the status line below it.

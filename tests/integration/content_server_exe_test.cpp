@@ -45,7 +45,9 @@ int exitStatusOf(const std::vector<std::string>& args) {
   return runProgram(all).exitStatus;
 }
 
-std::string postPath(const std::string& endpoint, const std::string& device) { return "/player1_0/" + endpoint + "/" + device; }
+std::string postPath(const std::string& endpoint, const std::string& device) {
+  return "/player1_0/" + endpoint + "/" + device;
+}
 
 const char* const kPlaylist = R"(<playlist><hash>h1</hash><config><transicoes>1</transicoes></config>
 <timeline><items><item><type>imagem</type><resource>{"host":"files.atena","path":"/files/picture.png"}</resource></item></items></timeline>
@@ -102,15 +104,18 @@ TEST(ContentServerExe, AutoPairPairsEachNewCodeAtOnce) {
   const std::string other = rig.code("devB");
   EXPECT_NE(rig.server->waitForLine("pairing code " + other + " (device devB)"), "");
   const auto& printed = rig.server->printed();
-  EXPECT_EQ(std::count_if(printed.begin(), printed.end(), [](const auto& l) { return l.find("(device devA)") != std::string::npos; }), 1);
+  EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                          [](const auto& l) { return l.find("(device devA)") != std::string::npos; }),
+            1);
 }
 
 // A content folder that names the server by its placeholder plays whatever port the server got.
 TEST(ContentServerExe, FillsInItsOwnAddressWhereThePlaylistAsksForIt) {
   ServerRig rig({"--auto-pair"});
   ASSERT_NE(rig.server->port(), 0);
-  rig.dir.write("content/playlist.xml", "<playlist><hash>h1</hash><config/><timeline><items><item><type>webview</type>"
-                                        "<resource>http://__SERVER__/files/page.html</resource></item></items></timeline></playlist>");
+  rig.dir.write("content/playlist.xml",
+                "<playlist><hash>h1</hash><config/><timeline><items><item><type>webview</type>"
+                "<resource>http://__SERVER__/files/page.html</resource></item></items></timeline></playlist>");
   ASSERT_EQ(rig.code("devA").size(), 5u);
   EXPECT_EQ(rig.mainPlaylist("devA", "/*/timeline/items/item/resource"), rig.server->url("/files/page.html"));
 }
@@ -174,12 +179,14 @@ TEST(ContentServerExe, PlayLogsScreenshotsAndErrorsLandInTheKeepFolder) {
   ServerRig rig({"--keep", keep.path()});
   ASSERT_NE(rig.server->port(), 0);
   const std::string status = base64Encode(R"({"MSG":"#startingplay","TL":"0"})");
-  auto r = rig.http->Post(postPath("putonlinelog", "dev7"), httplib::Params{{"msg", status}, {"timestamp", "T1"}, {"status", "tocando"}});
+  auto r = rig.http->Post(postPath("putonlinelog", "dev7"),
+                          httplib::Params{{"msg", status}, {"timestamp", "T1"}, {"status", "tocando"}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_NE(rig.server->waitForLine("play-log dev7 [T1]: #startingplay"), "");
 
-  r = rig.http->Post(postPath("putonlinelog", "dev7"), httplib::Params{{"msg", "demo: Picture 1"}, {"timestamp", "T2"}});
+  r = rig.http->Post(postPath("putonlinelog", "dev7"),
+                     httplib::Params{{"msg", "demo: Picture 1"}, {"timestamp", "T2"}});
   ASSERT_TRUE(r);
   EXPECT_NE(rig.server->waitForLine("play-log dev7 [T2]: demo: Picture 1"), "");
 
@@ -216,8 +223,11 @@ TEST(ContentServerExe, KeepsBelowTheContentFolderByDefaultWithoutServingIt) {
 
 TEST(ContentServerExe, RefusesBadArgumentsAndStopsOnTerm) {
   TempDir dir;
-  const std::vector<std::string> bad[] = {{}, {"--port", "1"}, {"--content", dir.path(), "--port", "x"},
-                                          {"--content", dir.path(), "--port", "70000"}, {"--content", dir.path(), "--bogus"},
+  const std::vector<std::string> bad[] = {{},
+                                          {"--port", "1"},
+                                          {"--content", dir.path(), "--port", "x"},
+                                          {"--content", dir.path(), "--port", "70000"},
+                                          {"--content", dir.path(), "--bogus"},
                                           {"--content"}};
   for (const auto& args : bad) EXPECT_EQ(exitStatusOf(args), 2) << ::testing::PrintToString(args);
 

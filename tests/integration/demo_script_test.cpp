@@ -39,8 +39,8 @@ constexpr auto kStopLimit = std::chrono::seconds(30);
 
 // The proofs of play of the demo's items: pictures, an animated GIF, a remote web page, a page of
 // the entertainment package and a video.
-const char* const kProofs[] = {"demo: Picture 1", "demo: Animation", "demo: Web page", "demo: Entertainment page",
-                               "demo: Video",     "demo: Picture 2"};
+const char* const kProofs[] = {"demo: Picture 1",          "demo: Animation", "demo: Web page",
+                               "demo: Entertainment page", "demo: Video",     "demo: Picture 2"};
 
 std::vector<std::string> environmentWithout(const std::set<std::string>& names) {
   std::vector<std::string> kept;
@@ -57,8 +57,10 @@ std::vector<std::string> environmentWithout(const std::set<std::string>& names) 
 class DemoRun {
  public:
   DemoRun(const fs::path& dir, const fs::path& bin) : log_(dir / "demo.out") {
-    std::vector<std::string> args{"bash", (configuredPackageFolder() / "tools" / "demo" / "demo.sh").string(), bin.string()};
-    std::vector<std::string> env = environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "KRW_DEMO_SECONDS", "XDG_CONFIG_HOME"});
+    std::vector<std::string> args{"bash", (configuredPackageFolder() / "tools" / "demo" / "demo.sh").string(),
+                                  bin.string()};
+    std::vector<std::string> env =
+        environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "KRW_DEMO_SECONDS", "XDG_CONFIG_HOME"});
     env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
     const auto argv = execPointers(args), envp = execPointers(env);
     // Everything the child needs is made before the fork: it only changes folder and files.
@@ -128,8 +130,7 @@ TEST(DemoScript, PlaysEveryKindOfItemUntilCtrlC) {
   DemoRun demo(folder.fsPath(), bin);
 
   const bool played = waitUntil([&] { return demo.printedEveryPlay() || !demo.running(); }, kPlayDeadline);
-  ASSERT_TRUE(played && demo.running()) << "the demo ended by itself or missed an item; it printed:\n"
-                                        << demo.output();
+  ASSERT_TRUE(played && demo.running()) << "the demo ended by itself or missed an item; it printed:\n" << demo.output();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_TRUE(demo.running()) << demo.output();
 
@@ -137,7 +138,8 @@ TEST(DemoScript, PlaysEveryKindOfItemUntilCtrlC) {
   // The player under its launcher and the log follower end a moment after the script itself.
   EXPECT_TRUE(waitUntil([&] { return demo.allGone(); }, kStopLimit)) << "a process of the demo outlived it";
   EXPECT_NE(demo.output().find("demo: stopped"), std::string::npos) << demo.output();
-  EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "screens" / "screen-0001.png")) << "the virtual screen was captured";
+  EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "screens" / "screen-0001.png"))
+      << "the virtual screen was captured";
   EXPECT_TRUE(fs::exists(folder.fsPath() / "demo" / "content" / "received" / "DEVICE" / "playlog.jsonl"))
       << "the content was drawn afresh around what a server kept in it";
 

@@ -130,7 +130,8 @@ TEST_F(GstRuntimeVideoTest, ATruncatedFileFailsOnceAndShowsNothing) {
 // end: its duration is then where it ended, and its end tells the duration the file gave.
 TEST_F(GstRuntimeVideoTest, AStreamShorterThanItsHeaderEndsWhereItsPicturesEnd) {
   const std::string forged = dir / "forged.mp4";
-  ASSERT_TRUE(writeTestVideo(forged, {.width = 64, .height = 36, .fps = 5, .seconds = 600, .rgb = 0x00FF00, .audio = true}));
+  ASSERT_TRUE(
+      writeTestVideo(forged, {.width = 64, .height = 36, .fps = 5, .seconds = 600, .rgb = 0x00FF00, .audio = true}));
   ASSERT_TRUE(keepFirstSeconds(forged, 3, 600));
   auto stream = open(forged);
   stream->load();

@@ -128,10 +128,13 @@ TEST_F(GtkBackendTest, HttpRequestsCompleteInsideTheGtkLoop) {
   auto fetch = [&](const std::string& path, std::optional<HttpResponse>& into, HttpProgress progress) {
     HttpRequest request;
     request.url = server.url(path);
-    backend->http.send(request, [&](HttpResponse r) {
-      into = std::move(r);
-      if (small && large) backend->quit(3);
-    }, std::move(progress));
+    backend->http.send(
+        request,
+        [&](HttpResponse r) {
+          into = std::move(r);
+          if (small && large) backend->quit(3);
+        },
+        std::move(progress));
   };
   fetch("/files/a.txt", small, {});
   fetch("/files/big.bin", large, [&](int64_t, std::optional<int64_t>) { ++progressReports; });
@@ -220,10 +223,11 @@ TEST_F(GtkBackendTest, BackKeysAndRightClicksReachTheStage) {
   backend->stage.keyDown.connect([&](int key) { keys.push_back(key); });
   backend->stage.rightClick.connect([&] { ++rightClicks; });
   GdkWindow* window = backend->window().get_window()->gobj();
-  for (GdkEvent* e : {keyPress(window, GDK_KEY_Escape), keyPress(window, GDK_KEY_BackSpace),
-                      keyPress(window, GDK_KEY_Back), keyPress(window, GDK_KEY_a), buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY),
-                      buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY),
-                      buttonPress(window, GDK_2BUTTON_PRESS, GDK_BUTTON_SECONDARY)}) {
+  for (GdkEvent* e :
+       {keyPress(window, GDK_KEY_Escape), keyPress(window, GDK_KEY_BackSpace), keyPress(window, GDK_KEY_Back),
+        keyPress(window, GDK_KEY_a), buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_SECONDARY),
+        buttonPress(window, GDK_BUTTON_PRESS, GDK_BUTTON_PRIMARY),
+        buttonPress(window, GDK_2BUTTON_PRESS, GDK_BUTTON_SECONDARY)}) {
     gtk_main_do_event(e);
     gdk_event_free(e);
   }
@@ -245,8 +249,8 @@ TEST_F(GtkBackendTest, FocusAndIconifyBecomeApplicationStateEvents) {
   ASSERT_TRUE(runUntil([&] { return events.size() >= 3; }));
   // The window may already have had the focus, so the first focus-in may say nothing new.
   const std::vector<AppStateType> tail(events.end() - 3, events.end());
-  EXPECT_EQ(tail, (std::vector<AppStateType>{AppStateType::Deactivate, AppStateType::Background,
-                                             AppStateType::Foreground}));
+  EXPECT_EQ(tail,
+            (std::vector<AppStateType>{AppStateType::Deactivate, AppStateType::Background, AppStateType::Foreground}));
 }
 
 // As the window system delivers them: the pointer moved by the X server itself, the other events
@@ -268,8 +272,8 @@ TEST_F(GtkBackendTest, PointerKeysButtonsAndTouchesMarkTheUsersLastInput) {
   };
   const auto pointerTo = [display](int x, int y) {
     return [display, x, y] {
-      gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)), gdk_display_get_default_screen(display),
-                      x, y);
+      gdk_device_warp(gdk_seat_get_pointer(gdk_display_get_default_seat(display)),
+                      gdk_display_get_default_screen(display), x, y);
     };
   };
   struct Case {

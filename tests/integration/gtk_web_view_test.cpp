@@ -42,7 +42,9 @@ class GtkWebViewTest : public ::testing::Test {
     s.engineSwitches = {{"autoplay-policy", "no-user-gesture-required"}};
     return s;
   }
-  LocalReadAccess access() { return {storage.fsPath() / "root", {"cache/"}, {"cache/web/", "cache/xmls/"}, {"empty.html"}}; }
+  LocalReadAccess access() {
+    return {storage.fsPath() / "root", {"cache/"}, {"cache/web/", "cache/xmls/"}, {"empty.html"}};
+  }
   bool runUntil(const std::function<bool()>& done, double seconds = 20) { return runGtkUntil(*backend, done, seconds); }
   // The text argument at that position of the last message, "" when there is none.
   std::string lastText(size_t i) {
@@ -102,9 +104,11 @@ TEST_F(GtkWebViewTest, ALocalPageCannotReadTheConfiguration) {
                 "function probe(url) { return fetch(url).then(r => r.ok ? r.text() : 'refused ' + r.status,"
                 "  e => 'refused'); }"
                 "Promise.all([probe('../../global/data.txt'), probe('../../../config.xml'),"
-                "  probe('../../%2e%2e/config.xml'), probe('file://" + config + "')])"
-                ".then(r => js_to_as('probe', r.join('|')));"
-                "</script></body></html>");
+                "  probe('../../%2e%2e/config.xml'), probe('file://" +
+                    config +
+                    "')])"
+                    ".then(r => js_to_as('probe', r.join('|')));"
+                    "</script></body></html>");
   view().loadLocalFile(storage / "root/cache/entretenimentos/probe/h.html", access());
   ASSERT_TRUE(runUntil([&] { return !calls.empty(); })) << "the probe never answered";
   const std::string answer = lastText(1);
@@ -202,20 +206,23 @@ struct PageServer {
 // the handler straight is refused, and so are a message nested deeper than a page message needs
 // and one far longer; the player goes on, and the page's own plain message still arrives.
 TEST_F(GtkWebViewTest, OnlyThePagesOwnSmallMessagesAreTaken) {
-  PageServer pages(Pages{{"/main", "<html><body><script>"
-                              "var deep = []; for (var i = 0; i < 500; i++) deep = [deep];"
-                              "js_to_as('webvideo', deep, 1);"
-                              "js_to_as('webvideo', 'x'.repeat(100000), 1);"
-                              "window.webkit.messageHandlers.js_to_as.postMessage('['.repeat(200000) + ']'.repeat(200000));"
-                              "</script></body></html>"},
-                    {"/frame", "<html><body><script>"
-                               "window.webkit.messageHandlers.js_to_as.postMessage(JSON.stringify(['webvideo', 'stop', 1]));"
-                               "</script></body></html>"},
-                    // The same server by name is another origin.
-                    {"/main2", "<html><body><script>var f = document.createElement('iframe');"
-                               "f.src = 'http://localhost:' + location.port + '/frame';"
-                               "f.onload = function () { js_to_as('webvideo', 'pronto', 1); };"
-                               "document.body.appendChild(f);</script></body></html>"}});
+  PageServer pages(Pages{{"/main",
+                          "<html><body><script>"
+                          "var deep = []; for (var i = 0; i < 500; i++) deep = [deep];"
+                          "js_to_as('webvideo', deep, 1);"
+                          "js_to_as('webvideo', 'x'.repeat(100000), 1);"
+                          "window.webkit.messageHandlers.js_to_as.postMessage('['.repeat(200000) + ']'.repeat(200000));"
+                          "</script></body></html>"},
+                         {"/frame",
+                          "<html><body><script>"
+                          "window.webkit.messageHandlers.js_to_as.postMessage(JSON.stringify(['webvideo', 'stop', 1]));"
+                          "</script></body></html>"},
+                         // The same server by name is another origin.
+                         {"/main2",
+                          "<html><body><script>var f = document.createElement('iframe');"
+                          "f.src = 'http://localhost:' + location.port + '/frame';"
+                          "f.onload = function () { js_to_as('webvideo', 'pronto', 1); };"
+                          "document.body.appendChild(f);</script></body></html>"}});
   view().loadUrl(pages.url("/main"));
   ASSERT_TRUE(runUntil([&] { return calls.size() >= 3; })) << "the page's messages never came";
   view().loadUrl(pages.url("/main2"));
@@ -228,7 +235,8 @@ TEST_F(GtkWebViewTest, OnlyThePagesOwnSmallMessagesAreTaken) {
   }
   EXPECT_NE(calls[0].refusal.find("nested"), std::string::npos) << calls[0].refusal;
   EXPECT_NE(calls[1].refusal.find("longer"), std::string::npos) << calls[1].refusal;
-  const auto fromFrame = std::find_if(calls.begin() + 3, calls.end(), [](const HostCall& c) { return !c.refusal.empty(); });
+  const auto fromFrame =
+      std::find_if(calls.begin() + 3, calls.end(), [](const HostCall& c) { return !c.refusal.empty(); });
   ASSERT_NE(fromFrame, calls.end()) << "the frame's message was taken as the page's";
   EXPECT_TRUE(fromFrame->arguments.empty());
   const auto own = std::find_if(calls.begin() + 3, calls.end(), [](const HostCall& c) { return c.refusal.empty(); });
@@ -245,14 +253,16 @@ TEST_F(GtkWebViewTest, FramesAndMovesWithinThePageKeepItsAddress) {
   storage.write("root/cache/entretenimentos/book/h.html",
                 "<html><body><script>"
                 "function say(e) { js_to_as('entretenimento', e, 1); }"
-                "var f = document.createElement('iframe'); f.src = '" + pages.url("/frame") + "';"
-                "f.onload = function () { say('framed');"
-                "  location.hash = 'chapter2'; say('chapter2');"
-                "  history.pushState({}, '', '?moved=1'); say('pushed');"
-                "  var g = document.createElement('iframe'); g.srcdoc = '<p>inline</p>';"
-                "  g.onload = function () { say('inline'); }; document.body.appendChild(g); };"
-                "document.body.appendChild(f);"
-                "</script></body></html>");
+                "var f = document.createElement('iframe'); f.src = '" +
+                    pages.url("/frame") +
+                    "';"
+                    "f.onload = function () { say('framed');"
+                    "  location.hash = 'chapter2'; say('chapter2');"
+                    "  history.pushState({}, '', '?moved=1'); say('pushed');"
+                    "  var g = document.createElement('iframe'); g.srcdoc = '<p>inline</p>';"
+                    "  g.onload = function () { say('inline'); }; document.body.appendChild(g); };"
+                    "document.body.appendChild(f);"
+                    "</script></body></html>");
   const std::string page = storage / "root/cache/entretenimentos/book/h.html";
   view().loadLocalFile(page + "?index=1", access());
   ASSERT_TRUE(runUntil([&] { return calls.size() >= 4; })) << "the page never said all it had to";
@@ -282,11 +292,13 @@ TEST_F(GtkWebViewTest, AHiddenPageIsNotSeenWhenTheViewComesBack) {
     int oldSeen = 0;
     if (!ahead) view().loadUrl(pages.url("/slow"));
     view().setVisible(true);
-    const bool shown = runUntil([&] {
-      const Rgb c = screenPixel(320, 180);
-      oldSeen += isGreen(c);
-      return isRed(c);
-    }, 20);
+    const bool shown = runUntil(
+        [&] {
+          const Rgb c = screenPixel(320, 180);
+          oldSeen += isGreen(c);
+          return isRed(c);
+        },
+        20);
     EXPECT_TRUE(shown) << (ahead ? "loaded ahead" : "loaded at show") << ": the new page never showed";
     EXPECT_EQ(oldSeen, 0) << (ahead ? "loaded ahead" : "loaded at show") << ": the hidden page came back";
   }
@@ -297,8 +309,11 @@ TEST_F(GtkWebViewTest, AHiddenPageIsNotSeenWhenTheViewComesBack) {
 TEST_F(GtkWebViewTest, NoPageGoesToALocalFile) {
   storage.write("root/secret.html", "<html><body style='margin:0;background:#00ff00'>secret</body></html>");
   const std::string secret = "file://" + (storage / "root/secret.html");
-  PageServer pages(Pages{{"/link", "<html><body style='margin:0;background:#ff0000'><script>"
-                              "setTimeout(function () { location.href = '" + secret + "'; }, 200);"
+  PageServer pages(Pages{{"/link",
+                          "<html><body style='margin:0;background:#ff0000'><script>"
+                          "setTimeout(function () { location.href = '" +
+                              secret +
+                              "'; }, 200);"
                               "</script></body></html>"}});
   view().loadUrl(pages.url("/link"));
   ASSERT_TRUE(runUntil([] { return isRed(screenPixel(320, 180)); })) << "the page never showed";

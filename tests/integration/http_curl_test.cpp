@@ -3,8 +3,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include "SimNetRig.h"
 #include "platform/codec/Hex.h"
 #include "platform/codec/Md5.h"
-#include "platform/loop/SystemClock.h"
 #include "platform/linux/CurlHttpClient.h"
+#include "platform/loop/SystemClock.h"
 #include "upkeep/MultipartRequest.h"
 
 namespace krw {
@@ -54,7 +54,9 @@ struct CurlRig {
   SystemClock clock;
   EventLoop loop{clock};
   CurlHttpClient http{loop};
-  CurlRig() { loop.setThreadWakeHook([this] { http.wakePump(); }); }
+  CurlRig() {
+    loop.setThreadWakeHook([this] { http.wakePump(); });
+  }
   ~CurlRig() { loop.setThreadWakeHook(nullptr); }
 
   bool runUntil(const std::function<bool()>& done, double wallSeconds = 10) {
@@ -71,7 +73,8 @@ struct CurlRig {
 
   std::optional<HttpResponse> fetch(HttpRequest request, HttpProgress progress = {}) {
     std::optional<HttpResponse> result;
-    http.send(std::move(request), [&result](HttpResponse r) { result = std::move(r); }, std::move(progress));
+    http.send(
+        std::move(request), [&result](HttpResponse r) { result = std::move(r); }, std::move(progress));
     EXPECT_FALSE(result) << "completion from inside send()";
     runUntil([&] { return result.has_value(); });
     return result;
@@ -107,7 +110,9 @@ class HttpCurl : public ::testing::Test {
     sim.server.setContentDir(content_->fsPath());
   }
 
-  static std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_->port()) + path; }
+  static std::string url(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
+  }
   static std::string file(const std::string& name) { return (content_->fsPath() / name).string(); }
 
   // The same request through libcurl to the executable and through the sim transport to the library.
@@ -304,8 +309,10 @@ TEST_F(HttpCurl, InjectedFaultsMatchTheRealOnes) {
     Error error;
   };
   const Case cases[] = {
-      {"refused", "http://127.0.0.1:" + std::to_string(closed.port) + "/files/hundred.bin", Fault::refused(), Error::Refused},
-      {"timeout", "http://127.0.0.1:" + std::to_string(silent.port) + "/files/hundred.bin", Fault::timeout(), Error::Timeout},
+      {"refused", "http://127.0.0.1:" + std::to_string(closed.port) + "/files/hundred.bin", Fault::refused(),
+       Error::Refused},
+      {"timeout", "http://127.0.0.1:" + std::to_string(silent.port) + "/files/hundred.bin", Fault::timeout(),
+       Error::Timeout},
       {"truncated", url("/test/truncated?announce=100&send=40"), Fault::truncated(40), Error::None},
   };
   for (const auto& c : cases) {
@@ -392,7 +399,8 @@ TEST_F(HttpCurl, ParallelDownloadsIntoFilesEachGetTheirOwnBytesAndDigest) {
     r.digestBody = true;
     HttpProgress cancelAtFirstBytes;
     if (i == 3) cancelAtFirstBytes = [&](int64_t, std::optional<int64_t>) { curl.http.cancel(cancelled); };
-    const auto id = curl.http.send(r, [&got, i](HttpResponse res) { got[i] = std::move(res); }, cancelAtFirstBytes);
+    const auto id = curl.http.send(
+        r, [&got, i](HttpResponse res) { got[i] = std::move(res); }, cancelAtFirstBytes);
     if (i == 3) cancelled = id;
   }
   EXPECT_TRUE(curl.runUntil([&] { return curl.http.activeTransfers() == 0; }));
@@ -438,7 +446,8 @@ TEST_F(HttpCurl, CancelledRequestNeverCompletes) {
 }
 
 TEST_F(HttpCurl, OnlyHttpAndHttpsAreFetched) {
-  for (const std::string& target : {std::string("file:///etc/hostname"), url("/test/redirect?to=file:///etc/hostname")}) {
+  for (const std::string& target :
+       {std::string("file:///etc/hostname"), url("/test/redirect?to=file:///etc/hostname")}) {
     SCOPED_TRACE(target);
     HttpRequest r;
     r.url = target;

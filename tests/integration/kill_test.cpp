@@ -106,8 +106,10 @@ class KillTest : public ::testing::TestWithParam<int> {
       const std::string name = it->path().filename().string();
       if (name.ends_with(FileSystem::kTempSuffix)) continue;
       const auto served = served_.find(name);
-      if (served == served_.end()) out.push_back("unexpected cache file " + name);
-      else if (md5HexOfFile(it->path().string()).value_or("") != served->second) out.push_back(name + " differs from the served file");
+      if (served == served_.end())
+        out.push_back("unexpected cache file " + name);
+      else if (md5HexOfFile(it->path().string()).value_or("") != served->second)
+        out.push_back(name + " differs from the served file");
     }
     return out;
   }
@@ -121,7 +123,8 @@ class KillTest : public ::testing::TestWithParam<int> {
   size_t temporaries() const {
     size_t n = 0;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root(), ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(root(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
       n += it->path().string().ends_with(FileSystem::kTempSuffix);
     return n;
   }
@@ -151,9 +154,12 @@ TEST_P(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
                                   << player.logTail();
     player.kill();
     const size_t left = temporaries();
-    if (!fs::exists(root() + "/cache_principal.xml")) ++beforeList;
-    else if (left > 0 || cachedFiles() < served_.size()) ++midDownload;
-    else ++afterDownloads;
+    if (!fs::exists(root() + "/cache_principal.xml"))
+      ++beforeList;
+    else if (left > 0 || cachedFiles() < served_.size())
+      ++midDownload;
+    else
+      ++afterDownloads;
     for (const auto& what : damage()) ADD_FAILURE() << "after kill " << i << " at " << ms << " ms: " << what;
     mostTemporaries = std::max(mostTemporaries, left);
     if (HasFailure()) break;
@@ -172,8 +178,8 @@ TEST_P(KillTest, EveryKillLeavesSoundFilesAndTheLastRunPlays) {
   EXPECT_TRUE(damage().empty());
   EXPECT_EQ(temporaries(), 0u);
   std::cout << "kills: " << kills << " survived (" << beforeList << " before the list was cached, " << midDownload
-            << " while media were downloading, " << afterDownloads << " while playing); most temporaries left by one kill "
-            << mostTemporaries << "\n";
+            << " while media were downloading, " << afterDownloads
+            << " while playing); most temporaries left by one kill " << mostTemporaries << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KillTest, ::testing::Range(0, kShards));

@@ -367,7 +367,8 @@ TEST(LauncherVersions, ANewVersionIsKeptAfterOneEarlyEndOrARestartItAsksFor) {
     ASSERT_TRUE(waitUntil([&] { return rig.playerPid().has_value(); }, 5s)) << rig.log();
     std::this_thread::sleep_for(1200ms);  // past its first second: the next end keeps it
     kill(*rig.playerPid(), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return rig.log().find("version 1.0.1 is kept") != std::string::npos; }, 5s)) << rig.log();
+    ASSERT_TRUE(waitUntil([&] { return rig.log().find("version 1.0.1 is kept") != std::string::npos; }, 5s))
+        << rig.log();
     kill(rig.launcher, SIGTERM);  // else it would start the crashed player again, having no alarm of it
     ASSERT_TRUE(rig.waitExit()) << rig.log();
     EXPECT_EQ(rig.ran(), c.ran);

@@ -58,7 +58,8 @@ class NativeViewTest : public ::testing::Test {
     return v;
   }
   size_t count(Type type) const {
-    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.type == type; }));
+    return static_cast<size_t>(
+        std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.type == type; }));
   }
   bool seen(Type type) const { return count(type) > 0; }
 
@@ -85,7 +86,8 @@ TEST_F(NativeViewTest, AVideoPlaysAboveTheStageAndReportsItsEvents) {
     if (e.type != Type::Progress && (order.empty() || order.back() != e.type)) order.push_back(e.type);
   EXPECT_EQ(order, (std::vector<Type>{Type::Loading, Type::Loaded, Type::Ready, Type::Playing, Type::Complete}));
   ASSERT_TRUE(seen(Type::Progress));
-  const auto last = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.type == Type::Progress; });
+  const auto last =
+      std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.type == Type::Progress; });
   EXPECT_NEAR(last->total, 2.5, 0.1);
   EXPECT_GT(last->current, 0.5);
 
@@ -128,7 +130,8 @@ TEST_F(NativeViewTest, ATruncatedFileFailsOnceWithoutPlaying) {
 // A file whose header claims ten minutes but whose stream holds a few seconds completes where its
 // pictures end.
 TEST_F(NativeViewTest, AFileShorterThanItsHeaderCompletesWhereItsPicturesEnd) {
-  const std::string file = video("forged.mp4", {.width = 64, .height = 36, .fps = 5, .seconds = 600, .rgb = 0xE00000, .audio = true});
+  const std::string file =
+      video("forged.mp4", {.width = 64, .height = 36, .fps = 5, .seconds = 600, .rgb = 0xE00000, .audio = true});
   ASSERT_TRUE(keepFirstSeconds(file, 3, 600));
   auto v = view();
   ASSERT_TRUE(v);
@@ -163,7 +166,8 @@ TEST_F(NativeViewTest, ThumbnailsComeFromTheFile) {
   const std::string file = video("blue.mp4", {.width = 320, .height = 180, .seconds = 2, .rgb = 0x0000E0});
   std::optional<ArgbImage> picture;
   bool failed = false;
-  player().thumbnail(file, 106, 60, 0.5, [&](const ArgbImage& p) { picture = p; }, [&] { failed = true; });
+  player().thumbnail(
+      file, 106, 60, 0.5, [&](const ArgbImage& p) { picture = p; }, [&] { failed = true; });
   ASSERT_TRUE(until([&] { return picture || failed; }, 10));
   ASSERT_TRUE(picture) << "the thumbnail failed";
   EXPECT_EQ(picture->width, 106);
@@ -173,7 +177,8 @@ TEST_F(NativeViewTest, ThumbnailsComeFromTheFile) {
   EXPECT_LT((centre >> 16) & 0xFF, 40u) << std::hex << centre;
 
   bool missingFailed = false;
-  player().thumbnail(storage / "none.mp4", 100, 50, 0, [](const ArgbImage&) {}, [&] { missingFailed = true; });
+  player().thumbnail(
+      storage / "none.mp4", 100, 50, 0, [](const ArgbImage&) {}, [&] { missingFailed = true; });
   EXPECT_TRUE(until([&] { return missingFailed; }, 10));
 }
 

@@ -52,7 +52,8 @@ TEST(PlayerLaunch, AnUnusableStorageFolderIsAnErrorAtOnce) {
   TempDir dir;
   dir.write("a-file", "x");
   std::filesystem::create_directories(dir.fsPath() / "read-only");
-  std::filesystem::permissions(dir.fsPath() / "read-only", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(dir.fsPath() / "read-only",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::vector<std::string> unusable = {dir / "a-file", dir / "a-file/below", "/proc/kerrowan-storage"};
   if (::geteuid() != 0) unusable.push_back(dir / "read-only");  // root writes anywhere
   for (const std::string& storage : unusable) {
@@ -98,7 +99,8 @@ TEST(PlayerLaunch, ErrorsReachStandardErrorAndTraceAddsTheRest) {
     SCOPED_TRACE(level);
     TempDir dir;
     // Nothing listens on port 1: every request of the run fails.
-    std::vector<std::string> argv = {playerBinary(), "--backend", "headless", "--storage", dir / "s", "--server", "127.0.0.1:1"};
+    std::vector<std::string> argv = {playerBinary(), "--backend", "headless",   "--storage",
+                                     dir / "s",      "--server",  "127.0.0.1:1"};
     if (*level) argv.insert(argv.end(), {"--trace", level});
     const ProgramRun run = runProgram(argv, 8);
     EXPECT_TRUE(has(run.err, " > ERROR: ")) << run.err.substr(0, 2000);

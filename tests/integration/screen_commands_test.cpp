@@ -28,9 +28,9 @@ TEST(ScreenCommands, AScreenshotShowsThePictureAndAReloadPollsAtOnce) {
   ContentServerProcess server(folder / "content", {"--auto-pair", "--keep", folder / "received"});
   ASSERT_GT(server.port(), 0);
   const auto freeBefore = static_cast<long long>(std::filesystem::space(folder.fsPath()).available);
-  PlayerProcess player({"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()),
-                        "--backend", "gtk"},
-                       folder / "player.log");
+  PlayerProcess player(
+      {"--storage", folder / "storage", "--server", "127.0.0.1:" + std::to_string(server.port()), "--backend", "gtk"},
+      folder / "player.log");
   const std::string paired = server.waitForLine("paired at once", 60000);
   const std::string device = deviceOf(paired);
   ASSERT_FALSE(device.empty()) << player.logTail();

@@ -16,16 +16,16 @@
 #include "ContentServerProcess.h"
 #include "PlayerProcess.h"
 #include "TempDir.h"
-#include "WaitUntil.h"
 #include "TestDisplay.h"
+#include "WaitUntil.h"
 #include "demo/SampleContent.h"
 #include "platform/linux/AlarmFile.h"
 #include "platform/linux/LauncherProtocol.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
-#include "PlayerWindow.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "PlayerWindow.h"
 
 namespace krw {
 namespace {
@@ -91,13 +91,15 @@ TEST_F(ScreenInputTest, EscapeAndIconifyingTheWindowEndTheRun) {
     bool alarmsKept;
   };
   const Case cases[] = {
-      {"ESCAPE", [](Display* d, Window w) {
+      {"ESCAPE",
+       [](Display* d, Window w) {
          XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);  // keys go where the pointer is
          XTestFakeMotionEvent(d, -1, 640, 360, CurrentTime);
          const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
          XTestFakeKeyEvent(d, escape, True, CurrentTime);
          XTestFakeKeyEvent(d, escape, False, CurrentTime);
-       }, false},
+       },
+       false},
       {"iconify", [](Display* d, Window w) { XUnmapWindow(d, w); }, true},
   };
   for (const auto& c : cases) {
@@ -129,7 +131,7 @@ TEST_F(ScreenInputTest, APointerMovementInTheScreensaverModeEndsTheRunUntilTheSc
   pointerTo(100, 100);
   pointerTo(300, 200);
   ASSERT_TRUE(waitUntil([&] { return playerWindow(x) == 0; }, 10s)) << "the movement was not noticed\n"
-                                                                     << launcher.logTail();
+                                                                    << launcher.logTail();
   const auto left = std::chrono::steady_clock::now();
   EXPECT_EQ(alarms(), std::vector<int>{5}) << "only the screensaver's alarm is left";
   ASSERT_FALSE(server.waitForLine("startingplay", 60000).empty()) << "not launched again\n" << launcher.logTail();

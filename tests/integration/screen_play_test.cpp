@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
@@ -169,7 +169,9 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   if (logo.shownOn(screen)) return Seen::Boot;
   const Rgb left = screen.at(kLeftX, kMidY), right = screen.at(kRightX, kMidY), pillar = screen.at(kPillarX, kMidY);
   const auto all = [&](Rgb c) { return near(pillar, c) && near(left, c) && near(right, c); };
-  const auto allDim = [&](Rgb c) { return between(pillar, kBlack, c) && between(left, kBlack, c) && between(right, kBlack, c); };
+  const auto allDim = [&](Rgb c) {
+    return between(pillar, kBlack, c) && between(left, kBlack, c) && between(right, kBlack, c);
+  };
   if (all(kVideo)) return Seen::Video;
   if (allDim(kVideo)) return Seen::VideoFading;
   if (all(kVideoB)) return Seen::VideoB;
@@ -181,7 +183,8 @@ Seen whatShows(const test::ScreenShot& screen, const BootLogo& logo) {
   if (shows(kPictureB)) return Seen::PictureB;
   if (shows({kGifFrames[0], kGifFrames[0]})) return Seen::GifFrame1;
   if (shows({kGifFrames[1], kGifFrames[1]})) return Seen::GifFrame2;
-  if (between(left, kPictureA.left, kPictureB.left) && between(right, kPictureA.right, kPictureB.right)) return Seen::Blend;
+  if (between(left, kPictureA.left, kPictureB.left) && between(right, kPictureA.right, kPictureB.right))
+    return Seen::Blend;
   if (between(left, kBlack, kPictureA.left) && between(right, kBlack, kPictureA.right)) return Seen::PictureAFading;
   return Seen::Other;
 }
@@ -238,7 +241,8 @@ class Content {
   // A 4:3 video alone, by the runtime's decoder under the default scale mode.
   bool writeNarrowVideo() {
     std::filesystem::create_directories(dir_);
-    if (!writeTestVideo(dir_ + "/narrow.mp4", {.width = 640, .height = 480, .seconds = kVideoSeconds, .rgb = packed(kVideo)}))
+    if (!writeTestVideo(dir_ + "/narrow.mp4",
+                        {.width = 640, .height = 480, .seconds = kVideoSeconds, .rgb = packed(kVideo)}))
       return false;
     return playlist({{"narrow.mp4", "video", "the narrow video"}}, kVideoSeconds);
   }
@@ -251,11 +255,14 @@ class Content {
                                        "quality", "95", nullptr);
     if (error) g_error_free(error);
     const std::string video = dir_ + "/lying.mp4";
-    if (!saved || !writeTestVideo(video, {.width = 160, .height = 90, .fps = 5, .seconds = kClaimedSeconds, .rgb = packed(kVideo), .audio = true}) ||
+    if (!saved ||
+        !writeTestVideo(
+            video,
+            {.width = 160, .height = 90, .fps = 5, .seconds = kClaimedSeconds, .rgb = packed(kVideo), .audio = true}) ||
         !keepFirstSeconds(video, kHeldSeconds, kClaimedSeconds))
       return false;
-    return playlist({{"lying.mp4", "video", "the lying video"}, {"b.jpg", "imagem", "picture B"}},
-                    kVideoSeconds, decoder);
+    return playlist({{"lying.mp4", "video", "the lying video"}, {"b.jpg", "imagem", "picture B"}}, kVideoSeconds,
+                    decoder);
   }
 
   // One video in the native view, long enough to stay on screen while a remote command arrives.
@@ -410,7 +417,8 @@ class ScreenPlayTest : public ::testing::Test {
   // What happened, for a failure: the screen's changes, the server's lines, the player's log.
   std::string story() const {
     std::string text = "screen:";
-    for (const auto& s : seen) text += std::string(" ") + nameOf(s.seen) + " @" + std::to_string(s.at).substr(0, 5) + "s,";
+    for (const auto& s : seen)
+      text += std::string(" ") + nameOf(s.seen) + " @" + std::to_string(s.at).substr(0, 5) + "s,";
     text += "\nserver printed:\n";
     for (const auto& line : server_->printed()) text += line + "\n";
     return text + "player log:\n" + player_->logTail();
@@ -461,7 +469,7 @@ TEST_F(ScreenPlayTest, PlayerShowsAVideoBetweenTwoPicturesWithItsFades) {
   ASSERT_TRUE(startShow(folder)) << "the content server did not start";
 
   const std::vector<Seen> show = {Seen::PictureA, Seen::PictureAFading, Seen::Video, Seen::VideoFading,
-                                  Seen::PictureB,  Seen::PictureA,       Seen::Video};
+                                  Seen::PictureB, Seen::PictureA,       Seen::Video};
   watch([&] { return inOrder(seen, show); });
   player().running();
   server().waitForLine("", 500);
@@ -503,7 +511,7 @@ TEST_F(ScreenPlayTest, TwoShortVideosAfterAPictureEachShowOnceARound) {
   ASSERT_TRUE(Content(folder).writeTwoVideoShow()) << "the picture or the videos could not be written";
   ASSERT_TRUE(startShow(folder)) << "the content server did not start";
 
-  const std::vector<Seen> rounds = {Seen::PictureA, Seen::Video, Seen::VideoB, Seen::PictureA,
+  const std::vector<Seen> rounds = {Seen::PictureA, Seen::Video,  Seen::VideoB,  Seen::PictureA,
                                     Seen::Video,    Seen::VideoB, Seen::PictureA};
   watch([&] { return inOrder(seen, rounds); });
   server().waitForLine("", 500);
@@ -532,7 +540,7 @@ TEST_F(ScreenPlayTest, TwoShortVideosAfterAPictureEachShowOnceARound) {
   for (size_t i = 1; i < showings.size(); ++i) {
     const Seen expected = showings[i - 1] == Seen::PictureA ? Seen::Video
                           : showings[i - 1] == Seen::Video  ? Seen::VideoB
-                                                             : Seen::PictureA;
+                                                            : Seen::PictureA;
     EXPECT_EQ(nameOf(showings[i]), std::string(nameOf(expected))) << "showing " << i;
   }
   EXPECT_LT(longestBlackBetween, 2.5) << "black between video A and video B";
@@ -559,7 +567,9 @@ TEST_F(ScreenPlayTest, AVideoThatEndsLongBeforeItsHeaderSaysGivesWayToTheNextIte
     TempDir run;
     ASSERT_TRUE(Content(run).writeLyingVideoShow(decoder)) << "the picture or the video could not be written";
     ASSERT_TRUE(startShow(run)) << "the content server did not start";
-    const auto logged = [&] { return printedInOrder(server(), {"screen test: the lying video", "screen test: picture B"}); };
+    const auto logged = [&] {
+      return printedInOrder(server(), {"screen test: the lying video", "screen test: picture B"});
+    };
     watch([&] { return inOrder(seen, {Seen::Video, Seen::PictureB}) && logged(); });
     EXPECT_TRUE(inOrder(seen, {Seen::Video, Seen::PictureB})) << "the video's last picture stayed";
     EXPECT_TRUE(logged()) << "picture B's proof of play did not follow the video's";
@@ -629,8 +639,8 @@ TEST_F(ScreenPlayTest, AScreenshotOfANativeVideoIsAFrameOfItsFile) {
   GdkPixbuf* jpeg = gdk_pixbuf_new_from_file(screenshot().c_str(), nullptr);
   ASSERT_NE(jpeg, nullptr);
   const int w = gdk_pixbuf_get_width(jpeg), h = gdk_pixbuf_get_height(jpeg);
-  const guchar* centre =
-      gdk_pixbuf_get_pixels(jpeg) + (h / 2) * gdk_pixbuf_get_rowstride(jpeg) + (w / 2) * gdk_pixbuf_get_n_channels(jpeg);
+  const guchar* centre = gdk_pixbuf_get_pixels(jpeg) + (h / 2) * gdk_pixbuf_get_rowstride(jpeg) +
+                         (w / 2) * gdk_pixbuf_get_n_channels(jpeg);
   const Rgb colour{centre[0], centre[1], centre[2]};
   g_object_unref(jpeg);
   EXPECT_EQ(w, kScreenW / 3);

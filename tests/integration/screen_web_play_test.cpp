@@ -38,7 +38,8 @@ TEST(ScreenWebPlay, EachWebItemShowsInTurnWithItsProofOfPlay) {
   const auto proofs = show.proofs();
   ASSERT_GE(proofs.size(), items) << show.story();
   EXPECT_EQ(std::vector<Seen>(proofs.begin(), proofs.begin() + static_cast<long>(items)), show.round())
-      << "one proof of play per item, in the order shown\n" << show.story();
+      << "one proof of play per item, in the order shown\n"
+      << show.story();
   const double videoStood = plays[3].at - plays[2].at;
   EXPECT_LT(videoStood, 15) << "the web video's stop ends its 60 s item early\n" << show.story();
   EXPECT_TRUE(show.stop()) << "the player did not end cleanly on SIGTERM";

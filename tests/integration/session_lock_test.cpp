@@ -59,21 +59,21 @@ class SessionLockTest : public ::testing::Test {
   // The login manager: its name, and the session of whatever process asks.
   GDBusConnection* loginManager() {
     GDBusConnection* c = peer();
-    GVariant* owned = g_dbus_connection_call_sync(c, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", "org.freedesktop.login1", 4u), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* owned = g_dbus_connection_call_sync(
+        c, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.freedesktop.login1", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     EXPECT_TRUE(owned);
     if (owned) g_variant_unref(owned);
     nodeInfo_ = g_dbus_node_info_new_for_xml(kManagerXml, nullptr);
     static const GDBusInterfaceVTable vtable{
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-           GDBusMethodInvocation* call, gpointer) {
-          g_dbus_method_invocation_return_value(call, g_variant_new("(o)", kSessionPath));
-        },
-        nullptr, nullptr, {}};
-    g_dbus_connection_register_object(c, "/org/freedesktop/login1", nodeInfo_->interfaces[0], &vtable, nullptr,
-                                      nullptr, nullptr);
+           GDBusMethodInvocation* call,
+           gpointer) { g_dbus_method_invocation_return_value(call, g_variant_new("(o)", kSessionPath)); },
+        nullptr,
+        nullptr,
+        {}};
+    g_dbus_connection_register_object(c, "/org/freedesktop/login1", nodeInfo_->interfaces[0], &vtable, nullptr, nullptr,
+                                      nullptr);
     return c;
   }
 
@@ -116,7 +116,9 @@ TEST_F(SessionLockTest, WithoutABusOrALoginManagerNothingIsRead) {
   }
   // Gone while its question is on the way: the late answer finds nothing.
   loginManager();
-  { SessionLock lock([this](bool locked) { changes.push_back(locked); }, address); }
+  {
+    SessionLock lock([this](bool locked) { changes.push_back(locked); }, address);
+  }
   runUntil([] { return false; }, 0.5);
   EXPECT_TRUE(changes.empty());
 }

@@ -149,7 +149,7 @@ TEST(Boot, DelayedDeviceFamilyTurnsSixTimesAndStartsTheEngines26sLater) {
   EXPECT_GE(app.engine.Global_appWorking_time, 25);
 
   using O = Stage::Orientation;
-  const std::pair<double, O> expected[] = {{2, O::UpsideDown}, {4, O::Default},  {10, O::UpsideDown},
+  const std::pair<double, O> expected[] = {{2, O::UpsideDown}, {4, O::Default},     {10, O::UpsideDown},
                                            {12, O::Default},   {18, O::UpsideDown}, {22, O::Default}};
   ASSERT_EQ(turns.size(), std::size(expected));
   for (size_t i = 0; i < turns.size(); ++i) {
@@ -227,11 +227,7 @@ TEST(Boot, ResumePointParts) {
     const char* uidList;
     int index, subIndex;
   } cases[] = {
-      {"L::4::2", "L", 4, 2},
-      {"L", "L", 0, 0},
-      {"L::x::2", "L", 0, 2},
-      {"L::4::y", "L", 4, 0},
-      {"", "", 0, 0},
+      {"L::4::2", "L", 4, 2}, {"L", "L", 0, 0}, {"L::x::2", "L", 0, 2}, {"L::4::y", "L", 4, 0}, {"", "", 0, 0},
   };
   for (const auto& c : cases) {
     SimWorld world;
@@ -286,13 +282,12 @@ TEST(Boot, DeviceCases) {
       {"unreadable version", deviceWith("x"), false, false, false, false, false, false, false, true},
       {"9 with storage refused", withStorage(deviceWith("9"), false), false, false, true, true, true, false, false,
        false},
-      {"10 needs no storage answer", withStorage(deviceWith("10"), false), false, false, true, true, true, false,
-       false, true},
+      {"10 needs no storage answer", withStorage(deviceWith("10"), false), false, false, true, true, true, false, false,
+       true},
       {"Allwinner on 8.1", deviceWith("8.1", "Allwinner"), false, false, true, true, true, false, true, true},
       {"Allwinner on 8.0", deviceWith("8.0", "Allwinner"), false, false, true, true, true, false, false, true},
       {"allwinner in lower case", deviceWith("9", "allwinner"), false, false, true, true, true, false, false, true},
-      {"an MXQ model", deviceWith("7.1", "Rockchip", "MXQ Pro 4K"), false, false, true, true, true, false, true,
-       true},
+      {"an MXQ model", deviceWith("7.1", "Rockchip", "MXQ Pro 4K"), false, false, true, true, true, false, true, true},
       {"MXQ in the system text", withOs(deviceWith(std::nullopt), "Linux MXQ"), false, false, false, false, false,
        false, true, true},
       {"Amazon", deviceWith("9", "Amazon", "AFTMM"), false, false, true, true, true, false, true, true},

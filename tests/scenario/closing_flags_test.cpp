@@ -41,13 +41,16 @@ struct Case {
 TEST(ClosingFlags, Table) {
   const Case cases[] = {
       {"an exit without delay only sets the flag",
-       [](ClosingRig& r) { r.app.shell.set_AppVaiFechar(true, 0); }, {}, true},
+       [](ClosingRig& r) { r.app.shell.set_AppVaiFechar(true, 0); },
+       {},
+       true},
       {"a scheduled exit runs once after its delay",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 5);
          EXPECT_TRUE(r.closing());
        },
-       {5}, true},
+       {5},
+       true},
       {"a cancel cancels every pending exit",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 0.5);
@@ -55,7 +58,8 @@ TEST(ClosingFlags, Table) {
          r.app.shell.set_AppVaiFechar(false);
          EXPECT_FALSE(r.closing());
        },
-       {}, false},
+       {},
+       false},
       {"of two exits the earlier one runs, once",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 5);
@@ -63,26 +67,30 @@ TEST(ClosingFlags, Table) {
          r.at(3);
          r.app.shell.set_AppVaiFechar(true, 60);
        },
-       {1, 63}, true},
+       {1, 63},
+       true},
       {"a later exit does not push back an earlier one",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 1);
          r.app.shell.set_AppVaiFechar(true, 5);
        },
-       {1}, true},
+       {1},
+       true},
       {"cancelPrevious replaces the pending exit",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 1);
          r.app.shell.set_AppVaiFechar(true, 5, true);
        },
-       {5}, true},
+       {5},
+       true},
       {"clearing the flag through the restart setter also cancels the exit",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 5);
          r.app.shell.set_AppVaiReiniciar(false);
          EXPECT_FALSE(r.closing());
        },
-       {}, false},
+       {},
+       false},
       {"a restart flag clears itself after 30 s",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiReiniciar(true);
@@ -91,9 +99,12 @@ TEST(ClosingFlags, Table) {
          r.at(30.1);
          EXPECT_FALSE(r.closing());
        },
-       {}, false},
+       {},
+       false},
       {"without the automatic clear the flag stays",
-       [](ClosingRig& r) { r.app.shell.set_AppVaiReiniciar(true, false); }, {}, true},
+       [](ClosingRig& r) { r.app.shell.set_AppVaiReiniciar(true, false); },
+       {},
+       true},
       {"the clear leaves a flag set for good meanwhile",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiReiniciar(true);
@@ -102,7 +113,8 @@ TEST(ClosingFlags, Table) {
          r.at(31);
          EXPECT_TRUE(r.closing());
        },
-       {}, true},
+       {},
+       true},
       {"the clear leaves a pending exit and its flag alone",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiFechar(true, 60);
@@ -110,7 +122,8 @@ TEST(ClosingFlags, Table) {
          r.at(31);
          EXPECT_TRUE(r.closing());
        },
-       {60}, true},
+       {60},
+       true},
       {"a second restart setting holds the flag 30 s from itself",
        [](ClosingRig& r) {
          r.app.shell.set_AppVaiReiniciar(true);
@@ -121,7 +134,8 @@ TEST(ClosingFlags, Table) {
          r.at(50.1);
          EXPECT_FALSE(r.closing());
        },
-       {}, false},
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

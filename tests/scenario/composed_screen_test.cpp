@@ -20,7 +20,9 @@ namespace {
 using test::EngineRig;
 using Names = std::vector<std::string>;
 
-ComposedElement text(const std::string& name, const std::string& value) { return {name, "texto", value, "", 0, 0, "", ""}; }
+ComposedElement text(const std::string& name, const std::string& value) {
+  return {name, "texto", value, "", 0, 0, "", ""};
+}
 ComposedElement picture(const std::string& name, const std::string& cachename, const std::string& h = "",
                         const std::string& v = "") {
   return {name, "imagem", "http://media.test/" + cachename, cachename, 300, 100, h, v};
@@ -29,7 +31,7 @@ ComposedElement picture(const std::string& name, const std::string& cachename, c
 // A template with two sets for the text element "news", a clip "photo", and the functions that
 // name what leaves at a change.
 const ScriptedTemplate kTemplate{{"news_1", "news_2", "news_mask", "news_2_mask", "photo"},
-                            {{"get_staticos", {"news_1"}}, {"get_resources", {"photo"}}, {"dispose", {}}}};
+                                 {{"get_staticos", {"news_1"}}, {"get_resources", {"photo"}}, {"dispose", {}}}};
 
 // The player on the sim backend with a sub-playlist "S" whose template is cached, and a
 // composed-screen play list "L".
@@ -85,7 +87,8 @@ struct ComposedRig {
   }
 };
 
-ComposedSubItem subItem(const std::string& name, std::vector<ComposedElement> elements, const std::string& cat = "pics") {
+ComposedSubItem subItem(const std::string& name, std::vector<ComposedElement> elements,
+                        const std::string& cat = "pics") {
   return {cat, name, "h-" + name, "info of " + name, std::move(elements)};
 }
 
@@ -143,7 +146,8 @@ TEST(ComposedScreen, PicturesArePlacedByTheirAlignment) {
   ComposedRig r;
   r.rig.cacheFile("pics", "a.jpg");
   r.rig.cacheFile("pics", "b.jpg");
-  r.setRecord({subItem("one", {picture("photo", "a.jpg", "right", "top_center"), picture("photo", "b.jpg", "middle", "")})});
+  r.setRecord(
+      {subItem("one", {picture("photo", "a.jpg", "right", "top_center"), picture("photo", "b.jpg", "middle", "")})});
   r.readyAfter(r.add());
   const std::string dir = r.rig.root() + "/cache/pics/";
   EXPECT_EQ(r.callsLike("loadPicture"), (Names{"loadPicture photo " + dir + "a.jpg at 300,-50 300x100",
@@ -207,8 +211,14 @@ TEST(ComposedScreen, ChangesAlternateTheObjectSets) {
     Names in;
   };
   const std::vector<Step> steps = {
-      {1, "setText news_2 second", {"news_1", "photo/" + dir + "a.jpg"}, {"news_2", "news_2_mask", "photo/" + dir + "b.jpg"}},
-      {0, "setText news_1 first", {"news_2", "news_2_mask", "photo/" + dir + "b.jpg"}, {"news_1", "photo/" + dir + "a.jpg"}},
+      {1,
+       "setText news_2 second",
+       {"news_1", "photo/" + dir + "a.jpg"},
+       {"news_2", "news_2_mask", "photo/" + dir + "b.jpg"}},
+      {0,
+       "setText news_1 first",
+       {"news_2", "news_2_mask", "photo/" + dir + "b.jpg"},
+       {"news_1", "photo/" + dir + "a.jpg"}},
   };
   for (const Step& s : steps) {
     r.host().clearCalls();
@@ -222,16 +232,20 @@ TEST(ComposedScreen, ChangesAlternateTheObjectSets) {
     auto& t = r.screen(slot).loader->instance();
     t.fade(prepared.tweenout, 0, 0, {});
     t.fade(prepared.tweenin, 1, 0, {});
-    EXPECT_EQ(r.host().calls(), (Names{"fade" + [&] {
-                                   std::string line;
-                                   for (const auto& n : s.out) line += " " + n;
-                                   return line;
-                                 }() + " to 0",
-                                       "fade" + [&] {
-                                         std::string line;
-                                         for (const auto& n : s.in) line += " " + n;
-                                         return line;
-                                       }() + " to 1"}));
+    EXPECT_EQ(r.host().calls(), (Names{"fade" +
+                                           [&] {
+                                             std::string line;
+                                             for (const auto& n : s.out) line += " " + n;
+                                             return line;
+                                           }() +
+                                           " to 0",
+                                       "fade" +
+                                           [&] {
+                                             std::string line;
+                                             for (const auto& n : s.in) line += " " + n;
+                                             return line;
+                                           }() +
+                                           " to 1"}));
   }
   EXPECT_EQ(r.screen(slot).subitems.size(), 3u);
 }
@@ -288,7 +302,8 @@ TEST(ComposedScreen, ATemplateThatFailsThreeTimesDropsTheSlot) {
   EXPECT_EQ(r.slot(slot).tipo, "entretenimento");
   r.rig.world.runFor(0.5);
   EXPECT_TRUE(r.slot(slot).tipo.empty()) << "cleared";
-  EXPECT_EQ(r.engine().Global_arrayChildrens_indexAtualEmExecucao, r.engine().getPreviousIndex_of_Global_arrayChildrens(slot));
+  EXPECT_EQ(r.engine().Global_arrayChildrens_indexAtualEmExecucao,
+            r.engine().getPreviousIndex_of_Global_arrayChildrens(slot));
   EXPECT_EQ(r.engine().Global_podeAddItem, 1);
 }
 

@@ -82,7 +82,8 @@ TEST_P(CrossFadeTable, LayersViewRateAndTheItemBeforeOverTime) {
   PlayerApp& app = *show.app;
   DisposeNote note;
   note.now = [&show] { return show.world.now(); };
-  for (int k = 0; k < static_cast<int>(kItemKindCount); ++k) app.engine.registerItemKind(static_cast<ItemKind>(k), note);
+  for (int k = 0; k < static_cast<int>(kItemKindCount); ++k)
+    app.engine.registerItemKind(static_cast<ItemKind>(k), note);
   app.players.Global_usarTransicao = c.transitions;
   app.engine.Global_itensExecutados = c.before == Before::First ? 0 : 3;
   ItemSlot& p = app.engine.Global_arrayChildrens[0];
@@ -148,10 +149,10 @@ TEST_P(CrossFadeTable, LayersViewRateAndTheItemBeforeOverTime) {
     }
   }
   runTo(12);
-  const std::pair<const char*, double> expected[] = {
-      {"dispose", c.moments.dispose}, {"unload", c.moments.unload}, {"stop", c.moments.stop},
-      {"view", c.moments.view},       {"rest", c.moments.rest},     {"start", c.moments.start},
-      {"forward", c.moments.forward}};
+  const std::pair<const char*, double> expected[] = {{"dispose", c.moments.dispose}, {"unload", c.moments.unload},
+                                                     {"stop", c.moments.stop},       {"view", c.moments.view},
+                                                     {"rest", c.moments.rest},       {"start", c.moments.start},
+                                                     {"forward", c.moments.forward}};
   for (const auto& [what, at] : expected) {
     if (std::isnan(at)) continue;
     const auto it = seen.find(what);
@@ -276,8 +277,7 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CrossFadeTable, testing::ValuesIn(cases()),
-                         test::caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Rows, CrossFadeTable, testing::ValuesIn(cases()), test::caseName<Case>);
 
 // Each key finds at most one row, so no row hides behind another; every row has a case above.
 TEST(CrossFadeRows, EachKeyHasOneRowAndEveryRowACase) {
@@ -289,11 +289,14 @@ TEST(CrossFadeRows, EachKeyHasOneRowAndEveryRowACase) {
       for (bool on : {true, false}) {
         int rows = 0;
         for (const CrossFadeRow& row : crossFadeRows()) {
-          const auto has = [](const auto& list, auto v) { return std::find(list.begin(), list.end(), v) != list.end(); };
+          const auto has = [](const auto& list, auto v) {
+            return std::find(list.begin(), list.end(), v) != list.end();
+          };
           const bool switchFits = row.transitions == Switch::Either || (row.transitions == Switch::On) == on;
           rows += has(row.before, static_cast<Before>(b)) && has(row.incoming, static_cast<Incoming>(i)) && switchFits;
         }
-        const bool replayOfAnotherKind = static_cast<Before>(b) == Before::Replay && static_cast<Incoming>(i) != RuntimeVideo;
+        const bool replayOfAnotherKind =
+            static_cast<Before>(b) == Before::Replay && static_cast<Incoming>(i) != RuntimeVideo;
         EXPECT_EQ(rows, replayOfAnotherKind ? 0 : 1) << "before " << b << ", incoming " << i << ", transitions " << on;
       }
     }

@@ -95,12 +95,11 @@ TEST_P(CorruptPictureInAPlaylistOfFive, EachShowingIsStartedAndReportedOnce) {
   for (const auto& name : run.shown) EXPECT_NE(name, "bad");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, CorruptPictureInAPlaylistOfFive,
-    testing::Values(CorruptCase{"SecondOfFive", {"a", "bad", "c", "d", "e"}, {10, 10, 8, 6, 12}},
-                    CorruptCase{"AfterAShortItem", {"a", "bad", "c", "d", "e"}, {4, 10, 15, 3, 9}},
-                    CorruptCase{"FirstOfFive", {"bad", "a", "c", "d", "e"}, {10, 10, 8, 6, 12}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, CorruptPictureInAPlaylistOfFive,
+                         testing::Values(CorruptCase{"SecondOfFive", {"a", "bad", "c", "d", "e"}, {10, 10, 8, 6, 12}},
+                                         CorruptCase{"AfterAShortItem", {"a", "bad", "c", "d", "e"}, {4, 10, 15, 3, 9}},
+                                         CorruptCase{"FirstOfFive", {"bad", "a", "c", "d", "e"}, {10, 10, 8, 6, 12}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A first item that fails before the first start: its replacement waits behind the boot screen
 // and comes on screen once, with the first item's fade in, never hidden again.
@@ -132,7 +131,8 @@ TEST(Engine, TheReplacementOfAFailedFirstItemFadesInOnce) {
 TEST(Engine, AnAbsurdLengthIsReadAsNoLength) {
   PictureShow show(true);
   show.cachePicture("a", 0xFFFF0000);
-  show.cache("g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  show.cache("g",
+             test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
   std::string gif = PictureShow::item("g", "gif");
   gif.replace(gif.find("<length>10</length>"), 19, "<length>99999999999999999999999</length>");
   show.start(PictureShow::item("a") + gif);

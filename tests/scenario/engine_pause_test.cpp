@@ -97,12 +97,16 @@ TEST(AntiFreeze, BudgetArithmetic) {
       {"a frozen item", nullptr, 72, 102},
       {"paused for 30 s", [](UpkeepWorld& w, double t) { w.app->engine.Global_TimelinePausada = t >= 10 && t < 40; },
        102, 132},
-      {"repeated at 60 s", [](UpkeepWorld& w, double t) {
+      {"repeated at 60 s",
+       [](UpkeepWorld& w, double t) {
          if (t >= 60 && t < 60.5) w.app->engine.Global_antiItemFreezerHandler_current_item_timing_reset = true;
-       }, 135, 165},
-      {"a new slot at 60 s", [](UpkeepWorld& w, double t) {
+       },
+       135, 165},
+      {"a new slot at 60 s",
+       [](UpkeepWorld& w, double t) {
          if (t >= 60) w.app->engine.Global_antiItemFreezerHandler_itemtoupdate_index = 2;
-       }, 135, 165},
+       },
+       135, 165},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +128,8 @@ TEST(AntiFreeze, BudgetArithmetic) {
     while (w.world.now() - taken < 200 && restart < 0) {
       if (c.during) c.during(w, w.world.now() - taken);
       w.runFor(0.5);
-      if (quickAdd < 0 && engine.Global_antiItemFreezerHandler_tryed_to_addDinamicItem) quickAdd = w.world.now() - taken;
+      if (quickAdd < 0 && engine.Global_antiItemFreezerHandler_tryed_to_addDinamicItem)
+        quickAdd = w.world.now() - taken;
       if (w.upkeep().Global_appIraReiniciar) restart = w.world.now() - taken;
     }
     EXPECT_NEAR(quickAdd, c.wantQuickAdd, 0.6);

@@ -53,7 +53,8 @@ TEST(TimelineRestart, TheItemOnScreenGoesAndTheWalkStartsOverAtTheFirstItem) {
     show.world.runFor(9.0);
     ASSERT_EQ(show.onScreen(), "b");
     ASSERT_EQ(rig.centre(), kBlue);
-    const std::string container = engine.Global_arrayChildrens[static_cast<size_t>(engine.getCurrentPlayingItem())].id_container;
+    const std::string container =
+        engine.Global_arrayChildrens[static_cast<size_t>(engine.getCurrentPlayingItem())].id_container;
     const int64_t pollBefore = rig.lastPollMs();
     const double restartAt = show.world.now();
 
@@ -70,10 +71,12 @@ TEST(TimelineRestart, TheItemOnScreenGoesAndTheWalkStartsOverAtTheFirstItem) {
     EXPECT_EQ(engine.Global_arrayChildrens.size(), 5u);
 
     std::vector<std::string> seen;
-    ASSERT_TRUE(show.world.runUntil([&] {
-      if (seen.empty() || seen.back() != show.onScreen()) seen.push_back(show.onScreen());
-      return show.onScreen() == "a";
-    }, 10, kStep));
+    ASSERT_TRUE(show.world.runUntil(
+        [&] {
+          if (seen.empty() || seen.back() != show.onScreen()) seen.push_back(show.onScreen());
+          return show.onScreen() == "a";
+        },
+        10, kStep));
     EXPECT_EQ(seen, (std::vector<std::string>{"", "a"})) << "the third picture never came";
     EXPECT_GE(show.world.now() - restartAt, c.gone + 2);
     EXPECT_LT(show.world.now() - restartAt, c.gone + 3);
@@ -113,8 +116,8 @@ TEST(TimelineRestart, TheListPlaysAgainFromItsFirstItemAtAnyMoment) {
         const double restartAt = show.world.now();
 
         show.app->engine.restartTimeline();
-        ASSERT_TRUE(show.world.runUntil([&] { return !show.onScreen().empty() && show.plays("a") > playsOfFirst; },
-                                        5, kStep));
+        ASSERT_TRUE(
+            show.world.runUntil([&] { return !show.onScreen().empty() && show.plays("a") > playsOfFirst; }, 5, kStep));
         EXPECT_EQ(show.onScreen(), "a");
         EXPECT_LT(show.world.now() - restartAt, 3.5);
         if (list.size() > 1) {

@@ -22,8 +22,8 @@
 namespace krw {
 namespace {
 
-using test::MediaWorld;
 using test::bytesOf;
+using test::MediaWorld;
 using test::withDeclaredSize;
 using test::zipBytes;
 using Fault = SimHttpTransport::Fault;
@@ -129,7 +129,8 @@ TEST(EntertainmentPackage, EveryCheckEndsAndAFailedInstallKeepsThePreviousVersio
 // like a transfer failure and the previous version stays; nothing of it is left on disk. The
 // body goes into a file below the storage root, never into memory.
 TEST(EntertainmentPackage, ABodyOverTheCapOrTheFreeSpaceFailsAndKeepsThePreviousVersion) {
-  const std::string archive = zipBytes({{"assets/black.html", "<html>black 2</html>"}, {"big.bin", bytesOf("p", 40000)}});
+  const std::string archive =
+      zipBytes({{"assets/black.html", "<html>black 2</html>"}, {"big.bin", bytesOf("p", 40000)}});
   struct Case {
     const char* name;
     uint64_t cap;
@@ -223,7 +224,8 @@ TEST(EntertainmentPackage, AnEntryLeadingOutOfThePackageIsSkippedAndTheRestInsta
     p.installVersionOne();
     p.m.w.writeFile("config.xml", "<data/>");
     const std::string url = p.m.serve(
-        "packages/p.zip", zipBytes({{"assets/black.html", "<html>black 2</html>"}, {unsafe, "evil"}, {"quiz/h.html", "quiz 2"}}));
+        "packages/p.zip",
+        zipBytes({{"assets/black.html", "<html>black 2</html>"}, {unsafe, "evil"}, {"quiz/h.html", "quiz 2"}}));
     p.check("2", url);
     p.m.runFor(2);
 

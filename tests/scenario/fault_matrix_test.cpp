@@ -30,13 +30,19 @@ struct Endpoint {
 const char* const kRecordedLines = "2026-12-01 08:00:00#play recorded one;\n2026-12-01 08:00:10#play recorded two;\n";
 
 const Endpoint kEndpoints[] = {
-    {"main playlist", "/xml/", false},          {"pairing code", "/generatecode/", true},
-    {"command poll", "/getonlinecommand2/", false}, {"player command", "/putonlinecommand2/", false},
-    {"play log", "/putonlinelog/", false},        {"log upload", "/putonlinelog/", false},
+    {"main playlist", "/xml/", false},
+    {"pairing code", "/generatecode/", true},
+    {"command poll", "/getonlinecommand2/", false},
+    {"player command", "/putonlinecommand2/", false},
+    {"play log", "/putonlinelog/", false},
+    {"log upload", "/putonlinelog/", false},
     {"error report", "/error/", false},
-    {"screenshot", "/putscreenshot/", false},     {"sub-playlist", "/files/sub.xml", false},
-    {"media", "/files/pic", false},              {"asset", "/files/logo.png", false},
-    {"package", "/files/package.zip", false},     {"ping", "/ping.html", false},
+    {"screenshot", "/putscreenshot/", false},
+    {"sub-playlist", "/files/sub.xml", false},
+    {"media", "/files/pic", false},
+    {"asset", "/files/logo.png", false},
+    {"package", "/files/package.zip", false},
+    {"ping", "/ping.html", false},
 };
 
 struct FaultCase {
@@ -111,7 +117,8 @@ class FaultMatrix : public ::testing::TestWithParam<Row> {
   std::vector<std::string> cachedPictures() const {
     std::vector<std::string> out;
     for (int i = 0; i < 4; ++i)
-      if (screen.cached("media/" + PlayingScreen::pictureName(i) + ".png")) out.push_back(PlayingScreen::pictureName(i));
+      if (screen.cached("media/" + PlayingScreen::pictureName(i) + ".png"))
+        out.push_back(PlayingScreen::pictureName(i));
     return out;
   }
   // Runs minute by minute; the minutes in which no new play began.
@@ -171,7 +178,8 @@ TEST_P(FaultMatrix, PlaybackGoesOnNothingIsLostAndTheEndpointRecovers) {
   // Every play made before and under the fault has reached the server by now, once or twice.
   const auto delivered = screen.deliveredPlays();
   int tagged = 0;
-  for (const auto& [play, times] : delivered) tagged += play.first.starts_with("play pic") || play.first.starts_with("play damaged");
+  for (const auto& [play, times] : delivered)
+    tagged += play.first.starts_with("play pic") || play.first.starts_with("play damaged");
   EXPECT_GE(tagged, playsToDeliver) << "plays made before the fault ended never reached the server";
   if (logUpload) {
     EXPECT_TRUE(delivered.contains({"play recorded one", "2026-12-01 08:00:00"})) << "the recorded lines were lost";

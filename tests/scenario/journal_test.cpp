@@ -67,7 +67,8 @@ TEST(Journal, AFailedRequestsLineNamesItsAddressAndTheReason) {
       {"unresolved", Fault::unresolved(), "carregarXMLPrincipal: the request failed:", "(host not found)"},
       {"no answer", Fault::timeout(), "carregarXMLPrincipal: the request failed:", "(nothing received for 5 s)"},
       {"status", Fault::withStatus(404, "gone"), "carregarXMLPrincipal: invalid reply:", "(status 404)"},
-      {"no XML", Fault::withStatus(200, "hello"), "carregarXMLPrincipal: invalid reply:", "(status 200, no XML document)"},
+      {"no XML", Fault::withStatus(200, "hello"),
+       "carregarXMLPrincipal: invalid reply:", "(status 200, no XML document)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

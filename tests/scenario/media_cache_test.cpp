@@ -74,7 +74,8 @@ TEST(MediaCache, AResourceAlreadyCachedUnderAnotherNameIsFetchedForTheNewName) {
   MediaWorld m;
   const std::string url = m.serve("media/r.jpg", "r");
   auto& cache = m.app().store.mediaCache;
-  const std::pair<const char*, const char*> names[] = {{"imagem", "r.jpg"}, {"imagem", "renamed.jpg"}, {"other", "r.jpg"}};
+  const std::pair<const char*, const char*> names[] = {
+      {"imagem", "r.jpg"}, {"imagem", "renamed.jpg"}, {"other", "r.jpg"}};
   for (const auto& [cat, name] : names) {
     cache.photo_video_cache(cat, name, url, "", "", "", "imagem");
     m.runFor(2);
@@ -112,8 +113,8 @@ TEST(MediaCache, NamesThatLeaveTheCacheFolderAreNotDownloaded) {
   MediaWorld m;
   const std::string url = m.serve("media/d.jpg", "d");
   const std::pair<const char*, const char*> names[] = {
-      {"imagem", "../../config.xml"}, {"../..", "d.jpg"}, {"imagem", "/etc/x"},
-      {"imagem", "a\x1b[2J.jpg"},     {"imagem", "a\tb.jpg"}, {"imagem", "a\nb.jpg"}, {"a/./b", "d.jpg"}};
+      {"imagem", "../../config.xml"}, {"../..", "d.jpg"},     {"imagem", "/etc/x"}, {"imagem", "a\x1b[2J.jpg"},
+      {"imagem", "a\tb.jpg"},         {"imagem", "a\nb.jpg"}, {"a/./b", "d.jpg"}};
   for (const auto& [cat, name] : names) m.app().store.mediaCache.photo_video_cache(cat, name, url);
   m.runFor(2);
   EXPECT_EQ(m.requestsTo("media/d.jpg"), 0u);
@@ -434,7 +435,8 @@ TEST(MediaCache, AnAcceptedLargePictureGetsItsScreenSizedCopy) {
   const std::string clip = bytesOf("clip", 5000);
   for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"big.jpg", photo}, {"clip.mp4", clip}}) {
     const std::string url = m.serve("media/" + name, bytes);
-    app.store.mediaCache.photo_video_cache("imagem", name, url, "", "", "", "imagem", false, bytes.size(), md5Hex(bytes));
+    app.store.mediaCache.photo_video_cache("imagem", name, url, "", "", "", "imagem", false, bytes.size(),
+                                           md5Hex(bytes));
   }
   const std::string folder = app.store.applicationDirectoryNativePath() + "/screen-copies";
   const auto copyOf = [&](const std::string& name) {

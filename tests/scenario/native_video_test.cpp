@@ -54,8 +54,9 @@ class VideoShow : public PictureShow {
   static std::string video(const std::string& name, const std::string& length, const std::string& audio = "1",
                            const std::string& size = "") {
     const auto at = size.find('x');
-    const std::string dims =
-        at == std::string::npos ? "" : "<width>" + size.substr(0, at) + "</width><height>" + size.substr(at + 1) + "</height>";
+    const std::string dims = at == std::string::npos ? ""
+                                                     : "<width>" + size.substr(0, at) + "</width><height>" +
+                                                           size.substr(at + 1) + "</height>";
     return "<item><type>video</type><hash>h-" + name + "</hash><name>" + name + "</name><cachename>" + name +
            "</cachename><resource>http://media.test/" + name + "</resource><length>" + length + "</length><audio>" +
            audio + "</audio>" + dims + "<info>play of " + name + "</info></item>";
@@ -105,9 +106,8 @@ class VideoShow : public PictureShow {
   size_t errorReports(const std::string& msg) const { return sentWith("/error", "msg", msg); }
   size_t requestsTo(const std::string& urlPart) const {
     const auto& sent = world.backend->http.sent();
-    return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [&](const auto& s) {
-      return s.request.url.find(urlPart) != std::string::npos;
-    }));
+    return static_cast<size_t>(std::count_if(
+        sent.begin(), sent.end(), [&](const auto& s) { return s.request.url.find(urlPart) != std::string::npos; }));
   }
   size_t calls(const std::string& prefix) const {
     const auto& log = const_cast<VideoShow*>(this)->player().calls();
@@ -115,7 +115,8 @@ class VideoShow : public PictureShow {
         std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
   }
   bool cached(const std::string& name) {
-    return std::filesystem::exists(app->store.files.root() + "/" + *app->store.cacheFiles.cacheFilePath("global", name));
+    return std::filesystem::exists(app->store.files.root() + "/" +
+                                   *app->store.cacheFiles.cacheFilePath("global", name));
   }
   // The walker never adds again: the item on screen has to end on its own.
   void lockWalker(const std::string& name) {
@@ -143,8 +144,8 @@ TEST(NativeVideo, APictureAVideoAndAPicturePlayInOrder) {
   for (const char* layer : {"0", "1", "2", "3"}) EXPECT_FALSE(show.layer(layer).visible()) << layer;
   show.world.runFor(0.5);
   ASSERT_NE(show.player().liveView(), nullptr);
-  EXPECT_EQ(show.player().liveView()->viewport(), (Viewport{0, 0, show.app->upkeep.get_screen_width(),
-                                                            show.app->upkeep.get_screen_height()}));
+  EXPECT_EQ(show.player().liveView()->viewport(),
+            (Viewport{0, 0, show.app->upkeep.get_screen_width(), show.app->upkeep.get_screen_height()}));
   EXPECT_EQ(show.rate(), 3);
   EXPECT_EQ(show.plays("v"), 1);
   show.world.runFor(17.5);  // 18 s in, the file 17.8 s: 90 % is not passed yet
@@ -173,8 +174,8 @@ TEST(NativeVideo, ConsecutiveVideosShareTheViewAtTheVolumeTheAudioSettingGives) 
     const char* itemAudio;
     const char* volume;
   };
-  for (const Case c : {Case{0, "1", "volume 0"}, Case{1, "0", "volume 0"}, Case{1, "1", "volume 1"},
-                       Case{2, "0", "volume 1"}}) {
+  for (const Case c :
+       {Case{0, "1", "volume 0"}, Case{1, "0", "volume 0"}, Case{1, "1", "volume 1"}, Case{2, "0", "volume 1"}}) {
     VideoShow show;
     show.app->players.Global_audioHabilitado_status = c.audioSetting;
     show.cacheVideo("v", {.duration = 10});
@@ -197,9 +198,9 @@ TEST(NativeVideo, AlmostOverAndSafetyEndByLength) {
     double almostOver;
     double safetyEnd;
   };
-  for (const Case c : {Case{"2", 1.1, 122}, Case{"9", 1.1, 129}, Case{"10", 5, 130}, Case{"15", 7.5, 135},
-                       Case{"16", 1.1, 136}, Case{"19", 1.1, 139}, Case{"20", 5, 140}, Case{"60", 45, 180},
-                       Case{"soon", 45, 180}}) {
+  for (const Case c :
+       {Case{"2", 1.1, 122}, Case{"9", 1.1, 129}, Case{"10", 5, 130}, Case{"15", 7.5, 135}, Case{"16", 1.1, 136},
+        Case{"19", 1.1, 139}, Case{"20", 5, 140}, Case{"60", 45, 180}, Case{"soon", 45, 180}}) {
     VideoShow show;
     show.cacheVideo("v", {.duration = 500});
     show.cachePicture("p", kRed);
@@ -229,9 +230,9 @@ TEST(NativeVideo, PlayingEventThresholdsAtTheirBoundaries) {
     bool forced;
     int alert;
   };
-  for (const Case c : {Case{12, false, 1}, Case{12.5, true, 0}, Case{54.5, true, 0}, Case{55, false, 1},
-                       Case{56.5, false, 1}, Case{57, false, 0}, Case{3, false, 0}, Case{3.5, false, 1},
-                       Case{1, false, 0}}) {
+  for (const Case c :
+       {Case{12, false, 1}, Case{12.5, true, 0}, Case{54.5, true, 0}, Case{55, false, 1}, Case{56.5, false, 1},
+        Case{57, false, 0}, Case{3, false, 0}, Case{3.5, false, 1}, Case{1, false, 0}}) {
     VideoShow show;
     show.playAlone("v", {.duration = c.duration}, "60");
     const ItemSlot& s = *show.slot("v");
@@ -334,8 +335,9 @@ TEST(NativeVideo, TheLoadedWatchdogKeepsQuietWhenItsItemIsSettled) {
                        Case{Settled::NotCurrent, 0}, Case{Settled::ErrorEvent, 0}}) {
     VideoShow show;
     const bool plays = c.settled == Settled::Played;
-    show.cacheVideo("v", {.duration = 30, .failure = plays ? ScriptedMediaScript::Failure::None
-                                                           : ScriptedMediaScript::Failure::NeverPlays});
+    show.cacheVideo("v",
+                    {.duration = 30,
+                     .failure = plays ? ScriptedMediaScript::Failure::None : ScriptedMediaScript::Failure::NeverPlays});
     show.start(VideoShow::video("v", "30"));
     ASSERT_TRUE(show.playing("v"));
     show.world.runFor(3);
@@ -368,7 +370,8 @@ TEST(NativeVideo, EndActionBranches) {
            Case{"error, next loaded", true, false, true, false, false, false, Outcome::PlaysNext, 0.1},
            Case{"walker chose it again", false, true, false, false, false, false, Outcome::Repeats, 0.1},
            Case{"error, walker not yet released", false, false, true, false, false, false, Outcome::AddsAndPlays, 1},
-           Case{"just next, walker not yet released", false, false, false, true, false, false, Outcome::AddsAndPlays, 1},
+           Case{"just next, walker not yet released", false, false, false, true, false, false, Outcome::AddsAndPlays,
+                1},
            Case{"error, nothing comes", false, false, true, false, true, false, Outcome::RepeatsAfterPoll, 16.05},
            Case{"nothing comes", false, false, false, false, true, false, Outcome::RepeatsAfterPoll, 6.05},
            Case{"much shorter file", false, false, false, false, true, true, Outcome::ForcesAQuickAdd, 4.5},
@@ -403,9 +406,7 @@ TEST(NativeVideo, EndActionBranches) {
     switch (c.outcome) {
       case Outcome::PlaysNext:
       case Outcome::AddsAndPlays:
-      case Outcome::ForcesAQuickAdd:
-        EXPECT_TRUE(show.playing("p", 1)) << c.name;
-        break;
+      case Outcome::ForcesAQuickAdd: EXPECT_TRUE(show.playing("p", 1)) << c.name; break;
       case Outcome::Repeats:
       case Outcome::RepeatsAfterPoll:
         EXPECT_EQ(show.slot("v")->repeticoes, 1) << c.name;
@@ -554,14 +555,15 @@ TEST(NativeVideo, ScreenshotThumbnail) {
     VideoShow show;
     show.cacheVideo("v", {.duration = 20, .loadSeconds = 0.01});
     show.start(VideoShow::video("v", "60", "1", c.size));
-    ASSERT_TRUE(show.world.runUntil([&] { return show.player().liveView() && show.player().liveView()->playing(); }, 30,
-                                    0.01));
+    ASSERT_TRUE(
+        show.world.runUntil([&] { return show.player().liveView() && show.player().liveView()->playing(); }, 30, 0.01));
     show.world.runFor(c.at);
     show.app->upkeep.takeScreenshot();
     const double frame = 1 / show.rate();
     show.world.runFor(2 * frame + 0.01);
     const auto& calls = show.player().calls();
-    const auto thumbnail = std::find_if(calls.begin(), calls.end(), [](const auto& s) { return s.starts_with("thumbnail"); });
+    const auto thumbnail =
+        std::find_if(calls.begin(), calls.end(), [](const auto& s) { return s.starts_with("thumbnail"); });
     ASSERT_NE(thumbnail, calls.end());
     const auto at = thumbnail->rfind(' ');
     EXPECT_TRUE(thumbnail->substr(0, at).ends_with(c.thumbnailSize)) << *thumbnail;
@@ -573,8 +575,7 @@ TEST(NativeVideo, ScreenshotThumbnail) {
     const auto stored = decodeImageFile(show.app->store.files.root() + "/cache/screenshot.jpg");
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(std::to_string(stored.bitmap->width()) + "x" + std::to_string(stored.bitmap->height()), c.thumbnailSize);
-    EXPECT_TRUE(nearRgb(stored.bitmap->pixel(stored.bitmap->width() / 2, stored.bitmap->height() / 2),
-                        kThumbnailArgb));
+    EXPECT_TRUE(nearRgb(stored.bitmap->pixel(stored.bitmap->width() / 2, stored.bitmap->height() / 2), kThumbnailArgb));
     EXPECT_GE(show.requestsTo("/putscreenshot"), 1u);
   }
 }

@@ -29,8 +29,10 @@ struct BridgeRig : WebRig {
     s.carregado = true;
     s.playing = 1;
     s.length = length;
-    s.tipo = kind == "webvideo" ? "webview" : kind == "videoinwebview" ? "video" : kind == "gifinwebview" ? "gif"
-                                                                                                         : "entretenimentowebview";
+    s.tipo = kind == "webvideo"         ? "webview"
+             : kind == "videoinwebview" ? "video"
+             : kind == "gifinwebview"   ? "gif"
+                                        : "entretenimentowebview";
     s.webvideo = kind == "webvideo";
     s.videoinwebview = kind == "videoinwebview";
     s.gifinwebview = kind == "gifinwebview";

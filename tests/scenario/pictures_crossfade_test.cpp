@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "GifWriter.h"
 #include "CaseName.h"
 #include "DisposeNote.h"
+#include "GifWriter.h"
 #include "PictureShow.h"
 #include "engine/Engine.h"
 #include "players/Players.h"
@@ -79,10 +79,10 @@ TEST_P(StillCrossFade, LayersRatesAndTheDisposalFollowTheOutgoingKind) {
     show.app->engine.registerItemKind(kind, note);
   show.app->players.Global_usarTransicao = c.transitions;
   show.cachePicture("a", 0xFFFF0000);
-  show.cache("b", std::string(c.incoming) == "gif"
-                      ? test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF), 10},
-                                             {std::vector<uint32_t>(64, 0xFF00), 10}})
-                      : encodePng(*Bitmap::filled(64, 48, 0xFF0000FF)));
+  show.cache("b",
+             std::string(c.incoming) == "gif"
+                 ? test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF), 10}, {std::vector<uint32_t>(64, 0xFF00), 10}})
+                 : encodePng(*Bitmap::filled(64, 48, 0xFF0000FF)));
   std::string second = PictureShow::item("b", c.incoming);
   second.insert(second.find("</item>"), "<framerate>12.5</framerate>");
   show.start(PictureShow::item("a") + second);
@@ -124,8 +124,12 @@ constexpr double na = kUnchecked;
 INSTANTIATE_TEST_SUITE_P(
     Pictures, StillCrossFade,
     testing::Values(
-        CrossFadeCase{"photo after photo without transitions", Before::Photo, "imagem", false,
-                      {{0.05, 1, 0, na, 5}, {0.6, na, na, na, 5}}, 0.5},
+        CrossFadeCase{"photo after photo without transitions",
+                      Before::Photo,
+                      "imagem",
+                      false,
+                      {{0.05, 1, 0, na, 5}, {0.6, na, na, na, 5}},
+                      0.5},
         CrossFadeCase{"photo after web page",
                       Before::WebPage,
                       "imagem",
@@ -136,18 +140,38 @@ INSTANTIATE_TEST_SUITE_P(
                        {2.95, na, na, na, 12},
                        {3.05, na, na, na, 5}},
                       2.5},
-        CrossFadeCase{"photo after web page without transitions", Before::WebPage, "imagem", false,
-                      {{0.05, 1, na, 0, 12}, {0.95, na, na, na, 12}, {1.05, 1, na, 0, 5}}, 0.5},
-        CrossFadeCase{"photo after video in the web view", Before::VideoInWebview, "imagem", true,
-                      {{0.5, 1, na, 1, 12}, {2.05, 1, na, 0, 12}, {3.05, na, na, na, 5}}, 2.5},
-        CrossFadeCase{"photo after runtime video", Before::RuntimeVideo, "imagem", true,
-                      {{0.05, na, 0, 0, 12}, {0.5, 0.5, 0, 0, 12}, {1.05, 1, 0, 0, 5}}, 2},
-        CrossFadeCase{"photo after native-player video without transitions", Before::NativeVideo, "imagem", false,
-                      {{0.05, 1, 0, 0, 5}}, 1},
-        CrossFadeCase{"GIF after photo", Before::Photo, "gif", true,
-                      {{0.5, 0.5, 0.5, na, 12}, {1.05, 1, 0, na, 13}}, 1.5},
-        CrossFadeCase{"GIF after runtime video", Before::RuntimeVideo, "gif", true,
-                      {{0.5, 0.5, 1, na, 12}, {1.05, 1, 1, na, 13}}, 2}),
+        CrossFadeCase{"photo after web page without transitions",
+                      Before::WebPage,
+                      "imagem",
+                      false,
+                      {{0.05, 1, na, 0, 12}, {0.95, na, na, na, 12}, {1.05, 1, na, 0, 5}},
+                      0.5},
+        CrossFadeCase{"photo after video in the web view",
+                      Before::VideoInWebview,
+                      "imagem",
+                      true,
+                      {{0.5, 1, na, 1, 12}, {2.05, 1, na, 0, 12}, {3.05, na, na, na, 5}},
+                      2.5},
+        CrossFadeCase{"photo after runtime video",
+                      Before::RuntimeVideo,
+                      "imagem",
+                      true,
+                      {{0.05, na, 0, 0, 12}, {0.5, 0.5, 0, 0, 12}, {1.05, 1, 0, 0, 5}},
+                      2},
+        CrossFadeCase{"photo after native-player video without transitions",
+                      Before::NativeVideo,
+                      "imagem",
+                      false,
+                      {{0.05, 1, 0, 0, 5}},
+                      1},
+        CrossFadeCase{
+            "GIF after photo", Before::Photo, "gif", true, {{0.5, 0.5, 0.5, na, 12}, {1.05, 1, 0, na, 13}}, 1.5},
+        CrossFadeCase{"GIF after runtime video",
+                      Before::RuntimeVideo,
+                      "gif",
+                      true,
+                      {{0.5, 0.5, 1, na, 12}, {1.05, 1, 1, na, 13}},
+                      2}),
     test::caseName<CrossFadeCase>);
 
 // A picture that fails for good does not step the alternator: the item added after it goes into

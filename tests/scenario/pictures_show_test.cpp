@@ -36,7 +36,8 @@ TEST(Pictures, ACachedPlaylistPlaysInOrderForAnHour) {
   PictureShow show(true);
   for (const auto& [name, colour] : std::map<std::string, uint32_t>{{"a", kRed}, {"b", kBlue}, {"c", 0xFF00FF00}})
     show.cachePicture(name, colour);
-  show.cache("d", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  show.cache("d",
+             test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
   show.start(PictureShow::item("a") + PictureShow::item("b") + PictureShow::item("c") +
              PictureShow::item("d", "gif", 10));
   ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "a"; }, 30));
@@ -105,7 +106,8 @@ TEST(Pictures, APictureBeforeAFailedGifIsNotRepeatedJustBeforeItsReplacement) {
     SCOPED_TRACE(length);
     PictureShow show;
     show.cachePicture("red", kRed);
-    const std::string gif = test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}});
+    const std::string gif =
+        test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}});
     show.cache("gif", gif.substr(0, gif.size() / 2));
     show.cachePicture("blue", kBlue);
     show.start(PictureShow::item("red", "imagem", length) + PictureShow::item("gif", "gif", length) +
@@ -152,7 +154,8 @@ TEST(Pictures, TheGifHooksTraceThemselves) {
   show.app->shell.Global_myTrace_Enabled = true;
   show.app->shell.traceConsole = [&](const std::string& line) { lines.push_back(line); };
   show.cachePicture("a", kRed);
-  show.cache("g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  show.cache("g",
+             test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
   show.start(PictureShow::item("a") + PictureShow::item("g", "gif"));
   ASSERT_TRUE(show.world.runUntil([&] { return show.onScreen() == "g"; }, 40));
   auto& engine = show.app->engine;
@@ -167,7 +170,8 @@ TEST(Pictures, TheGifHooksTraceThemselves) {
   EXPECT_TRUE(traced("_gif_play_proximo " + n + " true"));
   EXPECT_TRUE(traced("_gif_repetir " + n));
   EXPECT_TRUE(traced("_gif_dispose " + n + " false"));
-  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const auto& line) { return line.find("_photo_") != std::string::npos; }));
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                           [](const auto& line) { return line.find("_photo_") != std::string::npos; }));
 }
 
 // With the next item never ready the item on screen repeats 4.2 s after its end.
@@ -225,7 +229,7 @@ TEST(Pictures, APhotoAfterAPhotoCrossFades) {
   const uint32_t middle = decoded.bitmap->pixel(decoded.bitmap->width() / 2, decoded.bitmap->height() / 2);
   EXPECT_GT((middle >> 16) & 0xFF, 60u) << std::hex << middle;  // red of the outgoing picture
   EXPECT_GT(middle & 0xFF, 60u) << std::hex << middle;          // blue of the incoming one
-  show.world.runFor(0.55);  // 1.05 s in
+  show.world.runFor(0.55);                                      // 1.05 s in
   EXPECT_EQ(show.rate(), 5);
   EXPECT_FALSE(show.layer(first).visible());
   EXPECT_EQ(slots[0].disposed, -1);
@@ -268,14 +272,16 @@ TEST(Pictures, PicturesFitTheScreenByTheContentScaleMode) {
     std::string mode;
     bool bars;
   };
-  const Case cases[] = {{"proportionalInside", true}, {"stretch", false}, {"proportionalOutside", false}, {"exactFit", true}};
+  const Case cases[] = {
+      {"proportionalInside", true}, {"stretch", false}, {"proportionalOutside", false}, {"exactFit", true}};
   for (const auto& c : cases) {
     for (const std::string type : {"imagem", "gif"}) {
       SCOPED_TRACE(c.mode + " " + type);
       PictureShow show;
       if (type == "gif") {
-        show.cache("a", test::makeGif(64, 48, {{std::vector<uint32_t>(64 * 48, 0xFF0000), 10},
-                                               {std::vector<uint32_t>(64 * 48, 0xFF0000), 10}}));
+        show.cache("a", test::makeGif(64, 48,
+                                      {{std::vector<uint32_t>(64 * 48, 0xFF0000), 10},
+                                       {std::vector<uint32_t>(64 * 48, 0xFF0000), 10}}));
       } else {
         show.cachePicture("a", kRed);
       }
@@ -327,7 +333,8 @@ TEST(Pictures, TheSlotPollFollowsTheItemAddedAfterItsTimeOut) {
   auto& engine = show.app->engine;
   show.app->playlist.Global_XMLPrincipal.load_string(
       ("<xml><hash>H</hash><uidlist>L</uidlist><config/><timeline><items>" + PictureShow::item("a") +
-       "</items></timeline></xml>").c_str());
+       "</items></timeline></xml>")
+          .c_str());
   auto& stuck = engine.Global_arrayChildrens[0];
   stuck.tipo = "imagem";
   stuck.id = "imagem0";

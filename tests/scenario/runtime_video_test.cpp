@@ -61,7 +61,9 @@ struct VideoShow : PictureShow {
         return static_cast<int>(i);
     return -1;
   }
-  ItemSlot& slot(const std::string& name) { return app->engine.Global_arrayChildrens.at(static_cast<size_t>(slotOf(name))); }
+  ItemSlot& slot(const std::string& name) {
+    return app->engine.Global_arrayChildrens.at(static_cast<size_t>(slotOf(name)));
+  }
   bool loaded(const std::string& name) { return slotOf(name) >= 0 && slot(name).carregado; }
   // Some item container can be seen: the screen is not black.
   bool somethingShows() {
@@ -125,8 +127,7 @@ TEST(RuntimeVideo, TheLengthComesFromTheFileWhenThePlaylistGivesNoneOrAFairShare
     double duration;
     double expected;
   } cases[] = {
-      {std::nullopt, 37.6, 37.6}, {std::nullopt, 0, 120}, {30, 45.4, 45},
-      {30, 6.2, 6},               {100, 15, 100},         {10, 0.8, 10},
+      {std::nullopt, 37.6, 37.6}, {std::nullopt, 0, 120}, {30, 45.4, 45}, {30, 6.2, 6}, {100, 15, 100}, {10, 0.8, 10},
   };
   for (const auto& c : cases) {
     VideoShow show;
@@ -134,7 +135,8 @@ TEST(RuntimeVideo, TheLengthComesFromTheFileWhenThePlaylistGivesNoneOrAFairShare
     show.start(videoItem("v", c.length));
     ASSERT_TRUE(show.world.runUntil([&] { return show.loaded("v"); }, 10)) << c.duration;
     ASSERT_TRUE(show.slot("v").length);
-    EXPECT_DOUBLE_EQ(*show.slot("v").length, c.expected) << "length " << c.length.value_or(-1) << ", file " << c.duration;
+    EXPECT_DOUBLE_EQ(*show.slot("v").length, c.expected)
+        << "length " << c.length.value_or(-1) << ", file " << c.duration;
   }
 }
 
@@ -182,7 +184,9 @@ TEST(RuntimeVideo, TheTransitionFollowsTheItemBefore) {
     show.cachePicture("p", kRed);
     show.cacheVideo("b", 12);
     show.cacheVideo("v", 30);
-    const std::string first = c.before == Before::Photo ? PictureShow::item("p") : c.before == Before::Video ? videoItem("b", 12) : "";
+    const std::string first = c.before == Before::Photo   ? PictureShow::item("p")
+                              : c.before == Before::Video ? videoItem("b", 12)
+                                                          : "";
     show.start(first + videoItem("v", 30));
     const int playsBefore = c.before == Before::Nothing ? 0 : 1;
     // The play counts itself at once: that is its moment.
@@ -245,8 +249,8 @@ TEST(RuntimeVideo, TheTransitionAfterAWebPageOrOverALoadedVideo) {
       rig.start(PictureShow::item("a", "imagem", 100));
       ASSERT_TRUE(rig.runUntilOnScreen("a"));
       // A native player's video on screen, then the runtime video played the moment it loads.
-      PlayRecord record = engine.Global_XMLToPlay[static_cast<size_t>(engine.Global_arrayChildrens[static_cast<size_t>(
-          engine.getCurrentPlayingItem())].indexItemXMLToPlay)];
+      PlayRecord record = engine.Global_XMLToPlay[static_cast<size_t>(
+          engine.Global_arrayChildrens[static_cast<size_t>(engine.getCurrentPlayingItem())].indexItemXMLToPlay)];
       record.type = "video";
       record.name = "native";
       record.video_mediaplayer = true;
@@ -334,7 +338,9 @@ TEST(RuntimeVideo, EveryItemShowsOnceARoundWithOneStreamOpen) {
       {"a short video before one that loads slowly", {{"A", 5, 5, 0.2}, {"B", 5, 5, 3}}, 3 + 0.75, 3 + 3},
       {"a long video and a picture", {{"v", 12, 12, 0.2}, {"p", 0, 5, 0}}, 0.75, 3},
       {"a short file held long, two pictures and a video",
-       {{"a", 5, 30, 0.2}, {"b.png", 0, 10, 0}, {"a.png", 0, 10, 0}, {"green", 10, 10, 0.2}}, 0.75, 3},
+       {{"a", 5, 30, 0.2}, {"b.png", 0, 10, 0}, {"a.png", 0, 10, 0}, {"green", 10, 10, 0.2}},
+       0.75,
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,7 +418,8 @@ TEST(RuntimeVideo, AtItsEndTheVideoWaitsForItsFileAndRepeatsWhenTheNextIsNotTher
       return show.world.now() - started;
     };
 
-    ASSERT_TRUE(show.world.runUntil([&] { return show.layer(container).visible() && show.layer(container).alpha() == 1; }, 2));
+    ASSERT_TRUE(
+        show.world.runUntil([&] { return show.layer(container).visible() && show.layer(container).alpha() == 1; }, 2));
     EXPECT_NEAR(at([&] { return show.layer(container).alpha() < 1; }), c.fadeFrom, 0.04) << "a frame or so";
     EXPECT_EQ(stream->volume(), c.lowBeforeFade ? 0.05 : 0.4);
     EXPECT_NEAR(at([&] { return !show.layer(container).visible(); }), 8, 0.02) << "faded over what was left";
@@ -664,14 +671,16 @@ TEST(RuntimeVideo, AFileThatFailsIsTriedThreeTimesThenCountedAndReportedOnce) {
     std::vector<double> failures, attempts;
     const auto stream = [&] { return show.world.backend->runtimeVideo.liveStream(show.cachedUrl("bad")); };
     int fails = 0, loads = 0;
-    ASSERT_TRUE(show.world.runUntil([&] {
-      if (s.fails > fails) failures.push_back(show.world.now());
-      fails = s.fails;
-      const int now = stream() ? stream()->loads() : 0;
-      if (now > loads && loads > 0) attempts.push_back(show.world.now());
-      loads = std::max(loads, now);
-      return show.app->store.Global_FalhasLoaders > 0;
-    }, 60, 0.005));
+    ASSERT_TRUE(show.world.runUntil(
+        [&] {
+          if (s.fails > fails) failures.push_back(show.world.now());
+          fails = s.fails;
+          const int now = stream() ? stream()->loads() : 0;
+          if (now > loads && loads > 0) attempts.push_back(show.world.now());
+          loads = std::max(loads, now);
+          return show.app->store.Global_FalhasLoaders > 0;
+        },
+        60, 0.005));
     const double third = show.world.now();
     ASSERT_EQ(failures.size(), 2u);
     ASSERT_EQ(attempts.size(), 2u);

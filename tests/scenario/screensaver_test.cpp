@@ -55,7 +55,8 @@ struct ScreensaverRig {
   std::string lastLoad() { return view().loads().empty() ? "" : view().loads().back().address; }
   bool itemShown() {
     const auto& layers = show.app->shell.Global_Containers;
-    const std::string& id = engine().Global_arrayChildrens[static_cast<size_t>(engine().getCurrentPlayingItem())].id_container;
+    const std::string& id =
+        engine().Global_arrayChildrens[static_cast<size_t>(engine().getCurrentPlayingItem())].id_container;
     const auto layer = layers.find(id);
     return layer != layers.end() && layer->second->visible() && layer->second->alpha() == 1;
   }

@@ -33,9 +33,9 @@ struct Tally {
 
 // The life of one screen: its list changes every hour, the network fails for minutes at a time,
 // the server answers errors or cut-off replies in bursts, a reply is lost now and then, the wall
-// clock jumps, and the power goes now and then, sometimes in the middle of a write. Minute by minute the screen must keep changing
-// what it shows; every play it made must reach the server once, and once more for each lost reply
-// to a message or log file that carried it, except those a power cut took before they could be sent.
+// clock jumps, and the power goes now and then, sometimes in the middle of a write. Minute by minute the screen must
+// keep changing what it shows; every play it made must reach the server once, and once more for each lost reply to a
+// message or log file that carried it, except those a power cut took before they could be sent.
 class Life {
  public:
   explicit Life(uint64_t seed) : random_(seed) { mountPlayLog(); }
@@ -47,7 +47,8 @@ class Life {
     publishList(h);
     for (int m = 0; m < 60; ++m) minute(h * 60 + m);
     if (h >= 2) hourly_.push_back({h, screen.liveCounts()});
-    for (const auto& bad : screen.unreadableStateFiles()) ADD_FAILURE() << "hour " << h << ": " << bad << " does not parse";
+    for (const auto& bad : screen.unreadableStateFiles())
+      ADD_FAILURE() << "hour " << h << ": " << bad << " does not parse";
   }
 
   // Faults end; the player gets time to send what it still holds.
@@ -98,9 +99,9 @@ class Life {
     if (chance() < 0.15) items.insert(items.begin() + between(0, count), item("damaged"));
     if (chance() < 0.2) {
       const std::string sub = "sub" + std::to_string(h) + ".xml";
-      screen.serve(sub, test::subPlaylistXml("s" + std::to_string(h), "5",
-                                             {item(PlayingScreen::pictureName(order[0])),
-                                              item(PlayingScreen::pictureName(order[1]))}));
+      screen.serve(sub, test::subPlaylistXml(
+                            "s" + std::to_string(h), "5",
+                            {item(PlayingScreen::pictureName(order[0])), item(PlayingScreen::pictureName(order[1]))}));
       items.push_back(test::subItem("sub-" + std::to_string(h), sub));
     }
     screen.publish(items, "list-" + std::to_string(h));
@@ -161,8 +162,10 @@ class Life {
   void serverErrors(bool on) {
     auto& server = screen.world->server;
     for (const char* endpoint : {"xml", "putonlinelog", "getonlinecommand2"}) {
-      if (on) server.reply(endpoint, server::ContentServer::text(500, "error"));
-      else server.unroute(endpoint);
+      if (on)
+        server.reply(endpoint, server::ContentServer::text(500, "error"));
+      else
+        server.unroute(endpoint);
     }
     if (!on) {
       screen.pairing.mount(server);
@@ -280,19 +283,21 @@ TEST(Soak, AScreenKeepsPlayingAndReportingThroughDaysOfChangesAndFaults) {
     arrivals += times;
     if (times > 1) ++resent;
     const int lost = life.lostRepliesOf(play);
-    EXPECT_LE(times, 1 + lost) << play.first << " at " << play.second << " arrived " << times << " times, "
-                               << lost << " of its replies lost";
+    EXPECT_LE(times, 1 + lost) << play.first << " at " << play.second << " arrived " << times << " times, " << lost
+                               << " of its replies lost";
   }
   const int unique = static_cast<int>(delivered.size());
   Tally& t = life.tally;
   const auto peaks = life.dailyPeaks();
-  std::cout << "soak: " << days << " virtual days; " << t.listChanges << " list changes, " << t.outages
-            << " outages, " << t.bursts << " bursts of bad replies, " << t.lostReplies << " lost play-log replies, " << t.clockJumps << " clock jumps, " << t.restarts
-            << " power cuts (" << t.tornWrites << " in a write)\n"
-            << "soak: plays made " << t.playsMade << ", delivered " << unique << " (" << arrivals
-            << " arrivals, " << resent << " resent), at risk at power cuts " << t.playsAtRisk
-            << "; longest gap between plays " << t.longestGap << " s (minute " << t.longestGapMinute << "), longest start-up " << t.longestStartUp << " s\n";
-  for (size_t d = 0; d < peaks.size(); ++d) std::cout << "soak: day " << d + 1 << " peak " << describe(peaks[d]) << "\n";
+  std::cout << "soak: " << days << " virtual days; " << t.listChanges << " list changes, " << t.outages << " outages, "
+            << t.bursts << " bursts of bad replies, " << t.lostReplies << " lost play-log replies, " << t.clockJumps
+            << " clock jumps, " << t.restarts << " power cuts (" << t.tornWrites << " in a write)\n"
+            << "soak: plays made " << t.playsMade << ", delivered " << unique << " (" << arrivals << " arrivals, "
+            << resent << " resent), at risk at power cuts " << t.playsAtRisk << "; longest gap between plays "
+            << t.longestGap << " s (minute " << t.longestGapMinute << "), longest start-up " << t.longestStartUp
+            << " s\n";
+  for (size_t d = 0; d < peaks.size(); ++d)
+    std::cout << "soak: day " << d + 1 << " peak " << describe(peaks[d]) << "\n";
 
   EXPECT_LE(t.longestGap, kLongestGap) << "the screen stood still at minute " << t.longestGapMinute;
   EXPECT_LE(t.longestStartUp, kLongestStartUp) << "a restart took long to play again";

@@ -177,8 +177,9 @@ TEST(StartupBootScreen, RepaintingTheBackgroundDoesNotDarkenIt) {
 }
 
 TEST(StartupBootScreen, StoredColoursApplyAtInit) {
-  StartupRig run({}, {{"config.xml", "<data><bgcolor>0x102030</bgcolor><bgcoloropacity>0.5</bgcoloropacity>"
-                                     "<textcolor>65280</textcolor></data>"}});
+  StartupRig run({}, {{"config.xml",
+                       "<data><bgcolor>0x102030</bgcolor><bgcoloropacity>0.5</bgcoloropacity>"
+                       "<textcolor>65280</textcolor></data>"}});
   run.runFor(test::kFirstFrame + 2.1);
   auto& shell = run.app->shell;
   EXPECT_EQ(shell.Global_currentBGColor, 0x102030u);
@@ -279,7 +280,8 @@ TEST(StartupBootScreen, LogoWaitsForTheStoragePermission) {
 }
 
 struct WatchRun : StartupRig {
-  explicit WatchRun(const char* pairing) : StartupRig({}, {{"config.xml", std::string("<data><ativacao>") + pairing + "</ativacao></data>"}}) {}
+  explicit WatchRun(const char* pairing)
+      : StartupRig({}, {{"config.xml", std::string("<data><ativacao>") + pairing + "</ativacao></data>"}}) {}
 };
 
 // Before playback on a paired screen, more than 30 failed loads (or more than 90 s waited for

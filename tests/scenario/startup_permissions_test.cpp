@@ -116,7 +116,8 @@ TEST(StartupPermissions, DeviceCases) {
       if (seen.text != run.text("CONFIGURANDO_APLICATIVO_ANDROID")) texts.push_back(seen.text);
     }
     std::vector<std::string> expected;
-    for (const auto& key : c.texts) expected.push_back(key == kRequestText ? run.composed().autoStartRequest() : run.text(key));
+    for (const auto& key : c.texts)
+      expected.push_back(key == kRequestText ? run.composed().autoStartRequest() : run.text(key));
     EXPECT_EQ(texts, expected) << c.name;
     EXPECT_EQ(storedCount(run), c.countAfter) << c.name;
     EXPECT_EQ(run.world.backend->device.app().autoStartRequests(), c.screensOpened) << c.name;

@@ -28,9 +28,9 @@ TEST(StartupLayers, SixLayersBottomToTopWithTheirStartState) {
       const char* key;
       std::optional<uint32_t> fill;  // none: empty
       bool shown;
-    } layers[] = {{"0", debug ? 0xB3B3B3 : 0, true},   {"1", debug ? 0xF0B006 : 0, false},
-                  {"2", debug ? 0x8A06F0 : 0, false},  {"3", debug ? 0x06F032 : 0, false},
-                  {"00", std::nullopt, true},          {"10", std::nullopt, true}};
+    } layers[] = {{"0", debug ? 0xB3B3B3 : 0, true},  {"1", debug ? 0xF0B006 : 0, false},
+                  {"2", debug ? 0x8A06F0 : 0, false}, {"3", debug ? 0x06F032 : 0, false},
+                  {"00", std::nullopt, true},         {"10", std::nullopt, true}};
     const auto& stacked = world.platform().stage.root()->children();
     ASSERT_EQ(stacked.size(), std::size(layers));
     for (size_t i = 0; i < std::size(layers); ++i) {
@@ -58,8 +58,10 @@ TEST(StartupLayers, SixLayersBottomToTopWithTheirStartState) {
 TEST(StartupQueues, FourQueuesWithTheirConnectionLimits) {
   StartupRig run;
   run.runFor(test::kFirstFrame);
-  const std::pair<const char*, std::pair<const char*, int>> expected[] = {
-      {"main", {"mainQueue", 2}}, {"video", {"videoQueue", 1}}, {"imagem", {"imagemQueue", 2}}, {"gif", {"gifQueue", 1}}};
+  const std::pair<const char*, std::pair<const char*, int>> expected[] = {{"main", {"mainQueue", 2}},
+                                                                          {"video", {"videoQueue", 1}},
+                                                                          {"imagem", {"imagemQueue", 2}},
+                                                                          {"gif", {"gifQueue", 1}}};
   auto& shell = run.app->shell;
   ASSERT_EQ(shell.Download_Queue.size(), 4u);
   for (const auto& [key, queue] : expected) {

@@ -15,7 +15,8 @@ using test::SyncRig;
 using Fault = SimHttpTransport::Fault;
 
 std::string listInMode(int mode) {
-  return test::playlistXml("<connect_via_ssl>" + std::to_string(mode) + "</connect_via_ssl>", {test::pictureItem("p1")});
+  return test::playlistXml("<connect_via_ssl>" + std::to_string(mode) + "</connect_via_ssl>",
+                           {test::pictureItem("p1")});
 }
 
 // A paired screen with its list, a cached picture and the stored mode; restart() starts it
@@ -92,8 +93,8 @@ TEST(StartupTlsGuard, ACommandPollBeforeTheFirstListUsesTheStoredMode) {
     for (const char* name : {"cache_principal.xml", "backup/cache_principal.xml"})
       std::filesystem::remove(g.rig.root() + "/" + name);
     g.rig.http().addFault("/xml/", Fault::refused());
-    g.rig.world->server.reply("getonlinecommand2",
-                              server::ContentServer::text(200, "<root><command>clearcache</command></root>", "text/xml"));
+    g.rig.world->server.reply("getonlinecommand2", server::ContentServer::text(
+                                                       200, "<root><command>clearcache</command></root>", "text/xml"));
     ASSERT_TRUE(g.rig.runUntil([&] { return g.rig.requestsTo("getonlinecommand2") > 0; }, 30));
     g.rig.runFor(10);
     auto& app = *g.rig.app;

@@ -32,8 +32,12 @@ DeviceProfile deviceOn(std::optional<std::string> osVersion) {
 
 TEST(StoreScenario, TheStorageRootFollowsTheAndroidVersion) {
   const std::pair<std::optional<std::string>, const char*> cases[] = {
-      {"9", "shared/AndroiAppKerrowan"}, {"4.4.2", "shared/AndroiAppKerrowan"}, {std::nullopt, "shared/AndroiAppKerrowan"},
-      {"10", "private"},                 {"10.0", "private"},                   {"11", "private"},
+      {"9", "shared/AndroiAppKerrowan"},
+      {"4.4.2", "shared/AndroiAppKerrowan"},
+      {std::nullopt, "shared/AndroiAppKerrowan"},
+      {"10", "private"},
+      {"10.0", "private"},
+      {"11", "private"},
       {"14", "private"},
   };
   for (const auto& [version, root] : cases) {

@@ -133,9 +133,10 @@ struct EntertainmentRig {
 
   EntertainmentRig() {
     rig.engine().registerItemKind(ItemKind::Entertainment, *rig.media);
-    rig.setPlaylist(mainList(subxmlItem("S",
-                                        "<folder>mainfolder</folder><cat>quiz</cat><ent>quizpack</ent><length>30.5</length>"
-                                        "<reuse_if_same_ent>0</reuse_if_same_ent>")));
+    rig.setPlaylist(
+        mainList(subxmlItem("S",
+                            "<folder>mainfolder</folder><cat>quiz</cat><ent>quizpack</ent><length>30.5</length>"
+                            "<reuse_if_same_ent>0</reuse_if_same_ent>")));
     rig.setSubPlaylist("S", subList("<item><type>entretenimentowebview</type><hash>E1</hash><folder>subfolder</folder>"
                                     "<info>INFO</info><jsobj>{\"q\":1}</jsobj><audio>0</audio><elements>"
                                     "<element><type>imagem</type><resource>http://media.test/e1.jpg</resource>"
@@ -181,8 +182,11 @@ TEST(SubPlaylistBlocks, EntertainmentPagesWaitUncountedForThePackageAndTheirDown
       {"package not installed", [](EntertainmentRig& e) { e.rig.app->store.Global_entretenimentos_Installed = false; }},
       {"web view not active", [](EntertainmentRig& e) { e.rig.app->web.Global_webview_ativado = false; }},
       {"resources still downloading",
-       [](EntertainmentRig& e) { e.rig.app->playlist.Global_SubXMLConfigs["S"].itens_resources["E1"].carregados = {}; }},
-      {"no resource entry", [](EntertainmentRig& e) { e.rig.app->playlist.Global_SubXMLConfigs["S"].itens_resources = {}; }},
+       [](EntertainmentRig& e) {
+         e.rig.app->playlist.Global_SubXMLConfigs["S"].itens_resources["E1"].carregados = {};
+       }},
+      {"no resource entry",
+       [](EntertainmentRig& e) { e.rig.app->playlist.Global_SubXMLConfigs["S"].itens_resources = {}; }},
   };
   for (const auto& c : cases) {
     EntertainmentRig e;

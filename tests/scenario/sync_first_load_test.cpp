@@ -131,8 +131,8 @@ TEST(SyncFirstLoad, PairedScreenToldNotPairedAtStartUpUnpairsItself) {
   rig.runFor(4.5);
   EXPECT_TRUE(rig.read("config.xml")) << "the files go 5 s after the start of the unpairing";
   rig.runFor(1);
-  for (const char* name : {"config.xml", "cache_principal.xml", "backup/config.xml", "backup/cache_principal.xml",
-                           "cache/global/p1.jpg"})
+  for (const char* name :
+       {"config.xml", "cache_principal.xml", "backup/config.xml", "backup/cache_principal.xml", "cache/global/p1.jpg"})
     EXPECT_FALSE(rig.read(name)) << name;
   EXPECT_EQ(rig.world->backend->device.restart().restarts(), 0);
   rig.runFor(7.1);  // 2 s after the deletions, then the restart sequence's 5 s

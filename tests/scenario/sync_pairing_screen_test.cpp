@@ -39,7 +39,9 @@ BitmapPtr capture(SyncRig& rig, const std::string& name) {
 }
 
 // A logo of the test's own in the media cache, where the boot screen looks for it first.
-void cacheLogo(SyncRig& rig) { rig.write("cache/assets/app/logo.png", encodePng(*Bitmap::filled(200, 100, 0xFF3366CC))); }
+void cacheLogo(SyncRig& rig) {
+  rig.write("cache/assets/app/logo.png", encodePng(*Bitmap::filled(200, 100, 0xFF3366CC)));
+}
 
 const Node& logo(SyncRig& rig) {
   static const BitmapNode none(nullptr);
@@ -153,7 +155,8 @@ TEST(SyncPairingScreen, TextsAndTheLogoStayApartAtEachScreenSize) {
     capture(rig, "generating-code-" + name);
     const Box status(*rig.textNode("myTextBox"));
     EXPECT_TRUE(status.apart(Box(logo(rig))) && status.inside(size.w, size.h) && Box(logo(rig)).inside(size.w, size.h))
-        << "status line " << status.top << "-" << status.bottom << ", logo " << logo(rig).y() << "+" << logo(rig).height();
+        << "status line " << status.top << "-" << status.bottom << ", logo " << logo(rig).y() << "+"
+        << logo(rig).height();
 
     rig.pairing.mount(rig.world->server);
     ASSERT_TRUE(rig.runUntil([&] { return !rig.codeOnScreen().empty(); }, 30));
@@ -164,7 +167,8 @@ TEST(SyncPairingScreen, TextsAndTheLogoStayApartAtEachScreenSize) {
     for (const char* text : {"myTextBoxAtivando1", "myTextBoxAtivando2"}) {
       const Box box(*rig.textNode(text));
       EXPECT_TRUE(box.apart(logoBox) && box.inside(size.w, size.h))
-          << text << " " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << ", logo from " << logoBox.top;
+          << text << " " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << ", logo from "
+          << logoBox.top;
     }
   }
 }

@@ -17,7 +17,8 @@ using test::SyncRig;
 // seconds the settings are stored, the list is cached (its backup 7.5 s later) and the caching
 // walk starts.
 TEST(SyncPairing, FreshScreenShowsItsCodeAndPlaysOnceThePairedListArrives) {
-  SyncRig rig(test::playlistXml("<audio>0</audio><lang>en_US</lang>", {test::pictureItem("p1"), test::pictureItem("p2")}));
+  SyncRig rig(
+      test::playlistXml("<audio>0</audio><lang>en_US</lang>", {test::pictureItem("p1"), test::pictureItem("p2")}));
   auto& app = *rig.app;
 
   ASSERT_TRUE(rig.runUntil([&] { return rig.statusLine() == rig.text("GERANDO_CODIGO"); }, 10));
@@ -30,7 +31,8 @@ TEST(SyncPairing, FreshScreenShowsItsCodeAndPlaysOnceThePairedListArrives) {
   EXPECT_EQ(code, rig.pairing.codeOf(rig.device()));
   EXPECT_EQ(rig.requestsTo("generatecode"), 1u);
   EXPECT_EQ(rig.statusLine(), "") << "the status line makes way for the pairing screen";
-  EXPECT_EQ(app.shell.Global_Logo.posicao_em_fila.empty() ? app.shell.Global_Logo.posicao : app.shell.Global_Logo.posicao_em_fila,
+  EXPECT_EQ(app.shell.Global_Logo.posicao_em_fila.empty() ? app.shell.Global_Logo.posicao
+                                                          : app.shell.Global_Logo.posicao_em_fila,
             "baixo");
   EXPECT_EQ(app.store.config.value("ativacao"), "0");
   EXPECT_FALSE(rig.read("cache_principal.xml"));

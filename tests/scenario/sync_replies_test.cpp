@@ -31,8 +31,10 @@ TEST(SyncReplies, ADocumentThatIsNoMainPlaylistNeverReplacesTheCachedList) {
       {"a portal's page", "<html><head><title>Sign in</title></head><body><form/></body></html>"},
       {"a server's error document", "<error><message>maintenance</message></error>"},
       {"a cut-off list", "<playlist><config><ativacao>1</ativacao><timeline><items>"},
-      {"a list nested beyond reason", "<playlist><config><ativacao>1</ativacao></config>" + nested(100000) + "</playlist>"},
-      {"a huge list", "<playlist><config><ativacao>1</ativacao></config><!--" + std::string(17 * 1024 * 1024, 'x') + "--></playlist>"},
+      {"a list nested beyond reason",
+       "<playlist><config><ativacao>1</ativacao></config>" + nested(100000) + "</playlist>"},
+      {"a huge list",
+       "<playlist><config><ativacao>1</ativacao></config><!--" + std::string(17 * 1024 * 1024, 'x') + "--></playlist>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,7 +61,8 @@ TEST(SyncReplies, AnOversizedReplyIsStoppedOnTheWay) {
   SyncRig rig;
   rig.http().addFault("/xml/", Fault::slow(0, 1024 * 1024), 1);
   rig.world->server.reply("xml", server::ContentServer::text(200, std::string(64 * 1024 * 1024, ' ')));
-  ASSERT_TRUE(rig.runUntil([&] { return rig.app->playlist.Global_XMLPrincipal_TentativasDeCarregamento_Sum == 2; }, 30));
+  ASSERT_TRUE(
+      rig.runUntil([&] { return rig.app->playlist.Global_XMLPrincipal_TentativasDeCarregamento_Sum == 2; }, 30));
   EXPECT_LT(rig.world->now(), 12) << "not the minute the whole body would take";
   EXPECT_EQ(rig.app->shell.hostGroups.Global_URLPaths.at("xml").index, 1) << "an invalid reply";
 }

@@ -83,7 +83,8 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
   config +=
       "<update><type>full</type><full><androidx86URL>http://files.example/x86.apk</androidx86URL>"
       "<androidx64URL>http://files.example/x64.apk</androidx64URL></full></update>"
-      "<entretenimentos><lastversion>7</lastversion><path>http://files.example/e7.zip</path><lastversionb>8</lastversionb>"
+      "<entretenimentos><lastversion>7</lastversion><path>http://files.example/e7.zip</path><lastversionb>8</"
+      "lastversionb>"
       "<pathb>http://files.example/e8.zip</pathb><required>1</required></entretenimentos>";
   SyncRig rig(test::playlistXml(config, {test::pictureItem("p1")}));
   ASSERT_TRUE(rig.pairAndLoad());
@@ -97,9 +98,9 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
     }
   }
   for (const char* element :
-       {"<androidx86URL>http://files.example/x86.apk</androidx86URL>", "<androidx64URL>http://files.example/x64.apk</androidx64URL>",
-        "<currentversion>1.0.0</currentversion>", "<lastversion>7</lastversion>", "<pathb>http://files.example/e8.zip</pathb>",
-        "<required>1</required>"})
+       {"<androidx86URL>http://files.example/x86.apk</androidx86URL>",
+        "<androidx64URL>http://files.example/x64.apk</androidx64URL>", "<currentversion>1.0.0</currentversion>",
+        "<lastversion>7</lastversion>", "<pathb>http://files.example/e8.zip</pathb>", "<required>1</required>"})
     EXPECT_NE(stored.find(element), std::string::npos) << element;
 
   // Elements new to the configuration are appended in the order they are copied.
@@ -117,9 +118,10 @@ TEST(SyncSettings, EverySettingReachesTheConfigurationFileAndItsSetter) {
 // Missing or unreadable values take the fallbacks of their setters: 0 for numbers, and only the
 // exact words switch anything.
 TEST(SyncSettings, MissingAndUnreadableValuesTakeTheirFallbacks) {
-  SyncRig rig(test::playlistXml("<transicoes>no</transicoes><usargpu>yes</usargpu><bgcolor>#FF0000</bgcolor>"
-                                "<screensaver>3</screensaver><appworkingmode>3</appworkingmode><autoreiniciar>x</autoreiniciar>",
-                                {test::pictureItem("p1")}));
+  SyncRig rig(test::playlistXml(
+      "<transicoes>no</transicoes><usargpu>yes</usargpu><bgcolor>#FF0000</bgcolor>"
+      "<screensaver>3</screensaver><appworkingmode>3</appworkingmode><autoreiniciar>x</autoreiniciar>",
+      {test::pictureItem("p1")}));
   ASSERT_TRUE(rig.pairAndLoad());
   auto& app = *rig.app;
   EXPECT_EQ(app.upkeep.Global_autoMonitor_status, 0) << "no automonitor";

@@ -42,9 +42,11 @@ TEST(SyncStartup, TheFirstLoadPostsTheDeviceFacts) {
   EXPECT_EQ(request.deviceCode, rig.device());
   EXPECT_EQ(request.headers.at("cache-control"), "no-cache");
   const std::pair<const char*, std::string> facts[] = {
-      {"versao_app", "1.0.0"},    {"app_id", "com.kerrowan.player"}, {"os_tipo", "android"}, {"app_corporativo", "1"},
-      {"nodependencies", "0"},    {"watchdog_instalado", "0"},       {"pode_instalar_pacotes", "0"},
-      {"stagevideo_disponivel", "0"}, {"android_version", "14"},     {"support_autostart", rig.app->shell.Global_autoStartSupported ? "1" : "0"},
+      {"versao_app", "1.0.0"},        {"app_id", "com.kerrowan.player"},
+      {"os_tipo", "android"},         {"app_corporativo", "1"},
+      {"nodependencies", "0"},        {"watchdog_instalado", "0"},
+      {"pode_instalar_pacotes", "0"}, {"stagevideo_disponivel", "0"},
+      {"android_version", "14"},      {"support_autostart", rig.app->shell.Global_autoStartSupported ? "1" : "0"},
   };
   for (const auto& [name, value] : facts) EXPECT_EQ(request.field(name), value) << name;
   EXPECT_EQ(request.field("resolucao_x"), std::to_string(rig.app->upkeep.Global_FullScreen_width));

@@ -86,7 +86,8 @@ TEST(Telemetry, SwitchFileCases) {
 TEST(Telemetry, NextFreeNumberOfTheDay) {
   SimWorld probe;
   const std::string day = localDayText(probe.platform().clock.wallMs());
-  TelemetryRun run(Files{{"telemetry.txt", kCode}, {"telemetry/" + day + "_1.txt", "old"}, {"telemetry/" + day + "_2.txt", "old"}});
+  TelemetryRun run(
+      Files{{"telemetry.txt", kCode}, {"telemetry/" + day + "_1.txt", "old"}, {"telemetry/" + day + "_2.txt", "old"}});
   EXPECT_EQ(run.app->shell.telemetryFile(), "telemetry/" + day + "_3.txt");
   EXPECT_EQ(readFile(run.telemetryFile(1)), "old");
   EXPECT_TRUE(std::filesystem::exists(run.telemetryFile(3)));

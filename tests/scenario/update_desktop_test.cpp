@@ -30,8 +30,8 @@ struct UpdateRig {
   TempDir install;  // ROOT of the versions folder
   TempDir content;  // the content server's folder
   SigningKeyPair publisher = *makeSigningKeyPair();
-  std::string updateBlock = "<type>update</type><lastversion>1.0.1</lastversion><update><url>" +
-                            std::string(kPackageURL) + "</url></update>";
+  std::string updateBlock =
+      "<type>update</type><lastversion>1.0.1</lastversion><update><url>" + std::string(kPackageURL) + "</url></update>";
   UpkeepWorld w;
 
   // runningVersion: what the running version, installed as versions/1.0.0, reports itself to be.
@@ -40,7 +40,8 @@ struct UpdateRig {
     FileSystem::writeBytes(install / "versions/1.0.0/bin/kerrowan", "program 1.0.0");
     ::chmod((install / "versions/1.0.0/bin/kerrowan").c_str(), 0755);
     FileSystem::writeBytes(install / "versions/1.0.0/share/kerrowan/update-key.pem", publisher.publicPem);
-    FileSystem::writeBytes(install / (std::string("versions/1.0.0/") + kDescriptorEntry), applicationDescriptor(runningVersion));
+    FileSystem::writeBytes(install / (std::string("versions/1.0.0/") + kDescriptorEntry),
+                           applicationDescriptor(runningVersion));
     versions().switchCurrent("1.0.0");
     publish(zipBytes({{"bin/kerrowan", "program 1.0.1"},
                       {"share/kerrowan/notes.txt", "what is new"},
@@ -152,41 +153,56 @@ TEST(DesktopUpdate, EveryFailureKeepsTheRunningVersion) {
     std::function<void(UpdateRig&)> arrange;
     bool packageFetched;
   } cases[] = {
-      {"signed with another key", [](UpdateRig& r) {
+      {"signed with another key",
+       [](UpdateRig& r) {
          r.publish(zipBytes({{"bin/kerrowan", "evil"}}), makeSigningKeyPair()->privatePem);
-       }, true},
-      {"package changed after signing", [](UpdateRig& r) {
+       },
+       true},
+      {"package changed after signing",
+       [](UpdateRig& r) {
          const std::string good = zipBytes({{"bin/kerrowan", "program 1.0.1"}});
          r.publish(good);
          FileSystem::writeBytes(r.content / "kerrowan-1.0.1.zip", zipBytes({{"bin/kerrowan", "evil!!!!!!!!!"}}));
-       }, true},
+       },
+       true},
       {"no signature", [](UpdateRig& r) { FileSystem::remove(r.content / "kerrowan-1.0.1.zip.sig"); }, true},
       {"no package", [](UpdateRig& r) { FileSystem::remove(r.content / "kerrowan-1.0.1.zip"); }, true},
-      {"no publisher key installed", [](UpdateRig& r) {
-         FileSystem::remove(r.install / "versions/1.0.0/share/kerrowan/update-key.pem");
-       }, true},
+      {"no publisher key installed",
+       [](UpdateRig& r) { FileSystem::remove(r.install / "versions/1.0.0/share/kerrowan/update-key.pem"); }, true},
       {"signed, but not an archive", [](UpdateRig& r) { r.publish("not a zip"); }, true},
       // The version comes from the signed result, never from the descriptor alone.
-      {"the package holds an older version than its descriptor names", [](UpdateRig& r) {
+      {"the package holds an older version than its descriptor names",
+       [](UpdateRig& r) {
          r.publish(zipBytes({{"bin/kerrowan", "program 0.9.0"}, {kDescriptorEntry, applicationDescriptor("0.9.0")}}));
-       }, true},
-      {"the package keeps the running version's descriptor", [](UpdateRig& r) {
+       },
+       true},
+      {"the package keeps the running version's descriptor",
+       [](UpdateRig& r) {
          r.publish(zipBytes({{"bin/kerrowan", "program 1.0.1"}}));
-       }, true},
-      {"the new folder has no descriptor", [](UpdateRig& r) {
+       },
+       true},
+      {"the new folder has no descriptor",
+       [](UpdateRig& r) {
          FileSystem::remove(r.install / (std::string("versions/1.0.0/") + kDescriptorEntry));
          r.publish(zipBytes({{"bin/kerrowan", "program 1.0.1"}}));
-       }, true},
-      {"descriptor not reachable", [](UpdateRig& r) {
+       },
+       true},
+      {"descriptor not reachable",
+       [](UpdateRig& r) {
          r.w.world.server.route("xml", [](const ReceivedRequest&) { return ContentServer::text(500, "down"); });
-       }, false},
-      {"descriptor not XML", [](UpdateRig& r) {
+       },
+       false},
+      {"descriptor not XML",
+       [](UpdateRig& r) {
          r.w.world.server.route("xml", [](const ReceivedRequest&) { return ContentServer::text(200, "<oops"); });
-       }, false},
-      {"a full package, which Linux has none of", [](UpdateRig& r) {
+       },
+       false},
+      {"a full package, which Linux has none of",
+       [](UpdateRig& r) {
          r.updateBlock = "<type>full</type><lastversion>1.0.1</lastversion><full><winx64URL>" +
                          std::string(kPackageURL) + "</winx64URL></full>";
-       }, false},
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,13 +231,18 @@ TEST(DesktopUpdate, NoDownloadWithoutANewerVersion) {
     std::function<void(UpdateRig&)> arrange;
     bool descriptorFetched;
   } cases[] = {
-      {"configuration names the running version", [](UpdateRig& r) { r.w.app->store.config.setValue("lastversion", "1.0.0"); }, false},
-      {"configuration names an older version", [](UpdateRig& r) { r.w.app->store.config.setValue("lastversion", "0.9"); }, false},
-      {"configuration names no version", [](UpdateRig& r) { r.w.app->store.config.setValue("lastversion", ""); }, false},
-      {"the descriptor names an older version than the configuration", [](UpdateRig& r) {
-         r.updateBlock = "<type>update</type><lastversion>0.9.0</lastversion><update><url>" +
-                         std::string(kPackageURL) + "</url></update>";
-       }, true},
+      {"configuration names the running version",
+       [](UpdateRig& r) { r.w.app->store.config.setValue("lastversion", "1.0.0"); }, false},
+      {"configuration names an older version",
+       [](UpdateRig& r) { r.w.app->store.config.setValue("lastversion", "0.9"); }, false},
+      {"configuration names no version", [](UpdateRig& r) { r.w.app->store.config.setValue("lastversion", ""); },
+       false},
+      {"the descriptor names an older version than the configuration",
+       [](UpdateRig& r) {
+         r.updateBlock = "<type>update</type><lastversion>0.9.0</lastversion><update><url>" + std::string(kPackageURL) +
+                         "</url></update>";
+       },
+       true},
       {"closing", [](UpdateRig& r) { r.w.app->shell.set_AppVaiFechar(true); }, false},
       {"debug run", [](UpdateRig& r) { r.w.app->shell.isDebug = true; }, false},
   };

@@ -71,7 +71,8 @@ TEST(Alarms, InexactModeSetsOnlyAlarmOneWhichFiresAboutEveryHundredSecondsAndIsS
   const auto sets = r.log(Kind::Set, 1);
   ASSERT_GE(fired.size(), 30u);
   EXPECT_EQ(sets.size(), fired.size() + 1) << "set again after every firing";
-  for (size_t i = 1; i < fired.size(); ++i) EXPECT_NEAR(static_cast<double>(fired[i].atMs - fired[i - 1].atMs), 100000, 500);
+  for (size_t i = 1; i < fired.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(fired[i].atMs - fired[i - 1].atMs), 100000, 500);
   EXPECT_EQ(r.alarms().alarms().count(1), 1u);
   r.w.app->shell.ignoreActiveteDesativateEvent = false;
   r.alarms().fireAlarm(1);

@@ -68,8 +68,8 @@ TEST(Appliers, ScreensaverTime) {
     int seconds;
     double want;
   };
-  const Case cases[] = {{2, 3, 30}, {2, 5, 30}, {2, 6, 6}, {2, 60, 60}, {3, 86399, 86399}, {2, 86400, 30},
-                        {0, 60, 0}, {1, 60, 0}};
+  const Case cases[] = {{2, 3, 30},        {2, 5, 30},     {2, 6, 6},  {2, 60, 60},
+                        {3, 86399, 86399}, {2, 86400, 30}, {0, 60, 0}, {1, 60, 0}};
   for (const auto& c : cases) {
     UpkeepWorld w(UpkeepWorld::quiet());
     w.upkeep().updateAppWorkingMode(c.mode);
@@ -86,8 +86,11 @@ TEST(Appliers, HasAutoStart) {
     bool wantWakeUp;
     bool wantBoot;
   };
-  const Case cases[] = {{1, false, true, false, true}, {1, true, false, true, false}, {3, false, false, true, false},
-                        {2, false, false, false, true},  {0, true, true, false, false}};
+  const Case cases[] = {{1, false, true, false, true},
+                        {1, true, false, true, false},
+                        {3, false, false, true, false},
+                        {2, false, false, false, true},
+                        {0, true, true, false, false}};
   for (const auto& c : cases) {
     UpkeepWorld w(UpkeepWorld::quiet());
     w.upkeep().Global_autoStartHabilitado_status = c.status;

@@ -41,7 +41,9 @@ struct CommandRig {
     o.boot = false;
     return o;
   }
-  void queue(const std::string& command) { replies.push_back(ContentServer::text(200, commandXml(command), "text/xml")); }
+  void queue(const std::string& command) {
+    replies.push_back(ContentServer::text(200, commandXml(command), "text/xml"));
+  }
   void startPolling() { w.upkeep().GetPlayerOnlineCommand(); }
   // Runs until the gate has opened and the chain has polled once with nothing queued.
   void settle() {
@@ -90,14 +92,15 @@ struct CommandCase {
 TEST(RemoteCommands, EveryCommandTable) {
   const CommandCase cases[] = {
       {"rebootpc", "#rebootingpc#c", "re-iniciando-pc", "re-iniciando-pc", true, false, false, 0, false, false, 0},
-      {"restarttimeline", "#restartingtimeline#c", "re-iniciando-timeline", "re-iniciando-timeline", true, false, false, 0,
-       false, false, 0},
+      {"restarttimeline", "#restartingtimeline#c", "re-iniciando-timeline", "re-iniciando-timeline", true, false, false,
+       0, false, false, 0},
       {"restartapp", "#restartingapp#c", "re-iniciando-app", "re-iniciando-app", true, true, true, 1, false, false, 0},
-      {"restartwatchdog", "#restartingwatchdog#c", "re-iniciando-monitor", "re-iniciando-monitor", true, false, false, 0,
-       false, false, 0},
+      {"restartwatchdog", "#restartingwatchdog#c", "re-iniciando-monitor", "re-iniciando-monitor", true, false, false,
+       0, false, false, 0},
       {"restartall", "#restartingall#c", "re-iniciando-app-watchdog", "re-iniciando-app-watchdog", true, true, true, 1,
        false, false, 0},
-      {"update", "#checkingupdate#c", "verificando-atualizacao", "reproduzindo", true, false, false, 0, false, false, 0},
+      {"update", "#checkingupdate#c", "verificando-atualizacao", "reproduzindo", true, false, false, 0, false, false,
+       0},
       {"screenshot", "#takingscreenshot#c", "reproduzindo", "reproduzindo", false, false, false, 0, false, false, 1},
       {"desvincular", "", "", "reproduzindo", false, false, true, 1, true, true, 0},
       {"clearcache", "#clearingcache#c", "clear-cache", "clear-cache", false, true, true, 1, true, false, 0},
@@ -200,7 +203,8 @@ TEST(RemoteCommands, UnpairAndReloadNeedAPairedOrPlayingScreen) {
     w.app->store.config.Global_Config_Carregado = false;  // the kept state stands
     w.app->store.config.Global_StatusAtivacaoTV = c.paired ? "1" : "0";
     int mainPolls = 0;
-    w.app->playlist.Global_interval_carregarXMLPrincipalInterval = w.world.platform().timers.repeatCall(120, [&] { ++mainPolls; });
+    w.app->playlist.Global_interval_carregarXMLPrincipalInterval =
+        w.world.platform().timers.repeatCall(120, [&] { ++mainPolls; });
     rig.settle();
     // Set as the reply leaves: the start-up's forced timeline start would set it on its own.
     bool sent = false;
@@ -275,7 +279,8 @@ TEST(CommandPoll, RepliesAndTheirReschedulingTable) {
       {"not XML", reply(200, "restartwatchdog"), 15, 1, false},
       {"refused status", reply(500, commandXml("restartwatchdog")), 15, 1, false},
       {"accepted redirect status", reply(304, commandXml("restartwatchdog")), 15, 0, true},
-      {"failed request", [](CommandRig& r) { r.w.world.backend->http.addFault(kPoll, Fault::refused(), 1); }, 10, 1, false},
+      {"failed request", [](CommandRig& r) { r.w.world.backend->http.addFault(kPoll, Fault::refused(), 1); }, 10, 1,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,8 +444,9 @@ TEST(PlayerCommand, SendsAndRestartsOnlyAfterAnAcceptedReplyTable) {
       {"accepted, no restart asked", nothing, false, false, 1, 0, 0},
       {"refused status", status(500), true, false, 1, 0, 1},
       {"refused status, retry on: one more try", status(500), true, true, 2, 0, 2},
-      {"failed request: never retried", [](CommandRig& r) { r.w.world.backend->http.addFault("putonlinecommand2", Fault::refused()); },
-       true, true, 1, 0, 1},
+      {"failed request: never retried",
+       [](CommandRig& r) { r.w.world.backend->http.addFault("putonlinecommand2", Fault::refused()); }, true, true, 1, 0,
+       1},
       {"closing", [](CommandRig& r) { r.w.app->shell.Global_appIraFechar = true; }, true, false, 0, 0, 0},
       {"no device code", [](CommandRig& r) { r.w.app->shell.Global_EncryptionKey.reset(); }, true, true, 0, 0, 0},
   };

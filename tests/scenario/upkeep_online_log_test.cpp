@@ -84,10 +84,10 @@ struct DeliveryCase {
   bool retry;
   std::function<void(UpkeepWorld&)> arrange;
   std::string msg = "item-1";
-  size_t sends;        // requests to the play-log endpoint
-  size_t delivered;    // messages the server kept
-  bool inFile;         // one line in the log file
-  int hostMoves;       // of the play-log group
+  size_t sends;             // requests to the play-log endpoint
+  size_t delivered;         // messages the server kept
+  bool inFile;              // one line in the log file
+  int hostMoves;            // of the play-log group
   bool beforeBoot = false;  // arrange the network before the first ping
 };
 

@@ -11,8 +11,8 @@ namespace krw::test {
 namespace {
 
 TEST(PeriodicRestart, PeriodConversion) {
-  const std::pair<double, double> cases[] = {
-      {0.5, 1800}, {2, 7200}, {14, 50400}, {15, 900}, {90, 5400}, {0, 0}, {-3, 0}, {std::nan(""), 0}};
+  const std::pair<double, double> cases[] = {{0.5, 1800}, {2, 7200}, {14, 50400}, {15, 900},
+                                             {90, 5400},  {0, 0},    {-3, 0},     {std::nan(""), 0}};
   for (const auto& [value, seconds] : cases) EXPECT_EQ(autoRestartPeriodSeconds(value), seconds) << value;
 }
 
@@ -92,14 +92,10 @@ TEST(AtAfter, TheSettingsForms) {
     std::optional<std::string> after;
   };
   const Case cases[] = {
-      {"30", std::nullopt, std::nullopt},
-      {"61", "1", "61"},
-      {"  7200abc", "1", "7200"},
-      {"7:05", "7:05", std::nullopt},
-      {"07:05", "07:05", std::nullopt},
-      {"07:05:30", "07:05:30", std::nullopt},
-      {"07:05,120", "07:05", "120"},
-      {"1,3600,9", "1", "3600"},
+      {"30", std::nullopt, std::nullopt},  {"61", "1", "61"},
+      {"  7200abc", "1", "7200"},          {"7:05", "7:05", std::nullopt},
+      {"07:05", "07:05", std::nullopt},    {"07:05:30", "07:05:30", std::nullopt},
+      {"07:05,120", "07:05", "120"},       {"1,3600,9", "1", "3600"},
       {"abc", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -25,7 +25,8 @@ constexpr uint32_t kGreenArgb = 0xFF00C000;
 // Each colour channel within a JPEG's tolerance.
 bool near(uint32_t pixel, uint32_t rgb) {
   for (int shift : {0, 8, 16}) {
-    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 24) return false;
+    if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 24)
+      return false;
   }
   return true;
 }
@@ -167,7 +168,8 @@ TEST(Screenshot, TheUploadIsOneMultipartFormWithTheJpegLabelledAsOne) {
                                "Content-Disposition: form-data; name=\"Upload\"\r\n"
                                "\r\n"
                                "Submit Query"
-                               "\r\n--" + boundary + "--";
+                               "\r\n--" +
+                               boundary + "--";
   EXPECT_EQ(request.body, expected);
   const auto kept = w.world.server.receivedAt("putscreenshot").back();
   ASSERT_TRUE(kept.file);
@@ -182,7 +184,11 @@ TEST(DeviceFacts, ProcessorTextTable) {
     const char* runtime;
     bool supports64;
     const char* os_arc;
-  } cases[] = {{"x86", true, "x64"}, {"x86", false, "x86"}, {"ARM", true, "ARM"}, {"arm64-v8a", false, "arm64-v8a"}, {"", true, ""}};
+  } cases[] = {{"x86", true, "x64"},
+               {"x86", false, "x86"},
+               {"ARM", true, "ARM"},
+               {"arm64-v8a", false, "arm64-v8a"},
+               {"", true, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.runtime);
     UpkeepWorld::Options o = UpkeepWorld::quiet();

@@ -13,12 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kCacheFiles[] = {"cache/imagem/a.png", "cache/assets/logo.png", "cache/xmls/s.xml",
-                                   "cache/entretenimentos/assets/black.html", "cache/web/x", "cache/screenshot.jpg"};
+const char* const kCacheFiles[] = {"cache/imagem/a.png", "cache/assets/logo.png",
+                                   "cache/xmls/s.xml",   "cache/entretenimentos/assets/black.html",
+                                   "cache/web/x",        "cache/screenshot.jpg"};
 const char* const kConfigFiles[] = {"config.xml", "cache_principal.xml", "backup/config.xml",
                                     "backup/cache_principal.xml"};
-const char* const kKeptFiles[] = {"access.xml", "accessc.txt", "activity.xml", "breakpoint", "logs/error.log",
-                                  "backup/activity.xml", "empty.html", ".nomedia"};
+const char* const kKeptFiles[] = {"access.xml",     "accessc.txt",         "activity.xml", "breakpoint",
+                                  "logs/error.log", "backup/activity.xml", "empty.html",   ".nomedia"};
 
 struct WipeRig {
   WipeRig() : w(options()) {

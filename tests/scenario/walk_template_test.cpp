@@ -122,8 +122,8 @@ TEST(WalkTemplate, UnsafeNamesAreRefusedWithoutARequest) {
     const char* cat;
     const char* name;
   };
-  for (const Case& c : std::vector<Case>{{"tpl", "../t1.swf"}, {"tpl", "a/t1.swf"}, {"../..", "t1.swf"},
-                                         {"/tmp", "t1.swf"}, {"tpl/./x", "t1.swf"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"tpl", "../t1.swf"}, {"tpl", "a/t1.swf"}, {"../..", "t1.swf"}, {"/tmp", "t1.swf"}, {"tpl/./x", "t1.swf"}}) {
     SCOPED_TRACE(std::string(c.cat) + " " + c.name);
     WalkRig rig(playlistXml("", {subItem("s1", "sub1.xml",
                                          std::string("<loader>") + kFilesUrl + "t1.swf</loader><loadercachename>" +

@@ -42,21 +42,19 @@ TEST_F(Walker, TwentyItemsPickExactlyThePlayableOnesRoundAfterRound) {
     return EngineRig::mediaItem(name, extra, type);
   };
   const std::string items =
-      media("a", "", "imagem") + media("b", "", "imagem") +                            // b: not cached
-      media("c", "<schedule>dia_semana::4</schedule>", "imagem") +                     // Thursdays
-      media("d", "<schedule>dia_semana::1</schedule>", "imagem") +                     // Mondays
+      media("a", "", "imagem") + media("b", "", "imagem") +         // b: not cached
+      media("c", "<schedule>dia_semana::4</schedule>", "imagem") +  // Thursdays
+      media("d", "<schedule>dia_semana::1</schedule>", "imagem") +  // Mondays
       media("e", "<schedule>dia_semana::4||dia_semana::5</schedule><schedulerule>not_in_or</schedulerule>") +
       media("f", "<playlimit>2</playlimit>") + media("g", "<requireonline>1</requireonline>") +
       item("webview", "h") +  // the web view is not active
       item("function", "i") + item("swf", "j") + media("k", "<requiretimesync>1</requiretimesync>") +
       media("l", "", "gif") + media("m", "", "video") +
       media("n", "<schedule>periodo_hora::09:00/10:00/-</schedule>") +  // closed at 10:00
-      media("o", "<schedule>periodo_hora::10:00/11:00/4</schedule>") +
-      media("p", "<requireonline>2</requireonline>") +
+      media("o", "<schedule>periodo_hora::10:00/11:00/4</schedule>") + media("p", "<requireonline>2</requireonline>") +
       media("q", "<schedule>mes::0||dia_mes::1</schedule><schedulerule>in_and</schedulerule>") +
       media("r", "", "video") +  // not cached
-      "<item><type>imagem</type><hash>h-q</hash><name>q2</name><cachename>q.jpg</cachename></item>" +
-      media("t");
+      "<item><type>imagem</type><hash>h-q</hash><name>q2</name><cachename>q.jpg</cachename></item>" + media("t");
   rig.setPlaylist(playlist(items, "<workinghours>periodo_hora::08:00/20:00/-</workinghours>"));
   for (const char* name : {"a", "c", "d", "e", "f", "g", "k", "l", "m", "n", "o", "p", "q", "t"})
     rig.cacheFile("global", std::string(name) + ".jpg");
@@ -133,7 +131,8 @@ TEST_F(Walker, NetworkRequirementsOffline) {
   };
   const std::vector<Case> cases = {
       // Every item needs the network: the "1" items play from the cache.
-      {media("a", "<requireonline>1</requireonline>") + media("b", "<requireonline>1</requireonline>"), {"a", "b", "a"}},
+      {media("a", "<requireonline>1</requireonline>") + media("b", "<requireonline>1</requireonline>"),
+       {"a", "b", "a"}},
       // Once an item without the requirement has been met, the "1" items drop out.
       {media("a") + media("b", "<requireonline>1</requireonline>"), {"a", "", "=a"}},
       // "2" items never play offline.
@@ -202,7 +201,7 @@ TEST_F(Walker, ResumePointContinuesAfterTheItemLastShown) {
     first.setPlaylist(playlist(items));
     for (const char* name : {"p0", "p1", "p2", "p3", "p4"}) first.cacheFile("global", std::string(name) + ".jpg");
     EXPECT_EQ(first.picks(3), (Names{"p0", "p1", "p2"}));
-    first.world.runFor(1);  // the write is asynchronous
+    first.world.runFor(1);              // the write is asynchronous
     written = first.resumePointText();  // written by the proof of play of p2
   }
   EXPECT_EQ(written, "L1::3::0");
@@ -252,7 +251,8 @@ TEST_F(Walker, LeavingWorkingHoursPausesAndHidesTheItemAndEnteringAgainResumesIt
   const int shown = e.getCurrentPlayingItem();
   int ended = 0;
   e.armItemTimers(shown, [&ended] { ++ended; });
-  const auto& container = rig.app->shell.Global_Containers[e.Global_arrayChildrens[static_cast<size_t>(shown)].id_container];
+  const auto& container =
+      rig.app->shell.Global_Containers[e.Global_arrayChildrens[static_cast<size_t>(shown)].id_container];
   ASSERT_TRUE(container);
   container->setAlpha(1);
   container->setVisible(true);
@@ -264,11 +264,11 @@ TEST_F(Walker, LeavingWorkingHoursPausesAndHidesTheItemAndEnteringAgainResumesIt
   EXPECT_EQ(container->alpha(), 0);
   EXPECT_FALSE(rig.app->shell.Global_Containers["10"]);
   rig.world.runFor(30);
-  EXPECT_EQ(ended, 0);  // its timers are held
+  EXPECT_EQ(ended, 0);                 // its timers are held
   EXPECT_EQ(e.Global_podeAddItem, 1);  // the refused pass unlocked 5 s later
 
   rig.world.backend->clock.jumpWallMs(12 * 3600 * 1000);  // 08:01 the next day
-  e.addDinamicItem();  // refused once more: it was still paused when the pass began
+  e.addDinamicItem();                                     // refused once more: it was still paused when the pass began
   EXPECT_FALSE(e.Global_TimelinePausada);
   EXPECT_TRUE(container->visible());
   EXPECT_EQ(container->alpha(), 1);

@@ -129,7 +129,8 @@ TEST(WebHost, ThePendingOnShowScriptRunsWhenTheViewBecomesVisible) {
 // A local page that is not there is never loaded, so no item waits on a load that fails unseen.
 TEST(WebHost, AMissingLocalPageIsNotLoaded) {
   WebRig rig;
-  EXPECT_FALSE(rig.web().carregar_local_webview((rig.root() / "cache/entretenimentos/none/h.html").string() + "?index=0", true));
+  EXPECT_FALSE(
+      rig.web().carregar_local_webview((rig.root() / "cache/entretenimentos/none/h.html").string() + "?index=0", true));
   EXPECT_FALSE(rig.web().carregar_local_webview("false?index=0", true));
   EXPECT_TRUE(rig.view().loads().empty());
   const std::string page = rig.page("cache/entretenimentos/quiz/h.html");
@@ -166,10 +167,10 @@ TEST(WebHost, SlotQuestions) {
     const char* tipo;
     bool gifinwebview, videoinwebview, web, local;
   } cases[] = {
-      {"webview", false, false, true, false},        {"entretenimentowebview", false, false, true, true},
-      {"gif", true, false, true, true},              {"gif", false, false, false, false},
-      {"video", false, true, true, true},            {"video", false, false, false, false},
-      {"imagem", false, false, false, false},        {"", false, false, false, false},
+      {"webview", false, false, true, false}, {"entretenimentowebview", false, false, true, true},
+      {"gif", true, false, true, true},       {"gif", false, false, false, false},
+      {"video", false, true, true, true},     {"video", false, false, false, false},
+      {"imagem", false, false, false, false}, {"", false, false, false, false},
   };
   WebRig rig;
   for (const auto& c : cases) {

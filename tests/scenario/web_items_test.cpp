@@ -11,8 +11,8 @@ namespace {
 
 using test::entItem;
 using test::PictureShow;
-using test::WebRig;
 using test::webItem;
+using test::WebRig;
 
 // The player with its web view active and online, pictures cached.
 struct ItemsRig : WebRig {
@@ -50,7 +50,7 @@ TEST(WebPageItems, APageAndAWebVideoPlayBetweenPictures) {
   rig.view().scriptPage("pages.test/video", [](const ScriptedLoadedPage& page) {
     const double index = page.number("index");
     return ScriptedPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), index}},
-                                         {2, {std::string("webvideo"), std::string("play"), index, 25.0}}}};
+                                              {2, {std::string("webvideo"), std::string("play"), index, 25.0}}}};
   });
   rig.start(PictureShow::item("a") + webItem("news", "http://pages.test/news", 12) +
             webItem("video", "http://pages.test/video?id=7", 30, "<webvideo>1</webvideo><cc>a&amp;b</cc>"));
@@ -64,8 +64,8 @@ TEST(WebPageItems, APageAndAWebVideoPlayBetweenPictures) {
   EXPECT_NEAR(seen[2].second, 25, 0.3) << "the page's own duration ends the web video";
   EXPECT_TRUE(rig.loaded("http://pages.test/news")) << "a plain page after a picture is loaded at play, unchanged";
   const int videoSlot = 2;
-  EXPECT_TRUE(rig.loaded("http://pages.test/video?id=7&autoplay=1&windows=0&amazon=0&index=" + std::to_string(videoSlot) +
-                         "&livestream=0&audio=1&cc=a%26b&rotate="))
+  EXPECT_TRUE(rig.loaded("http://pages.test/video?id=7&autoplay=1&windows=0&amazon=0&index=" +
+                         std::to_string(videoSlot) + "&livestream=0&audio=1&cc=a%26b&rotate="))
       << testing::PrintToString(rig.loadAddresses());
   EXPECT_FALSE(rig.view().visible()) << "a picture after a web item hides the view";
 }
@@ -73,7 +73,8 @@ TEST(WebPageItems, APageAndAWebVideoPlayBetweenPictures) {
 TEST(WebPageItems, AWebVideoAfterAPictureIsPreloadedAndStartedWhenReady) {
   ItemsRig rig;
   rig.view().scriptPage("pages.test/video", [](const ScriptedLoadedPage& page) {
-    return ScriptedPageBehaviour{.messages = {{0.5, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
+    return ScriptedPageBehaviour{
+        .messages = {{0.5, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
   });
   rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/video", 12, "<webvideo>1</webvideo>"));
   ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60));
@@ -93,7 +94,7 @@ TEST(WebPageItems, AWebVideoThatSaysStopEndsAtOnceAndOneThatFailsSendsNoProof) {
       b.onScript = [event, index](const std::string& script) {
         if (!script.starts_with("playTheVideo(")) return std::vector<ScriptedPageMessage>{};
         return std::vector<ScriptedPageMessage>{{0.2, {std::string("webvideo"), std::string("play"), index, 100.0}},
-                                           {3, {std::string("webvideo"), std::string(event), index}}};
+                                                {3, {std::string("webvideo"), std::string(event), index}}};
       };
       return b;
     });
@@ -129,7 +130,8 @@ TEST(WebPageItems, AnAddressThatIsNoRemotePageIsNeverLoaded) {
   } cases[] = {
       {"first item", file + PictureShow::item("a")},
       {"after a picture", PictureShow::item("a") + file},
-      {"web video after a picture", PictureShow::item("a") + webItem("file", "FILE:///root/config.xml", 60, "<webvideo>1</webvideo>")},
+      {"web video after a picture",
+       PictureShow::item("a") + webItem("file", "FILE:///root/config.xml", 60, "<webvideo>1</webvideo>")},
       {"alone", file},
   };
   for (const auto& c : cases) {
@@ -189,7 +191,8 @@ TEST(WebPageItems, TheReadyWaitReloadsOnceAndStopsWithTheNextItem) {
     auto loadsSeen = std::make_shared<int>(0);
     rig.view().scriptPage("pages.test/video", [loadsSeen, c](const ScriptedLoadedPage& page) {
       if (++*loadsSeen < 2 || !c.readyAfterReload) return ScriptedPageBehaviour{};
-      return ScriptedPageBehaviour{.messages = {{1, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
+      return ScriptedPageBehaviour{
+          .messages = {{1, {std::string("webvideo"), std::string("pronto"), page.number("index")}}}};
     });
     rig.start(PictureShow::item("a") + webItem("video", "http://pages.test/video", c.length, "<webvideo>1</webvideo>"));
     ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "video"; }, 60)) << c.name;
@@ -212,12 +215,14 @@ TEST(EntertainmentItems, APackagePageGetsItsDataOnceWhenReady) {
   ItemsRig rig;
   const std::string page = rig.page("cache/entretenimentos/quiz/h.html");
   rig.view().scriptPage("entretenimentos/quiz/h.html", [](const ScriptedLoadedPage& p) {
-    return ScriptedPageBehaviour{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}},
-                                         {0.7, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
+    return ScriptedPageBehaviour{
+        .messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}},
+                     {0.7, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
   });
   rig.start(PictureShow::item("a") + entItem("quiz", "quiz", 20, R"({"q":1})"));
   ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "quiz"; }, 60));
-  EXPECT_TRUE(rig.loaded(page + "?windows=0&amazon=0&index=1&transicoes=1&length=20&lang=pt_BR&w=1920&h=1080&rotate=default"))
+  EXPECT_TRUE(
+      rig.loaded(page + "?windows=0&amazon=0&index=1&transicoes=1&length=20&lang=pt_BR&w=1920&h=1080&rotate=default"))
       << testing::PrintToString(rig.loadAddresses());
   rig.show.world.runFor(4);
   EXPECT_EQ(rig.evaluatedCount(R"(init({"q":1});)"), 1);
@@ -246,7 +251,8 @@ TEST(EntertainmentItems, AnUnsafeCategoryOrAMissingPageEndsTheItemWithoutProofOf
 TEST(EntertainmentItems, AMissingPageLoadedAtPlayAfterAnotherPageSendsNoProof) {
   ItemsRig rig;
   rig.page("cache/entretenimentos/quiz/h.html");
-  rig.start(PictureShow::item("a") + entItem("quiz", "quiz", 8, R"({"q":1})") + entItem("gone", "none", 30, R"({"q":2})"));
+  rig.start(PictureShow::item("a") + entItem("quiz", "quiz", 8, R"({"q":1})") +
+            entItem("gone", "none", 30, R"({"q":2})"));
   ASSERT_TRUE(rig.show.world.runUntil([&] { return rig.show.onScreen() == "gone"; }, 60));
   const auto next = rig.show.nextChange(60);
   EXPECT_EQ(next.first, "a");
@@ -263,7 +269,8 @@ TEST(EntertainmentItems, AnInitThatReachedThePageBeforeDoesNotCount) {
   rig.page("cache/entretenimentos/two/h.html");
   auto reached = std::make_shared<std::vector<std::string>>();
   rig.view().scriptPage("entretenimentos/two/h.html", [reached](const ScriptedLoadedPage& p) {
-    ScriptedPageBehaviour b{.messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
+    ScriptedPageBehaviour b{
+        .messages = {{0.5, {std::string("entretenimento"), std::string("pronto"), p.number("index")}}}};
     b.commitAfterSeconds = 4;
     b.onScript = [reached](const std::string& script) {
       reached->push_back(script);

@@ -41,7 +41,8 @@ TEST(VideoPages, TheAddressCarriesTheSlotTheTransitionsAndTheItemsOwnSound) {
     PagesRig rig;
     rig.app().players.Global_audioHabilitado_status = c.deviceAudio;
     rig.app().shell.Global_isAmazon = c.amazon;
-    const std::string page = c.amazon ? rig.page("cache/entretenimentos/videoinwebview/video_amazon.html") : rig.videoPage;
+    const std::string page =
+        c.amazon ? rig.page("cache/entretenimentos/videoinwebview/video_amazon.html") : rig.videoPage;
     rig.start(PictureShow::item("a") + videoItem("v", 30, std::string("<audio>") + c.audio + "</audio>"));
     ASSERT_TRUE(rig.runUntilOnScreen("v")) << c.name;
     EXPECT_EQ(rig.loadsOf(page + c.expected), 1) << c.name << testing::PrintToString(rig.loadAddresses());
@@ -87,7 +88,7 @@ TEST(MediaPages, TheEndPollHandsOverOrRepeats) {
     const char* name;
     const char* type;
     bool pageSaysStop;
-    double repeatAt;   // seconds after play when the item repeats; 0: it does not
+    double repeatAt;        // seconds after play when the item repeats; 0: it does not
     double handOverBefore;  // seconds after play by which the picture follows; 0: it does not
   } cases[] = {
       {"silent video page", "video", false, 21 * 1.5 + 6, 0},
@@ -98,7 +99,8 @@ TEST(MediaPages, TheEndPollHandsOverOrRepeats) {
   for (const auto& c : cases) {
     PagesRig rig;
     const bool video = std::string(c.type) == "video";
-    if (c.pageSaysStop) rig.pageStopsAfterInit(video ? kVideoPage : kGifPage, video ? "videoinwebview" : "gifinwebview", 3);
+    if (c.pageSaysStop)
+      rig.pageStopsAfterInit(video ? kVideoPage : kGifPage, video ? "videoinwebview" : "gifinwebview", 3);
     rig.start(PictureShow::item("a") + mediaItem(c.type, "m", 20) + PictureShow::item("b"));
     ASSERT_TRUE(rig.runUntilOnScreen("m")) << c.name;
     const double t0 = rig.show.world.now();
@@ -142,18 +144,54 @@ TEST(MediaPages, ThePageGetsItsDataOnReadyAndFromTheWatcher) {
     double initAfter;  // seconds after play
     int inits;
   } cases[] = {
-      {"video page at play, ready twice", PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 20), kVideoPage,
-       "videoinwebview", {{0.5, "pronto"}, {0.9, "pronto"}}, "v", 0.5, 3},
-      {"silent video page at play", PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 20), kVideoPage,
-       "videoinwebview", {}, "v", 5, 1},
-      {"preloaded ready video page", PictureShow::item("a") + videoItem("v", 20), kVideoPage, "videoinwebview",
-       {{0.2, "pronto"}}, "v", 0, 1},
-      {"silent preloaded video page", PictureShow::item("a") + videoItem("v", 20), kVideoPage, "videoinwebview", {},
-       "v", 3, 1},
-      {"GIF page at play, ready twice", PictureShow::item("a") + videoItem("v", 8) + gifItem("g", 20), kGifPage,
-       "gifinwebview", {{0.5, "pronto"}, {0.9, "pronto"}}, "g", 0.25 + 0.5, 3},
-      {"preloaded ready GIF page: when the view shows", PictureShow::item("a") + gifItem("g", 20), kGifPage,
-       "gifinwebview", {{0.2, "pronto"}}, "g", 1.25, 1},
+      {"video page at play, ready twice",
+       PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 20),
+       kVideoPage,
+       "videoinwebview",
+       {{0.5, "pronto"}, {0.9, "pronto"}},
+       "v",
+       0.5,
+       3},
+      {"silent video page at play",
+       PictureShow::item("a") + gifItem("g", 8) + videoItem("v", 20),
+       kVideoPage,
+       "videoinwebview",
+       {},
+       "v",
+       5,
+       1},
+      {"preloaded ready video page",
+       PictureShow::item("a") + videoItem("v", 20),
+       kVideoPage,
+       "videoinwebview",
+       {{0.2, "pronto"}},
+       "v",
+       0,
+       1},
+      {"silent preloaded video page",
+       PictureShow::item("a") + videoItem("v", 20),
+       kVideoPage,
+       "videoinwebview",
+       {},
+       "v",
+       3,
+       1},
+      {"GIF page at play, ready twice",
+       PictureShow::item("a") + videoItem("v", 8) + gifItem("g", 20),
+       kGifPage,
+       "gifinwebview",
+       {{0.5, "pronto"}, {0.9, "pronto"}},
+       "g",
+       0.25 + 0.5,
+       3},
+      {"preloaded ready GIF page: when the view shows",
+       PictureShow::item("a") + gifItem("g", 20),
+       kGifPage,
+       "gifinwebview",
+       {{0.2, "pronto"}},
+       "g",
+       1.25,
+       1},
   };
   for (const auto& c : cases) {
     PagesRig rig;
@@ -198,7 +236,8 @@ TEST(MediaPages, AMissingPageIsNotLoadedAndTheItemSendsNoProof) {
 TEST(GifPages, WithoutTheGifPageTheApplicationsOwnPlayerShowsTheGif) {
   PagesRig rig;
   std::filesystem::remove(rig.gifPage);
-  rig.show.cache("g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
+  rig.show.cache(
+      "g", test::makeGif(8, 8, {{std::vector<uint32_t>(64, 0xFF0000), 10}, {std::vector<uint32_t>(64, 0xFF), 10}}));
   rig.start(PictureShow::item("a") + gifItem("g", 10) + PictureShow::item("b"));
   ASSERT_TRUE(rig.runUntilOnScreen("g")) << "the GIF never came on screen";
   const ItemSlot& slot = rig.slot(rig.app().engine.getCurrentPlayingItem());
@@ -277,7 +316,8 @@ TEST(GifPages, AGifLoadedAtPlayHasTheSlotLength) {
 TEST(GifPages, TwoGifsInARowShareOnePage) {
   PagesRig rig;
   rig.view().scriptPage(kGifPage, [](const ScriptedLoadedPage& p) {
-    ScriptedPageBehaviour b{.messages = {{0.3, {std::string("gifinwebview"), std::string("pronto"), p.number("index")}}}};
+    ScriptedPageBehaviour b{
+        .messages = {{0.3, {std::string("gifinwebview"), std::string("pronto"), p.number("index")}}}};
     b.onScript = [](const std::string& script) {
       if (script != "updateGlobalArgIndex(2);") return std::vector<ScriptedPageMessage>{};
       return std::vector<ScriptedPageMessage>{{3, {std::string("gifinwebview"), std::string("stop"), 2.0}}};
@@ -288,8 +328,7 @@ TEST(GifPages, TwoGifsInARowShareOnePage) {
   ASSERT_TRUE(rig.runUntilOnScreen("g2", 90));
   const double t0 = rig.show.world.now();
   const int loadsBefore = static_cast<int>(rig.view().loads().size());
-  EXPECT_FALSE(isLive(rig.web().pageReadyWatch()))
-      << "no watcher for a reused page";
+  EXPECT_FALSE(isLive(rig.web().pageReadyWatch())) << "no watcher for a reused page";
   rig.show.world.runFor(2);
   EXPECT_EQ(rig.evaluatedCount("updateGlobalArgIndex(2);"), 1);
   EXPECT_EQ(rig.evaluatedCount("update(" + dataOf("g2") + ");"), 1);

@@ -37,17 +37,14 @@ TEST(WebTransitions, ByTheItemBefore) {
     double dispose;
     double show;  // -1: not measured, the view already shows
   } cases[] = {
-      {"page", "picture", true, 1.5, 0},     {"page", "picture", false, 0.5, 0},
-      {"page", "page", true, 0.5, -1},       {"page", "ent", false, 0.5, -1},
-      {"page", "video", true, 2, -1},      {"page", "gif", false, 0.5, -1},
-      {"ent", "picture", true, 8, 1.25},     {"ent", "picture", false, 7, 0.1},
-      {"ent", "page", true, 7, -1},          {"ent", "gif", false, 7, -1},
-      {"video", "picture", true, 1.5, 1.25}, {"video", "picture", false, 1, 0.1},
-      {"video", "page", true, 1.5, -1},      {"video", "ent", false, 1, -1},
-      {"video", "video", true, 1, -1},       {"video", "gif", true, 1.5, -1},
-      {"gif", "picture", true, 1.5, 1.25},   {"gif", "picture", false, 1, 0.1},
-      {"gif", "page", false, 1, -1},         {"gif", "ent", true, 1.5, -1},
-      {"gif", "video", false, 1, -1},        {"gif", "gif", true, 1.5, -1},
+      {"page", "picture", true, 1.5, 0}, {"page", "picture", false, 0.5, 0},    {"page", "page", true, 0.5, -1},
+      {"page", "ent", false, 0.5, -1},   {"page", "video", true, 2, -1},        {"page", "gif", false, 0.5, -1},
+      {"ent", "picture", true, 8, 1.25}, {"ent", "picture", false, 7, 0.1},     {"ent", "page", true, 7, -1},
+      {"ent", "gif", false, 7, -1},      {"video", "picture", true, 1.5, 1.25}, {"video", "picture", false, 1, 0.1},
+      {"video", "page", true, 1.5, -1},  {"video", "ent", false, 1, -1},        {"video", "video", true, 1, -1},
+      {"video", "gif", true, 1.5, -1},   {"gif", "picture", true, 1.5, 1.25},   {"gif", "picture", false, 1, 0.1},
+      {"gif", "page", false, 1, -1},     {"gif", "ent", true, 1.5, -1},         {"gif", "video", false, 1, -1},
+      {"gif", "gif", true, 1.5, -1},
   };
   for (const auto& c : cases) {
     const std::string name = std::string(c.kind) + " after " + c.before + (c.transitions ? "" : ", no transitions");
@@ -104,7 +101,8 @@ TEST(WebTransitions, TheSameEntertainmentKeepsItsPage) {
     const auto addAndPlay = [&](int position, const char* name, const char* hash, const char* ent, bool reuse) {
       PlayRecord& r = engine.Global_XMLToPlay[static_cast<size_t>(position)];
       r.type = "entretenimentowebview", r.name = name, r.hash = hash, r.ent = ent, r.reuse_if_same_ent = reuse;
-      r.cat = "quiz", r.jsobj = dataOf(name), r.length = 30, r.info = std::string("play of ") + name, r.carregado = true;
+      r.cat = "quiz", r.jsobj = dataOf(name), r.length = 30, r.info = std::string("play of ") + name,
+      r.carregado = true;
       engine.addDinamicItemToTimeline(position);
       rig.show.world.runFor(0.6);
       const int slot = engine.getCurrent_indexAtualEmExecucao();

@@ -53,7 +53,8 @@ std::string readWhole(const fs::path& path) {
 size_t filesBelow(const fs::path& folder) {
   std::error_code ec;
   size_t n = 0;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
     if (it->is_regular_file()) ++n;
   return n;
 }
@@ -96,7 +97,8 @@ struct LaunchedScreen {
   bool command(const std::string& device, const std::string& name, bool gated) {
     if (gated) std::this_thread::sleep_until(runStarted + kGateOpens);
     const size_t polls = receivedAt(server->port(), "getonlinecommand2").size();
-    if (!server->send("cmd " + device + " " + name) || server->waitForLine("queued " + name, 5000).empty()) return false;
+    if (!server->send("cmd " + device + " " + name) || server->waitForLine("queued " + name, 5000).empty())
+      return false;
     if (!waitForMore(server->port(), "getonlinecommand2", polls, 20s)) return false;
     commandAt = Clock::now();
     return true;
@@ -193,7 +195,8 @@ TEST(LaunchedPlayer, AKilledPlayerIsRelaunchedAtItsNextAlarmAndResumes) {
   ASSERT_TRUE(screen.ok);
   ASSERT_TRUE(screen.waitForStart(1, "user", 10s)) << screen.log();
   ASSERT_NE(screen.server->waitForLine(playText("teal"), 120000), "") << screen.log();
-  ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s)) << readWhole(alarmsFilePath(screen.storage)) << screen.log();
+  ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s))
+      << readWhole(alarmsFilePath(screen.storage)) << screen.log();
   // The resume point of the item on screen: the walker's position after the next one was added.
   std::this_thread::sleep_for(1s);
   const std::string breakpoint = readWhole(fs::path(screen.storage) / "private" / "breakpoint");
@@ -208,7 +211,8 @@ TEST(LaunchedPlayer, AKilledPlayerIsRelaunchedAtItsNextAlarmAndResumes) {
   ASSERT_NE(next, "") << screen.log();
   const size_t position = static_cast<size_t>(std::stoi(breakpoint.substr(breakpoint.find("::") + 2))) % 3;
   const std::vector<std::string> names{"magenta", "teal", "orange"};
-  EXPECT_NE(next.find(playText(names[position])), std::string::npos) << next << " after the resume point " << breakpoint;
+  EXPECT_NE(next.find(playText(names[position])), std::string::npos)
+      << next << " after the resume point " << breakpoint;
 }
 
 // Iconifying the window sends the player to the background: the run ends by itself half a second
@@ -231,14 +235,16 @@ TEST(LaunchedPlayer, AnIconifiedPlayerEndsItsRunAndComesBackAtItsNextAlarm) {
            nearColour(static_cast<uint32_t>(centre.r << 16 | centre.g << 8 | centre.b), kMagenta);
   };
   ASSERT_TRUE(waitUntil(magentaOnScreen, 10s)) << screen.log();
-  ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s)) << readWhole(alarmsFilePath(screen.storage))
-                                                                  << screen.log();
+  ASSERT_TRUE(waitUntil([&] { return screen.hasAlarm(1); }, 60s))
+      << readWhole(alarmsFilePath(screen.storage)) << screen.log();
   const auto before = screen.alarms();
 
   XUnmapWindow(x.get(), playerWindow(x.get()));  // an iconify, as there is no window manager
   XFlush(x.get());
   const auto iconifiedAt = Clock::now();
-  const auto ended = [&] { return readWhole(screen.folder / "player.log").find("the player ended (status 0)") != std::string::npos; };
+  const auto ended = [&] {
+    return readWhole(screen.folder / "player.log").find("the player ended (status 0)") != std::string::npos;
+  };
   ASSERT_TRUE(waitUntil(ended, 10s)) << "the run goes on\n" << screen.log();
   EXPECT_GE(Clock::now() - iconifiedAt, 500ms) << "ended before the exit delay";
   const auto kept = screen.alarms();
@@ -247,15 +253,19 @@ TEST(LaunchedPlayer, AnIconifiedPlayerEndsItsRunAndComesBackAtItsNextAlarm) {
     EXPECT_EQ(kept[i].id, before[i].id);
     EXPECT_EQ(kept[i].wallMs, before[i].wallMs) << "alarm " << kept[i].id << " was set again";
   }
-  const auto first = std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
+  const auto first =
+      std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.wallMs < b.wallMs; });
   ASSERT_EQ(first->id, 1);
   const auto due = std::chrono::system_clock::time_point(std::chrono::milliseconds(first->wallMs));
   EXPECT_FALSE(magentaOnScreen()) << "the window is gone";
 
   // Until just before the alarm nobody starts the player; then the launcher does, for the alarm.
   while (std::chrono::system_clock::now() < due - 500ms) {
-    ASSERT_EQ(screen.startReasons().size(), 1u) << "started " << std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now()).count()
-                                                << " s before the alarm\n" << screen.log();
+    ASSERT_EQ(screen.startReasons().size(), 1u)
+        << "started "
+        << std::chrono::duration_cast<std::chrono::seconds>(due - std::chrono::system_clock::now()).count()
+        << " s before the alarm\n"
+        << screen.log();
     std::this_thread::sleep_for(200ms);
   }
   ASSERT_TRUE(screen.waitForStart(2, "alarm", 30s)) << screen.starts() << "\n" << screen.log();

@@ -12,7 +12,8 @@ namespace krw::test {
 
 // A stage with its frame clock and fades on virtual time.
 struct DisplayRig {
-  explicit DisplayRig(int width = 64, int height = 48, double fps = 12) : frames(loop, fps), stage(frames, width, height) {}
+  explicit DisplayRig(int width = 64, int height = 48, double fps = 12)
+      : frames(loop, fps), stage(frames, width, height) {}
 
   SimClock clock;
   EventLoop loop{clock};

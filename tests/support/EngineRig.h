@@ -50,7 +50,8 @@ class EngineRig {
   void setSubPlaylist(const std::string& key, const std::string& xml);
   void cacheFile(const std::string& folder, const std::string& name);
   // A photo, GIF or video item: cached unless told otherwise.
-  static std::string mediaItem(const std::string& name, const std::string& extra = "", const std::string& type = "imagem");
+  static std::string mediaItem(const std::string& name, const std::string& extra = "",
+                               const std::string& type = "imagem");
 
   // One walker pass as the engine tick runs it once the item on screen has unlocked adding; a
   // newly added item is then put on screen and has its proof of play sent (a repeat sends it

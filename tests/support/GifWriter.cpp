@@ -6,8 +6,8 @@
 namespace krw::test {
 namespace {
 
-constexpr int kColours = 128;       // colour table size; codes 0-127 are colours
-constexpr uint8_t kClear = 128;     // resets the code table
+constexpr int kColours = 128;    // colour table size; codes 0-127 are colours
+constexpr uint8_t kClear = 128;  // resets the code table
 constexpr uint8_t kEnd = 129;
 constexpr int kLiteralsPerClear = 100;  // well before the code width would grow past 8 bits
 
@@ -79,7 +79,8 @@ std::string makeGif(int width, int height, const std::vector<GifFrame>& frames) 
     std::vector<uint8_t> indices;
     indices.reserve(f.pixels.size());
     for (uint32_t p : f.pixels) {
-      indices.push_back(static_cast<uint8_t>(std::find(palette.begin(), palette.end(), p & 0xFFFFFF) - palette.begin()));
+      indices.push_back(
+          static_cast<uint8_t>(std::find(palette.begin(), palette.end(), p & 0xFFFFFF) - palette.begin()));
     }
     putImageData(out, indices);
   }

@@ -16,12 +16,15 @@ Rgb screenPixel(int x, int y) {
 }
 
 RunLimit::RunLimit(GtkBackend& backend, double seconds, int status) : backend_(backend), status_(status) {
-  id_ = g_timeout_add(static_cast<guint>(seconds * 1000), [](gpointer self) {
-    auto* limit = static_cast<RunLimit*>(self);
-    limit->id_ = 0;
-    limit->backend_.quit(limit->status_);
-    return gboolean(G_SOURCE_REMOVE);
-  }, this);
+  id_ = g_timeout_add(
+      static_cast<guint>(seconds * 1000),
+      [](gpointer self) {
+        auto* limit = static_cast<RunLimit*>(self);
+        limit->id_ = 0;
+        limit->backend_.quit(limit->status_);
+        return gboolean(G_SOURCE_REMOVE);
+      },
+      this);
 }
 
 RunLimit::~RunLimit() {
@@ -33,11 +36,14 @@ bool runGtkUntil(GtkBackend& backend, const std::function<bool()>& done, double 
     GtkBackend* backend;
     const std::function<bool()>* done;
   } watch{&backend, &done};
-  const guint poll = g_timeout_add(10, [](gpointer w) {
-    auto* self = static_cast<Watch*>(w);
-    if ((*self->done)()) self->backend->quit();
-    return gboolean(G_SOURCE_CONTINUE);
-  }, &watch);
+  const guint poll = g_timeout_add(
+      10,
+      [](gpointer w) {
+        auto* self = static_cast<Watch*>(w);
+        if ((*self->done)()) self->backend->quit();
+        return gboolean(G_SOURCE_CONTINUE);
+      },
+      &watch);
   RunLimit limit(backend, seconds, 0);
   const bool ok = done() || (backend.run(), done());
   g_source_remove(poll);

@@ -14,7 +14,8 @@ UpkeepWorld::Options quietWorld(PlayerSettings settings) {
 }
 }  // namespace
 
-MediaWorld::MediaWorld(PlayerSettings settings) : w(quietWorld(std::move(settings))), contentDir(w.world.storageBase() + "/content") {
+MediaWorld::MediaWorld(PlayerSettings settings)
+    : w(quietWorld(std::move(settings))), contentDir(w.world.storageBase() + "/content") {
   std::filesystem::create_directories(contentDir);
   w.world.server.setContentDir(contentDir);
   w.runFor(1);  // the first connectivity check has answered

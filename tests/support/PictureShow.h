@@ -54,8 +54,8 @@ class PictureShow {
   }
 
   void start(const std::string& items, const std::string& config = "") {
-    const std::string xml = "<xml><hash>H</hash><uidlist>L</uidlist><config>" + config +
-                            "</config><timeline><items>" + items + "</items></timeline></xml>";
+    const std::string xml = "<xml><hash>H</hash><uidlist>L</uidlist><config>" + config + "</config><timeline><items>" +
+                            items + "</items></timeline></xml>";
     app->playlist.Global_XMLPrincipal.load_string(xml.c_str());
     app->playlist.Global_XMLPrincipal_Hash = "H";
     app->playlist.Global_XMLPrincipal_UIDList = "L";

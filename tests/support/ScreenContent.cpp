@@ -106,7 +106,8 @@ std::optional<uint32_t> centreColour(const std::string& path) {
 
 bool nearColour(uint32_t a, uint32_t b, int tolerance) {
   for (int shift : {16, 8, 0}) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) return false;
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
   }
   return true;
 }

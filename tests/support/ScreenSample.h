@@ -36,7 +36,8 @@ inline Rgb onBlack(GdkPixbuf* p, int x, int y) {
 // One picture of the whole X screen, whoever drew it.
 class ScreenShot {
  public:
-  ScreenShot(int width, int height) : shot_(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, width, height)) {}
+  ScreenShot(int width, int height)
+      : shot_(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, width, height)) {}
   bool taken() const { return shot_ != nullptr; }
   Rgb at(int x, int y) const { return onBlack(shot_.get(), x, y); }
 

@@ -6,8 +6,8 @@
 #include "TempDir.h"
 #include "content-server/ContentServer.h"
 #include "platform/loop/EventLoop.h"
-#include "platform/sim/SimHttpTransport.h"
 #include "platform/sim/SimClock.h"
+#include "platform/sim/SimHttpTransport.h"
 
 namespace krw {
 

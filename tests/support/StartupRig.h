@@ -92,8 +92,8 @@ class StartupRig {
     double at;
     std::string text;
   };
-  std::vector<Seen> texts;                         // each new text of the status line
-  std::vector<std::pair<double, int>> percents;    // each new loading percentage
+  std::vector<Seen> texts;                       // each new text of the status line
+  std::vector<std::pair<double, int>> percents;  // each new loading percentage
   std::optional<double> settledAt, initAt, initWorkAt, walkerAt, quitAt;
 
  private:
@@ -107,7 +107,8 @@ class StartupRig {
     const auto& shell = app->shell;
     if (const auto node = statusLine(); node && (texts.empty() || texts.back().text != node->text()))
       texts.push_back({now, node->text()});
-    if (shell.Global_LoadingProgress > 0 && (percents.empty() || percents.back().second != shell.Global_LoadingProgress))
+    if (shell.Global_LoadingProgress > 0 &&
+        (percents.empty() || percents.back().second != shell.Global_LoadingProgress))
       percents.emplace_back(now, shell.Global_LoadingProgress);
     if (!settledAt && shell.Global_temPermissoes) settledAt = now;
     if (!initAt && shell.Global_alreadyCalled.at("_init_")) initAt = now;

@@ -14,7 +14,9 @@ StoreRig::StoreRig() {
   ctx.deviceKey = [] { return std::string("0123456789abcdef0123456789abcdef"); };
   ctx.appVersion = [] { return std::string("3.4.1.7"); };
   ctx.trace.wanted = [](int) { return true; };
-  ctx.trace.write = [this](int level, const std::string& line) { traceLines.push_back(std::to_string(level) + " " + line); };
+  ctx.trace.write = [this](int level, const std::string& line) {
+    traceLines.push_back(std::to_string(level) + " " + line);
+  };
   store.chooseStorageRoot(true, true);
 }
 

@@ -87,7 +87,8 @@ bool ensureTestDisplay(std::string* why) {
   // A window test skips on a desk without a screen, but in CI a missing Xvfb must never turn the
   // run green: there the skip is a failure.
   const char* ci = std::getenv("CI");
-  if (display.empty() && ci && std::strcmp(ci, "true") == 0) ADD_FAILURE() << "CI has no display: neither Xvfb nor DISPLAY";
+  if (display.empty() && ci && std::strcmp(ci, "true") == 0)
+    ADD_FAILURE() << "CI has no display: neither Xvfb nor DISPLAY";
   return !display.empty();
 }
 

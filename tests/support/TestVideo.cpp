@@ -29,8 +29,9 @@ std::vector<std::string> pipeline(const std::string& path, const TestVideo& v) {
   } else {
     a.insert(a.end(), {"pattern=solid-color", "foreground-color=" + hex(v.rgb)});
   }
-  a.insert(a.end(), {"!", "video/x-raw,width=" + std::to_string(v.width) + ",height=" + std::to_string(v.height) +
-                              ",framerate=" + std::to_string(v.fps) + "/1",
+  a.insert(a.end(), {"!",
+                     "video/x-raw,width=" + std::to_string(v.width) + ",height=" + std::to_string(v.height) +
+                         ",framerate=" + std::to_string(v.fps) + "/1",
                      "!", "videoconvert", "!"});
   const bool mp4 = v.format == TestVideo::Format::H264Mp4;
   if (mp4) {

@@ -12,9 +12,9 @@ struct TestVideo {
   int height = 180;
   int fps = 30;
   double seconds = 1;
-  uint32_t rgb = 0xFF0000;    // the frames' colour
-  bool pattern = false;       // the moving test pattern instead of one colour
-  bool audio = false;         // a tone beside the picture
+  uint32_t rgb = 0xFF0000;  // the frames' colour
+  bool pattern = false;     // the moving test pattern instead of one colour
+  bool audio = false;       // a tone beside the picture
   Format format = Format::H264Mp4;
 };
 

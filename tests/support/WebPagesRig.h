@@ -14,7 +14,8 @@ namespace krw::test {
 inline constexpr const char* kVideoPage = "cache/entretenimentos/videoinwebview/video.html";
 inline constexpr const char* kGifPage = "cache/entretenimentos/gifinwebview/h.html";
 
-inline std::string mediaItem(const std::string& type, const std::string& name, int length, const std::string& extra = "") {
+inline std::string mediaItem(const std::string& type, const std::string& name, int length,
+                             const std::string& extra = "") {
   std::string item = PictureShow::item(name, type, length);
   return item.replace(item.find("</item>"), 7, "<jsobj>{\"n\":\"" + name + "\"}</jsobj>" + extra + "</item>");
 }
@@ -26,7 +27,8 @@ inline std::string gifItem(const std::string& name, int length, const std::strin
 }
 inline std::string webItem(const std::string& name, const std::string& url, int length, const std::string& extra = "") {
   return "<item><type>webview</type><hash>h-" + name + "</hash><name>" + name + "</name><resource>" + url +
-         "</resource><length>" + std::to_string(length) + "</length><info>play of " + name + "</info>" + extra + "</item>";
+         "</resource><length>" + std::to_string(length) + "</length><info>play of " + name + "</info>" + extra +
+         "</item>";
 }
 
 inline std::string entItem(const std::string& name, const std::string& cat, int length, const std::string& jsobj) {
@@ -75,7 +77,8 @@ struct PagesRig : WebRig {
   }
   int loadsOf(const std::string& prefix) {
     const auto all = loadAddresses();
-    return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& a) { return a.starts_with(prefix); }));
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [&](const std::string& a) { return a.starts_with(prefix); }));
   }
   int evaluatedCount(const std::string& script) {
     const auto& e = view().evaluated();

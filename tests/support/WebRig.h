@@ -32,7 +32,8 @@ struct WebRig {
 
   std::vector<std::string> loadAddresses() {
     std::vector<std::string> out;
-    for (const auto& l : view().loads()) out.push_back(l.kind == ScriptedWebView::Load::Kind::Html ? "<html>" : l.address);
+    for (const auto& l : view().loads())
+      out.push_back(l.kind == ScriptedWebView::Load::Kind::Html ? "<html>" : l.address);
     return out;
   }
 

@@ -51,7 +51,8 @@ std::string flatPage(WebScreenShow::Seen s, const std::string& script) {
 bool savePicture(const std::string& path, Rgb c) {
   Pixbuf p(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 320, 180));
   if (!p) return false;
-  gdk_pixbuf_fill(p.get(), static_cast<guint32>(c.r) << 24 | static_cast<guint32>(c.g) << 16 | static_cast<guint32>(c.b) << 8 | 0xFF);
+  gdk_pixbuf_fill(p.get(), static_cast<guint32>(c.r) << 24 | static_cast<guint32>(c.g) << 16 |
+                               static_cast<guint32>(c.b) << 8 | 0xFF);
   return gdk_pixbuf_save(p.get(), path.c_str(), "png", nullptr, nullptr);
 }
 
@@ -109,8 +110,8 @@ bool WebScreenShow::start(std::string* why) {
     return false;
   }
   player_ = std::make_unique<PlayerProcess>(
-      std::vector<std::string>{"--storage", folder_ / "storage", "--server", "127.0.0.1:" + std::to_string(server_->port()),
-                               "--backend", "gtk"},
+      std::vector<std::string>{"--storage", folder_ / "storage", "--server",
+                               "127.0.0.1:" + std::to_string(server_->port()), "--backend", "gtk"},
       folder_ / "player.log");
   return true;
 }
@@ -185,7 +186,8 @@ void WebScreenShow::watch(double seconds, const std::function<bool()>& done) {
     Seen now = Seen::Other;
     // The middle and a corner: a fade or a half-drawn page is no sighting.
     for (const auto& c : kColours)
-      if (shot.taken() && near(shot.at(kScreenW / 2, kScreenH / 2), c.rgb) && near(shot.at(40, 40), c.rgb)) now = c.seen;
+      if (shot.taken() && near(shot.at(kScreenW / 2, kScreenH / 2), c.rgb) && near(shot.at(40, 40), c.rgb))
+        now = c.seen;
     if (seen_.empty() || seen_.back().seen != now) seen_.push_back({now, elapsed()});
     server_->waitForLine("", kPollMs);
   }
@@ -201,15 +203,16 @@ std::vector<WebScreenShow::Sighting> WebScreenShow::plays() const {
 std::vector<WebScreenShow::Seen> WebScreenShow::proofs() const {
   std::vector<Seen> out;
   for (const auto& line : server_->printed())
-    for (const Seen s : {Seen::PictureA, Seen::WebPage, Seen::WebVideo, Seen::Entertainment, Seen::PictureB,
-                         Seen::FailingPage})
+    for (const Seen s :
+         {Seen::PictureA, Seen::WebPage, Seen::WebVideo, Seen::Entertainment, Seen::PictureB, Seen::FailingPage})
       if (line.find(proofOf(s)) != std::string::npos) out.push_back(s);
   return out;
 }
 
 std::string WebScreenShow::story() const {
   std::string text = "screen:";
-  for (const auto& s : seen_) text += std::string(" ") + nameOf(s.seen) + " @" + std::to_string(s.at).substr(0, 5) + "s,";
+  for (const auto& s : seen_)
+    text += std::string(" ") + nameOf(s.seen) + " @" + std::to_string(s.at).substr(0, 5) + "s,";
   text += "\nserver printed:\n";
   for (const auto& line : server_->printed()) text += line + "\n";
   return text + "player log:\n" + (player_ ? player_->logTail() : "");

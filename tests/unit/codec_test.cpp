@@ -63,8 +63,9 @@ TEST(Xml, AcceptsOnlyWellFormedDocumentsWithOneRootElement) {
 
 TEST(Xml, FileFormHasDeclarationIndentationAndNoFinalLineBreak) {
   pugi::xml_document doc;
-  ASSERT_TRUE(parseXml(doc, "<?xml version=\"1.0\"?><config><codigo>ab&amp;c</codigo><empty/>"
-                            "<list n=\"1\"><item>x</item></list></config>"));
+  ASSERT_TRUE(parseXml(doc,
+                       "<?xml version=\"1.0\"?><config><codigo>ab&amp;c</codigo><empty/>"
+                       "<list n=\"1\"><item>x</item></list></config>"));
   const std::string body =
       "<config>\n"
       "  <codigo>ab&amp;c</codigo>\n"
@@ -102,8 +103,8 @@ TEST(Xml, ChildTextIsEmptyWhenAbsent) {
 
 TEST(Json, ParseGivesNothingForBadInputInsteadOfThrowing) {
   EXPECT_EQ(parseJson(R"({"MSG":"#startingplay","TL":"0"})").value()["MSG"], "#startingplay");
-  const std::string bad[] = {"", "{", "{\"a\":}", "[1,2", "\"\xFF\"", nested("[", "]", kJsonMaxDepth + 2),
-                             nested("[", "]", 200000)};
+  const std::string bad[] = {
+      "", "{", "{\"a\":}", "[1,2", "\"\xFF\"", nested("[", "]", kJsonMaxDepth + 2), nested("[", "]", 200000)};
   for (const std::string& text : bad) {
     SCOPED_TRACE(text.substr(0, 40));
     EXPECT_FALSE(parseJson(text).has_value());
@@ -122,8 +123,14 @@ TEST(Json, TextIsCompactAndSurvivesInvalidUtf8) {
 
 TEST(Base64, Rfc4648Vectors) {
   const std::pair<std::string, std::string> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xFF\xFE", 3), "AP/+"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\0\xFF\xFE", 3), "AP/+"},
   };
   for (const auto& [bytes, text] : vectors) {
     EXPECT_EQ(base64Encode(bytes), text);
@@ -139,12 +146,8 @@ TEST(Base64, LineBreakAfterEvery76CharactersAlsoAtTheEnd) {
     bool finalBreak;
   };
   const Case cases[] = {
-      {54, {72}, false},
-      {56, {76}, true},  // 76 characters ending in padding still make a full line
-      {57, {76}, true},
-      {58, {76, 4}, false},
-      {114, {76, 76}, true},
-      {200, {76, 76, 76, 40}, false},
+      {54, {72}, false}, {56, {76}, true},  // 76 characters ending in padding still make a full line
+      {57, {76}, true},  {58, {76, 4}, false}, {114, {76, 76}, true}, {200, {76, 76, 76, 40}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inputBytes);
@@ -182,13 +185,16 @@ TEST(Base64, DecodeToleratesBlanksAndRefusesGarbage) {
 TEST(Base64, OneBytePerCharacter) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain ASCII", "plain ASCII"},
-      {"caf\xC3\xA9", "caf\xE9"},       // é is 0xE9 in ISO 8859-1
+      {"caf\xC3\xA9", "caf\xE9"},        // é is 0xE9 in ISO 8859-1
       {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},  // both ends of the upper half
-      {"\xE2\x82\xAC", "\xAC"},         // € has no ISO 8859-1 code: its low 8 bits
-      {"a\xFF" "b", "a\xFF" "b"},       // not UTF-8: kept byte for byte
-      {"\xC3", "\xC3"},                 // truncated sequence
-      {"\xED\xA0\x80", "\xED\xA0\x80"}, // an encoded surrogate is not a character
-      {"\xE0\x80\xAF", "\xE0\x80\xAF"}, // nor is an overlong form
+      {"\xE2\x82\xAC", "\xAC"},          // € has no ISO 8859-1 code: its low 8 bits
+      {"a\xFF"
+       "b",
+       "a\xFF"
+       "b"},                             // not UTF-8: kept byte for byte
+      {"\xC3", "\xC3"},                  // truncated sequence
+      {"\xED\xA0\x80", "\xED\xA0\x80"},  // an encoded surrogate is not a character
+      {"\xE0\x80\xAF", "\xE0\x80\xAF"},  // nor is an overlong form
   };
   for (const auto& [utf8, bytes] : cases) EXPECT_EQ(oneBytePerChar(utf8), bytes);
   EXPECT_EQ(base64Encode(oneBytePerChar("\xC3\xA9")), "6Q==");
@@ -285,8 +291,8 @@ struct ZipFixture : ::testing::Test {
 };
 
 TEST_F(ZipFixture, ListsAndExtractsEntriesWithFolders) {
-  const ZipArchive zip = ZipArchive::fromBytes(makeZip(
-      {{"assets/", ""}, {"assets/black.html", "<html/>"}, {"cat/h.html", "h"}, {"empty.txt", ""}}, dir));
+  const ZipArchive zip = ZipArchive::fromBytes(
+      makeZip({{"assets/", ""}, {"assets/black.html", "<html/>"}, {"cat/h.html", "h"}, {"empty.txt", ""}}, dir));
   ASSERT_TRUE(zip.ok()) << zip.error();
   ASSERT_EQ(zip.entries().size(), 4u);
   EXPECT_EQ(zip.entries()[0].name, "assets/");
@@ -315,20 +321,22 @@ TEST_F(ZipFixture, ReadsAnArchiveFile) {
 }
 
 TEST_F(ZipFixture, NamesLeadingOutOfTheFolderAreSkippedAndReported) {
-  const std::string outside[] = {"../evil.txt",   "../../evil.txt", "a/../../evil.txt", "..",
+  const std::string outside[] = {"../evil.txt",   "../../evil.txt", "a/../../evil.txt",    "..",
                                  "/tmp/evil.txt", "..\\evil.txt",   "a\\..\\..\\evil.txt", "C:/evil.txt",
                                  "c:evil.txt"};
   for (const std::string& name : outside) {
     SCOPED_TRACE(name);
     FileSystem::remove(dir / "pkg");
-    const ZipArchive zip = ZipArchive::fromBytes(makeZip({{"first.html", "1"}, {name, "evil"}, {"last.html", "2"}}, dir));
+    const ZipArchive zip =
+        ZipArchive::fromBytes(makeZip({{"first.html", "1"}, {name, "evil"}, {"last.html", "2"}}, dir));
     ASSERT_TRUE(zip.ok()) << zip.error();
 
     const ZipExtraction skipped = zip.extractAll(target);
     EXPECT_TRUE(skipped.ok) << skipped.error;
     EXPECT_EQ(skipped.unsafeNames, std::vector<std::string>{name});
-    EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"pkg", "pkg/entretenimentos", "pkg/entretenimentos/first.html",
-                                                              "pkg/entretenimentos/last.html"}));
+    EXPECT_EQ(filesBelow(dir.path()),
+              (std::set<std::string>{"pkg", "pkg/entretenimentos", "pkg/entretenimentos/first.html",
+                                     "pkg/entretenimentos/last.html"}));
   }
 }
 

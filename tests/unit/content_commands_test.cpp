@@ -22,8 +22,11 @@ TEST(ContentCommands, QueuedCommandsGoOnePerPollToTheirScreenOnly) {
   CommandQueue commands;
   commands.mount(server);
   std::vector<std::string> taken;
-  commands.onTaken([&](const std::string& device, const std::string& command) { taken.push_back(device + " " + command); });
-  const auto body = [&](const std::string& device) { return get(server, "/player1_0/getonlinecommand2/" + device).body; };
+  commands.onTaken(
+      [&](const std::string& device, const std::string& command) { taken.push_back(device + " " + command); });
+  const auto body = [&](const std::string& device) {
+    return get(server, "/player1_0/getonlinecommand2/" + device).body;
+  };
   EXPECT_EQ(body("dev1"), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><command/></root>");
   EXPECT_EQ(get(server, "/player1_0/xml/dev2").status, 404);  // any request makes a screen known
 
@@ -55,8 +58,8 @@ TEST(ContentCommands, OnlyThePlayersCommandsForANamedScreenAreQueued) {
   CommandQueue commands;
   commands.mount(server);
   get(server, "/player1_0/getonlinecommand2/dev1");
-  for (const char* query : {"device=dev1&command=RESTARTAPP", "device=dev1&command=%3Cx%3E", "device=&command=screenshot",
-                            "command=screenshot", "device=dev1"}) {
+  for (const char* query : {"device=dev1&command=RESTARTAPP", "device=dev1&command=%3Cx%3E",
+                            "device=&command=screenshot", "command=screenshot", "device=dev1"}) {
     SCOPED_TRACE(query);
     EXPECT_EQ(get(server, std::string("/admin/command?") + query).status, 400);
   }

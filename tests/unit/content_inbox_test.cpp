@@ -57,18 +57,28 @@ TEST(ContentInbox, EveryKindOfSendingLandsInItsFile) {
     const char* answer;
   };
   const Case cases[] = {
-      {"status message", [](InboxRig& r) { return r.post("putonlinelog", "dev1", {{"msg", statusMessage("#loadingapp")}, {"timestamp", "T1"}, {"status", "carregando"}}); },
+      {"status message",
+       [](InboxRig& r) {
+         return r.post("putonlinelog", "dev1",
+                       {{"msg", statusMessage("#loadingapp")}, {"timestamp", "T1"}, {"status", "carregando"}});
+       },
        "playlog.jsonl", R"("text":"#loadingapp")", "play-log dev1 [T1]: #loadingapp", "ok"},
-      {"proof of play", [](InboxRig& r) { return r.post("putonlinelog", "dev1", {{"msg", "demo: Picture 1"}, {"timestamp", "T2"}}); },
+      {"proof of play",
+       [](InboxRig& r) {
+         return r.post("putonlinelog", "dev1", {{"msg", "demo: Picture 1"}, {"timestamp", "T2"}});
+       },
        "playlog.jsonl", R"("msg":"demo: Picture 1")", "play-log dev1 [T2]: demo: Picture 1", "ok"},
       {"log file", [](InboxRig& r) { return r.upload("putonlinelog", "dev1", "T3#first;\nT4#50% off;\n"); },
        "analytics-0001.log", "T3#first;\nT4#50% off;\n", "play-log dev1 [T4] (from log file): 50% off", "ok"},
       {"screenshot", [](InboxRig& r) { return r.upload("putscreenshot", "dev1", "\xFF\xD8JPEG"); },
        "screenshot-0001.jpg", "\xFF\xD8JPEG", "screenshot dev1: ", "ok"},
-      {"error report", [](InboxRig& r) { return r.post("error", "dev1", {{"msg", "item failed"}, {"uida", "7"}}); },
+      {"error report",
+       [](InboxRig& r) {
+         return r.post("error", "dev1", {{"msg", "item failed"}, {"uida", "7"}});
+       },
        "error-0001.json", R"("uida":"7")", "error report dev1: item failed", "ok"},
-      {"exception log", [](InboxRig& r) { return r.upload("error", "dev1", "a crash\n"); },
-       "errorlog-0001.log", "a crash\n", "exception log dev1: ", "ok"},
+      {"exception log", [](InboxRig& r) { return r.upload("error", "dev1", "a crash\n"); }, "errorlog-0001.log",
+       "a crash\n", "exception log dev1: ", "ok"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,7 +125,8 @@ TEST(ContentInbox, DeviceCodesNeverLeaveTheKeepFolder) {
     r.filePath = rig.dir.write("shot.jpg", "JPEG");
     rig.server.handle(r);
     const auto received = rig.server.received().back();
-    EXPECT_EQ(rig.inbox.deviceFolder(received.deviceCode), rig.dir.fsPath() / "keep" / ("device-" + md5Hex(received.deviceCode)));
+    EXPECT_EQ(rig.inbox.deviceFolder(received.deviceCode),
+              rig.dir.fsPath() / "keep" / ("device-" + md5Hex(received.deviceCode)));
   }
   for (const auto& entry : fs::recursive_directory_iterator(rig.dir.fsPath())) {
     const auto relative = fs::relative(entry.path(), rig.dir.fsPath()).string();

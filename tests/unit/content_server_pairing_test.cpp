@@ -66,7 +66,8 @@ TEST_F(ContentServerPairing, TheMainPlaylistCarriesTheScreensState) {
   EXPECT_STREQ(config.child_value("ativacao"), "1");
   EXPECT_STREQ(config.child_value("codigo"), a.c_str());
   EXPECT_TRUE(paired.document_element().child("timeline").child("items").child("item"));
-  EXPECT_STREQ(list("screen-b").document_element().child("config").child_value("ativacao"), "0") << "others stay unpaired";
+  EXPECT_STREQ(list("screen-b").document_element().child("config").child_value("ativacao"), "0")
+      << "others stay unpaired";
 
   EXPECT_EQ(get("/admin/state?device=screen-a&state=2").status, 200);
   auto check = list("screen-a");
@@ -93,11 +94,12 @@ TEST_F(ContentServerPairing, WithoutAPlaylistFileOrWithABrokenOne) {
 TEST_F(ContentServerPairing, TheServersOwnAddressIsFilledInWhereThePlaylistAsksForIt) {
   const std::string page = std::string("http://") + Pairing::kOwnAddress + "/files/page.html";
   content.write(Pairing::kPlaylistFile, "<playlist><config><ping>" + std::string(Pairing::kOwnAddress) +
-                                            "</ping></config><timeline><items><item><type>webview</type><resource>" + page +
-                                            "</resource></item></items></timeline></playlist>");
+                                            "</ping></config><timeline><items><item><type>webview</type><resource>" +
+                                            page + "</resource></item></items></timeline></playlist>");
   pairing.pair(code("screen-a"));
-  EXPECT_STREQ(list("screen-a").document_element().child("timeline").child("items").child("item").child_value("resource"),
-               page.c_str())
+  EXPECT_STREQ(
+      list("screen-a").document_element().child("timeline").child("items").child("item").child_value("resource"),
+      page.c_str())
       << "no address known yet: the placeholder stays";
 
   pairing.setOwnAddress("127.0.0.1:8123");

@@ -56,58 +56,98 @@ struct RenderCase {
 
 TEST(Renderer, AlphaVisibilityAndPosition) {
   const RenderCase cases[] = {
-      {"red at half alpha over black", [](ContainerNode& root) {
+      {"red at half alpha over black",
+       [](ContainerNode& root) {
          auto r = rect(0, 0, 20, 20, 0xFF0000);
          r->setAlpha(0.5);
          root.addChild(r);
-       }, 10, 10, {128, 0, 0}},
-      {"a half-opaque fill", [](ContainerNode& root) { root.addChild(rect(0, 0, 20, 20, 0xFF0000, 0.5)); }, 10, 10, {128, 0, 0}},
-      {"fill opacity and node alpha multiply", [](ContainerNode& root) {
+       },
+       10,
+       10,
+       {128, 0, 0}},
+      {"a half-opaque fill",
+       [](ContainerNode& root) { root.addChild(rect(0, 0, 20, 20, 0xFF0000, 0.5)); },
+       10,
+       10,
+       {128, 0, 0}},
+      {"fill opacity and node alpha multiply",
+       [](ContainerNode& root) {
          auto r = rect(0, 0, 20, 20, 0xFF0000, 0.5);
          r->setAlpha(0.5);
          root.addChild(r);
-       }, 10, 10, {64, 0, 0}},
-      {"nested container alphas multiply", [](ContainerNode& root) {
+       },
+       10,
+       10,
+       {64, 0, 0}},
+      {"nested container alphas multiply",
+       [](ContainerNode& root) {
          auto outer = layer(0.5), inner = layer(0.5);
          inner->addChild(rect(0, 0, 20, 20, 0xFF0000));
          outer->addChild(inner);
          root.addChild(outer);
-       }, 10, 10, {64, 0, 0}},
-      {"a hidden node draws nothing", [](ContainerNode& root) {
+       },
+       10,
+       10,
+       {64, 0, 0}},
+      {"a hidden node draws nothing",
+       [](ContainerNode& root) {
          auto r = rect(0, 0, 20, 20, 0xFF0000);
          r->setVisible(false);
          root.addChild(r);
-       }, 10, 10, {0, 0, 0}},
-      {"a hidden container hides its children", [](ContainerNode& root) {
+       },
+       10,
+       10,
+       {0, 0, 0}},
+      {"a hidden container hides its children",
+       [](ContainerNode& root) {
          auto c = layer(1);
          c->addChild(rect(0, 0, 20, 20, 0xFF0000));
          c->setVisible(false);
          root.addChild(c);
-       }, 10, 10, {0, 0, 0}},
-      {"positions add up down the tree", [](ContainerNode& root) {
+       },
+       10,
+       10,
+       {0, 0, 0}},
+      {"positions add up down the tree",
+       [](ContainerNode& root) {
          auto c = layer(1);
          c->setPosition(5, 5);
          c->addChild(rect(5, 5, 4, 4, 0x00FF00));
          root.addChild(c);
-       }, 11, 11, {0, 255, 0}},
-      {"nothing left of the offset child", [](ContainerNode& root) {
+       },
+       11,
+       11,
+       {0, 255, 0}},
+      {"nothing left of the offset child",
+       [](ContainerNode& root) {
          auto c = layer(1);
          c->setPosition(5, 5);
          c->addChild(rect(5, 5, 4, 4, 0x00FF00));
          root.addChild(c);
-       }, 9, 9, {0, 0, 0}},
-      {"later children lie on top", [](ContainerNode& root) {
+       },
+       9,
+       9,
+       {0, 0, 0}},
+      {"later children lie on top",
+       [](ContainerNode& root) {
          root.addChild(rect(0, 0, 20, 20, 0xFF0000));
          root.addChild(rect(0, 0, 20, 20, 0x0000FF));
-       }, 10, 10, {0, 0, 255}},
+       },
+       10,
+       10,
+       {0, 0, 255}},
       // A fading layer must fade as one picture: what its top child covers stays covered,
       // or every cross-fade would show the layer's own black backdrop through the picture.
-      {"a fading layer is composited as one picture", [](ContainerNode& root) {
+      {"a fading layer is composited as one picture",
+       [](ContainerNode& root) {
          auto c = layer(0.5);
          c->addChild(rect(0, 0, 20, 20, 0x0000FF));
          c->addChild(rect(0, 0, 20, 20, 0xFF0000));
          root.addChild(c);
-       }, 10, 10, {128, 0, 0}},
+       },
+       10,
+       10,
+       {128, 0, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,12 +244,12 @@ TEST(FitInside, KeepsTheAspectRatioAndCentres) {
     PixelRect want;
   };
   const Case cases[] = {
-      {200, 100, 100, 100, {0, 25, 100, 50}},       // wide picture in a square: bars above and below
-      {100, 200, 100, 100, {25, 0, 50, 100}},       // tall picture: bars left and right
-      {1920, 1080, 1920, 1080, {0, 0, 1920, 1080}}, // exact fit
-      {50, 25, 100, 100, {0, 25, 100, 50}},         // a small picture grows to fit
+      {200, 100, 100, 100, {0, 25, 100, 50}},        // wide picture in a square: bars above and below
+      {100, 200, 100, 100, {25, 0, 50, 100}},        // tall picture: bars left and right
+      {1920, 1080, 1920, 1080, {0, 0, 1920, 1080}},  // exact fit
+      {50, 25, 100, 100, {0, 25, 100, 50}},          // a small picture grows to fit
       {640, 480, 1920, 1080, {240, 0, 1440, 1080}},
-      {0, 100, 100, 100, {}},                       // nothing to place
+      {0, 100, 100, 100, {}},  // nothing to place
       {100, 100, -5, 100, {}},
   };
   for (const auto& c : cases) {
@@ -229,14 +269,15 @@ TEST(FitPicture, EachScaleModeCentres) {
       {ProportionalInside, 640, 480, 1280, 720, {160, 0, 960, 720}},     // bars left and right
       {ProportionalOutside, 640, 480, 1280, 720, {0, -120, 1280, 960}},  // top and bottom cut off
       {ProportionalOutside, 100, 200, 100, 100, {0, -50, 100, 200}},
-      {ProportionalOutside, 50, 25, 100, 100, {-50, 0, 200, 100}},      // a small picture grows to cover
+      {ProportionalOutside, 50, 25, 100, 100, {-50, 0, 200, 100}},  // a small picture grows to cover
       {Stretch, 640, 480, 1280, 720, {0, 0, 1280, 720}},
       {Stretch, 10, 10, 1280, 720, {0, 0, 1280, 720}},
-      {Stretch, 0, 10, 1280, 720, {}},                                   // nothing to place
+      {Stretch, 0, 10, 1280, 720, {}},  // nothing to place
       {ProportionalOutside, 10, 10, 0, 720, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << ": " << c.sw << "x" << c.sh << " in " << c.bw << "x" << c.bh);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << ": " << c.sw << "x" << c.sh << " in " << c.bw << "x"
+                                    << c.bh);
     EXPECT_EQ(fitPicture(c.mode, c.sw, c.sh, c.bw, c.bh), c.want);
   }
 }
@@ -365,7 +406,8 @@ TEST(Stage, OrientationTurnsTheSize) {
   Stage& s = rig.stage;
   std::vector<std::pair<Stage::Orientation, Stage::Orientation>> turns;
   int resizes = 0;
-  s.orientationChanged.connect([&](Stage::Orientation before, Stage::Orientation after) { turns.emplace_back(before, after); });
+  s.orientationChanged.connect(
+      [&](Stage::Orientation before, Stage::Orientation after) { turns.emplace_back(before, after); });
   s.resized.connect([&] { ++resizes; });
 
   s.setOrientation(Stage::Orientation::RotatedLeft);
@@ -380,7 +422,8 @@ TEST(Stage, OrientationTurnsTheSize) {
   EXPECT_EQ(resizes, 2);
   s.setOrientation(Stage::Orientation::UpsideDown);  // no change, no event
   using O = Stage::Orientation;
-  const std::vector<std::pair<O, O>> want = {{O::Default, O::RotatedLeft}, {O::RotatedLeft, O::RotatedRight}, {O::RotatedRight, O::UpsideDown}};
+  const std::vector<std::pair<O, O>> want = {
+      {O::Default, O::RotatedLeft}, {O::RotatedLeft, O::RotatedRight}, {O::RotatedRight, O::UpsideDown}};
   EXPECT_EQ(turns, want);
 }
 

@@ -40,8 +40,10 @@ TEST(PlayRecords, FromPlaylistElements) {
     std::function<void(const PlayRecord&)> check;
   };
   const std::vector<Case> cases = {
-      {"a photo in the global folder", "<item><type>imagem</type><hash>h</hash><cachename>a.jpg</cachename><length>12.7</length></item>",
-       {}, [](const PlayRecord& r) {
+      {"a photo in the global folder",
+       "<item><type>imagem</type><hash>h</hash><cachename>a.jpg</cachename><length>12.7</length></item>",
+       {},
+       [](const PlayRecord& r) {
          EXPECT_EQ(r.type, "imagem");
          EXPECT_EQ(r.length, 12);
          EXPECT_EQ(r.folder, "global");
@@ -50,7 +52,9 @@ TEST(PlayRecords, FromPlaylistElements) {
          EXPECT_NE(r.resource->find("file:///"), std::string::npos);
          EXPECT_FALSE(r.subitem_hash);
        }},
-      {"no length, audio and forcelength texts", "<item><type>gif</type><audio>2</audio><forcelength>true</forcelength></item>", {},
+      {"no length, audio and forcelength texts",
+       "<item><type>gif</type><audio>2</audio><forcelength>true</forcelength></item>",
+       {},
        [](const PlayRecord& r) {
          EXPECT_FALSE(r.length);
          EXPECT_TRUE(r.audio);
@@ -58,8 +62,11 @@ TEST(PlayRecords, FromPlaylistElements) {
          EXPECT_EQ(r.resource, "");  // not in the cache
        }},
       // Numbers that are not numbers read as none; the players fall back on their defaults.
-      {"malformed numbers", "<item><type>gif</type><width>wide</width><height> 480 </height><framerate>fast</framerate><audio>off</audio></item>",
-       {}, [](const PlayRecord& r) {
+      {"malformed numbers",
+       "<item><type>gif</type><width>wide</width><height> 480 "
+       "</height><framerate>fast</framerate><audio>off</audio></item>",
+       {},
+       [](const PlayRecord& r) {
          EXPECT_FALSE(r.width);
          EXPECT_EQ(r.height, 480);
          EXPECT_FALSE(r.framerate);
@@ -67,15 +74,20 @@ TEST(PlayRecords, FromPlaylistElements) {
          EXPECT_EQ(GifItem::slotFrameRate(r.framerate), 25);
          EXPECT_EQ(videoBufferSeconds(r.framerate), 10);
        }},
-      {"size and frame rate", "<item><type>gif</type><width>1280</width><height>720</height><framerate>50</framerate></item>",
-       {}, [](const PlayRecord& r) {
+      {"size and frame rate",
+       "<item><type>gif</type><width>1280</width><height>720</height><framerate>50</framerate></item>",
+       {},
+       [](const PlayRecord& r) {
          EXPECT_EQ(r.width, 1280);
          EXPECT_EQ(r.height, 720);
          EXPECT_EQ(GifItem::slotFrameRate(r.framerate), 50);
          EXPECT_EQ(videoBufferSeconds(r.framerate), 5);
        }},
-      {"audio off, forced length, a category", "<item><type>imagem</type><cat>pics</cat><cachename>b.jpg</cachename><audio>0</audio><forcelength>1</forcelength><length> 30s</length></item>",
-       {}, [](const PlayRecord& r) {
+      {"audio off, forced length, a category",
+       "<item><type>imagem</type><cat>pics</cat><cachename>b.jpg</cachename><audio>0</audio><forcelength>1</"
+       "forcelength><length> 30s</length></item>",
+       {},
+       [](const PlayRecord& r) {
          EXPECT_FALSE(r.audio);
          EXPECT_TRUE(r.forcelength);
          EXPECT_EQ(r.length, 30);
@@ -106,20 +118,26 @@ TEST(PlayRecords, FromPlaylistElements) {
       {"a video in the web view", "<item><type>video</type><jsobj>j</jsobj></item>",
        [](EngineRig& r) {
          r.app->players.Global_MediaPlayerVideoDisponivel = false;
-         r.app->web.Global_webview_ativado = r.app->web.Global_usarVideoInWebview = r.app->web.Global_canUse_VideoInWebview = true;
+         r.app->web.Global_webview_ativado = r.app->web.Global_usarVideoInWebview =
+             r.app->web.Global_canUse_VideoInWebview = true;
        },
        [](const PlayRecord& r) {
          EXPECT_EQ(r.videoinwebview, true);
          EXPECT_EQ(r.jsobj, "j");
        }},
-      {"a function item", "<item><type>function</type><hash>f</hash><fin>in</fin><fout>out</fout><name>n</name></item>", {},
+      {"a function item",
+       "<item><type>function</type><hash>f</hash><fin>in</fin><fout>out</fout><name>n</name></item>",
+       {},
        [](const PlayRecord& r) {
          EXPECT_EQ(r.type, "function");
          EXPECT_EQ(r.resource, "");
          EXPECT_EQ(r.fin, "in");
          EXPECT_EQ(r.name, "n");
        }},
-      {"any other type", "<item><type>multielements</type></item>", {}, [](const PlayRecord& r) { EXPECT_TRUE(r.empty()); }},
+      {"any other type",
+       "<item><type>multielements</type></item>",
+       {},
+       [](const PlayRecord& r) { EXPECT_TRUE(r.empty()); }},
   };
   for (const auto& c : cases) {
     web.Global_webview_ativado = false;
@@ -163,7 +181,8 @@ TEST(PlayRecords, AnEmptyCachedFileCountsAsMissingAndIsDeleted) {
 
 TEST(PlayRecords, TheRingIsWrittenAtZeroAgainAfterThirtyRecords) {
   EngineRig rig;
-  rig.setPlaylist("<xml><timeline><items>" + EngineRig::mediaItem("a") + EngineRig::mediaItem("b") + "</items></timeline></xml>");
+  rig.setPlaylist("<xml><timeline><items>" + EngineRig::mediaItem("a") + EngineRig::mediaItem("b") +
+                  "</items></timeline></xml>");
   rig.cacheFile("global", "a.jpg");
   rig.cacheFile("global", "b.jpg");
   Engine& e = rig.engine();
@@ -182,10 +201,14 @@ struct DispatchRig {
 
   DispatchRig() {
     const std::vector<std::pair<ItemKind, const char*>> labels = {
-        {ItemKind::Photo, "photo"},           {ItemKind::Gif, "gif"},
-        {ItemKind::GifInWebview, "gifweb"},   {ItemKind::VideoMediaPlayer, "native"},
-        {ItemKind::VideoInWebview, "videoweb"}, {ItemKind::RuntimeVideo, "runtime"},
-        {ItemKind::Webview, "webview"},       {ItemKind::Entertainment, "ent"},
+        {ItemKind::Photo, "photo"},
+        {ItemKind::Gif, "gif"},
+        {ItemKind::GifInWebview, "gifweb"},
+        {ItemKind::VideoMediaPlayer, "native"},
+        {ItemKind::VideoInWebview, "videoweb"},
+        {ItemKind::RuntimeVideo, "runtime"},
+        {ItemKind::Webview, "webview"},
+        {ItemKind::Entertainment, "ent"},
     };
     for (const auto& [kind, label] : labels) {
       kinds.push_back(std::make_unique<ScriptedKind>(e, label));
@@ -244,8 +267,8 @@ TEST(Dispatch, TheAddWaitsHalfASecondDuringTheFirstMomentsOfAnItem) {
     bool started, idle, quick;
     double addedAfter;
   };
-  for (const auto& c : std::vector<Case>{{true, true, false, 0}, {true, false, false, 0.5}, {true, false, true, 0},
-                                         {false, false, false, 0}}) {
+  for (const auto& c : std::vector<Case>{
+           {true, true, false, 0}, {true, false, false, 0.5}, {true, false, true, 0}, {false, false, false, 0}}) {
     DispatchRig d;
     d.e.Global_TimelineIniciada = c.started;
     d.e.Global_imInIDLE = c.idle;
@@ -309,7 +332,8 @@ TEST(Dispatch, NextAndRepeatGoThroughTheKindOfTheSlot) {
 TEST(QuickAdd, OnlyWhileLockedAndThenInQuickModeTwoFramesLater) {
   EngineRig rig;
   Engine& e = rig.engine();
-  rig.setPlaylist("<xml><timeline><items>" + EngineRig::mediaItem("a") + EngineRig::mediaItem("b") + "</items></timeline></xml>");
+  rig.setPlaylist("<xml><timeline><items>" + EngineRig::mediaItem("a") + EngineRig::mediaItem("b") +
+                  "</items></timeline></xml>");
   rig.cacheFile("global", "a.jpg");
   rig.cacheFile("global", "b.jpg");
   e.Global_imInIDLE = false;  // an add would otherwise wait 0.5 s

@@ -27,8 +27,19 @@ TEST(ItemTiming, AlmostOverAndEndByLength) {
   const std::vector<Case> cases = {
       {std::nullopt, 1.1, 2},  // no length in the playlist: a defined short item, never a NaN delay
       {std::numeric_limits<double>::quiet_NaN(), 1.1, 2},
-      {0, 1.1, 2}, {1, 1.1, 2}, {2, 1.1, 2}, {3, 1.1, 2.5}, {8, 1.1, 7.5}, {10, 5, 9.5}, {15, 7.5, 14.5},
-      {16, 1.1, 15.5}, {18, 1.1, 17.5}, {20, 5, 19.5}, {21, 6, 20.5}, {30, 15, 29.5}, {60, 45, 59.5},
+      {0, 1.1, 2},
+      {1, 1.1, 2},
+      {2, 1.1, 2},
+      {3, 1.1, 2.5},
+      {8, 1.1, 7.5},
+      {10, 5, 9.5},
+      {15, 7.5, 14.5},
+      {16, 1.1, 15.5},
+      {18, 1.1, 17.5},
+      {20, 5, 19.5},
+      {21, 6, 20.5},
+      {30, 15, 29.5},
+      {60, 45, 59.5},
   };
   for (const auto& c : cases) {
     const std::string what = c.length ? std::to_string(*c.length) : "none";
@@ -195,11 +206,14 @@ TEST(SlotTimers, KillRestartPauseResumeAndDispose) {
       {"kill the delayed log only",
        {{0, [](Engine& e, int s) { e._kill_delayedcall_SetMsgPutPlayerOnlineLog_in_item(s); }}},
        "dispose@2.5 almost@3 ping@3 end@4 ping@6"},
-      {"restart the group after the almost-over fired", {{3.2, restartGroup}},
+      {"restart the group after the almost-over fired",
+       {{3.2, restartGroup}},
        "dispose@2.5 almost@3 ping@3 ping@6 almost@6.2 log@6.7"},
-      {"restart the group leaves the fired dispose-previous alone", {{2.6, restartGroup}},
+      {"restart the group leaves the fired dispose-previous alone",
+       {{2.6, restartGroup}},
        "dispose@2.5 ping@3 almost@5.6 ping@6 log@6.1 end@6.6"},
-      {"pause the group, resume a second later", {{1, pauseGroup}, {2, resumeGroup}},
+      {"pause the group, resume a second later",
+       {{1, pauseGroup}, {2, resumeGroup}},
        "dispose@2.5 ping@3 almost@4 log@4.5 end@5 ping@6"},
       {"pause the group and never resume", {{0, pauseGroup}}, "dispose@2.5 ping@3 ping@6"},
       {"pause and resume a fired almost-over",
@@ -264,10 +278,14 @@ TEST(SlotDispose, RoutesByKindAndFlags) {
   EngineRig rig;
   Engine& e = rig.engine();
   const std::vector<std::pair<ItemKind, const char*>> kinds = {
-      {ItemKind::Photo, "photo"},           {ItemKind::Gif, "gif"},
-      {ItemKind::GifInWebview, "gifweb"},   {ItemKind::VideoMediaPlayer, "native"},
-      {ItemKind::VideoInWebview, "videoweb"}, {ItemKind::RuntimeVideo, "runtime"},
-      {ItemKind::Webview, "webview"},       {ItemKind::Entertainment, "ent"},
+      {ItemKind::Photo, "photo"},
+      {ItemKind::Gif, "gif"},
+      {ItemKind::GifInWebview, "gifweb"},
+      {ItemKind::VideoMediaPlayer, "native"},
+      {ItemKind::VideoInWebview, "videoweb"},
+      {ItemKind::RuntimeVideo, "runtime"},
+      {ItemKind::Webview, "webview"},
+      {ItemKind::Entertainment, "ent"},
   };
   std::vector<std::unique_ptr<ScriptedKind>> players;
   for (const auto& [kind, label] : kinds) {
@@ -280,11 +298,16 @@ TEST(SlotDispose, RoutesByKindAndFlags) {
     const char* disposedBy;  // "" for none
   };
   const std::vector<Case> cases = {
-      {"video", true, false, false, "native"},   {"video", true, true, false, "native"},
-      {"video", false, true, false, "videoweb"}, {"video", false, false, false, "runtime"},
-      {"imagem", false, false, false, "photo"},  {"gif", false, false, true, "gifweb"},
-      {"gif", false, false, false, "gif"},       {"webview", false, false, false, "webview"},
-      {"entretenimentowebview", false, false, false, "ent"}, {"function", false, false, false, ""},
+      {"video", true, false, false, "native"},
+      {"video", true, true, false, "native"},
+      {"video", false, true, false, "videoweb"},
+      {"video", false, false, false, "runtime"},
+      {"imagem", false, false, false, "photo"},
+      {"gif", false, false, true, "gifweb"},
+      {"gif", false, false, false, "gif"},
+      {"webview", false, false, false, "webview"},
+      {"entretenimentowebview", false, false, false, "ent"},
+      {"function", false, false, false, ""},
       {"swf", false, false, false, ""},
   };
   for (const auto& c : cases) {

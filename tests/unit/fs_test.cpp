@@ -29,15 +29,29 @@ struct FsFixture : ::testing::Test {
   EventLoop loop{clock};
   FileSystem fs{loop};
 
-  std::vector<std::string> namesIn(const std::string& folder) { return FileSystem::list(folder).value.value_or(std::vector<std::string>{}); }
+  std::vector<std::string> namesIn(const std::string& folder) {
+    return FileSystem::list(folder).value.value_or(std::vector<std::string>{});
+  }
 };
 
 TEST(FileSystemNames, RelativePathsFromOutsideMustStayBelowTheirFolder) {
   const std::pair<std::string, bool> cases[] = {
-      {"a.html", true},        {"./a.html", true},      {"assets/app/logo.png", true}, {"folder/", true},
-      {"a..b/c..d.html", true}, {"...", true},          {"", false},                   {"..", false},
-      {"../evil", false},       {"a/../../evil", false}, {"a/..", false},               {"/etc/passwd", false},
-      {"..\\evil", false},      {"a\\b", false},         {"C:/evil", false},            {"c:evil", false},
+      {"a.html", true},
+      {"./a.html", true},
+      {"assets/app/logo.png", true},
+      {"folder/", true},
+      {"a..b/c..d.html", true},
+      {"...", true},
+      {"", false},
+      {"..", false},
+      {"../evil", false},
+      {"a/../../evil", false},
+      {"a/..", false},
+      {"/etc/passwd", false},
+      {"..\\evil", false},
+      {"a\\b", false},
+      {"C:/evil", false},
+      {"c:evil", false},
       {std::string("a\0b", 3), false},
   };
   for (const auto& [path, safe] : cases) EXPECT_EQ(FileSystem::isSafeRelativePath(path), safe) << path;
@@ -49,13 +63,20 @@ TEST(PathText, JoinSplitAndNormalForm) {
   const struct {
     std::string path, normal, parent, name;
   } cases[] = {
-      {"/a/b.jpg", "/a/b.jpg", "/a", "b.jpg"},   {"/a/b/", "/a/b/", "/a/b", ""},
-      {"/a", "/a", "/", "a"},                    {"/", "/", "/", ""},
-      {"a", "a", "", "a"},                       {"", "", "", ""},
-      {"/a//b", "/a/b", "/a", "b"},              {"/a/./b/../c", "/a/c", "/a/./b/..", "c"},
-      {"/a/b/..", "/a/", "/a/b", ".."},          {"/a/.", "/a/", "/a", "."},
-      {"/../a", "/a", "/..", "a"},               {"a/../../b", "../b", "a/../..", "b"},
-      {"a/..", ".", "a", ".."},                  {"//a", "/a", "/", "a"},
+      {"/a/b.jpg", "/a/b.jpg", "/a", "b.jpg"},
+      {"/a/b/", "/a/b/", "/a/b", ""},
+      {"/a", "/a", "/", "a"},
+      {"/", "/", "/", ""},
+      {"a", "a", "", "a"},
+      {"", "", "", ""},
+      {"/a//b", "/a/b", "/a", "b"},
+      {"/a/./b/../c", "/a/c", "/a/./b/..", "c"},
+      {"/a/b/..", "/a/", "/a/b", ".."},
+      {"/a/.", "/a/", "/a", "."},
+      {"/../a", "/a", "/..", "a"},
+      {"a/../../b", "../b", "a/../..", "b"},
+      {"a/..", ".", "a", ".."},
+      {"//a", "/a", "/", "a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -84,7 +105,9 @@ TEST_F(FsFixture, WritesCreateMissingFoldersAndReadBack) {
 }
 
 TEST_F(FsFixture, TextReadingDropsAByteOrderMark) {
-  ASSERT_TRUE(FileSystem::writeBytes(dir / "telemetry.txt", "\xEF\xBB\xBF" "8390274617+50382"));
+  ASSERT_TRUE(FileSystem::writeBytes(dir / "telemetry.txt",
+                                     "\xEF\xBB\xBF"
+                                     "8390274617+50382"));
   EXPECT_EQ(FileSystem::readText(dir / "telemetry.txt").value, "8390274617+50382");
   EXPECT_EQ(FileSystem::readBytes(dir / "telemetry.txt").value->size(), 19u);
 }
@@ -158,10 +181,18 @@ TEST_F(FsFixture, LinkFreePathsAreToldFromPathsThroughLinks) {
   std::filesystem::create_symlink(outside + "b.jpg", root + "sub/b.jpg");
   std::filesystem::create_symlink(root + "gone", root + "dangling");
   const std::pair<std::string, bool> cases[] = {
-      {root + "sub/a.jpg", true},        {root + "sub/missing.jpg", true}, {root + "missing/deeper/x", true},
-      {root + "sub/a.jpg/x", true},      {"/", true},                      {root + "out/b.jpg", false},
-      {root + "out/missing", false},     {root + "alias/a.jpg", false},    {root + "sub/b.jpg", false},
-      {root + "dangling", false},        {root + "dangling/x", false},     {"root/sub/a.jpg", false},
+      {root + "sub/a.jpg", true},
+      {root + "sub/missing.jpg", true},
+      {root + "missing/deeper/x", true},
+      {root + "sub/a.jpg/x", true},
+      {"/", true},
+      {root + "out/b.jpg", false},
+      {root + "out/missing", false},
+      {root + "alias/a.jpg", false},
+      {root + "sub/b.jpg", false},
+      {root + "dangling", false},
+      {root + "dangling/x", false},
+      {"root/sub/a.jpg", false},
       {"", false},
   };
   for (const auto& [path, linkFree] : cases) EXPECT_EQ(FileSystem::isLinkFree(path), linkFree) << path;
@@ -297,7 +328,8 @@ TEST(StorageLock, OneHolderAtATimeAndTheOthersAreToldWho) {
     ASSERT_EQ(first.take(dir.path()), "");
     EXPECT_TRUE(StorageLock::heldElsewhere(dir.path()));
     StorageLock other;
-    EXPECT_EQ(other.take(dir.path()), dir.path() + " is in use by another player (pid " + std::to_string(::getpid()) + ")");
+    EXPECT_EQ(other.take(dir.path()),
+              dir.path() + " is in use by another player (pid " + std::to_string(::getpid()) + ")");
     EXPECT_TRUE(StorageLock::heldElsewhere(dir.path())) << "the refused one took nothing";
   }
   EXPECT_FALSE(StorageLock::heldElsewhere(dir.path())) << "gone with its holder";

@@ -105,7 +105,8 @@ TEST(HostGroups, SharedHostsFollowTheServers) {
   // The sub-playlists share only the network-5 host with the control server.
   std::set<std::string> common;
   const auto subxml = hostsOf(rig.group("subxml"));
-  std::set_intersection(subxml.begin(), subxml.end(), control.begin(), control.end(), std::inserter(common, common.end()));
+  std::set_intersection(subxml.begin(), subxml.end(), control.begin(), control.end(),
+                        std::inserter(common, common.end()));
   EXPECT_EQ(common, std::set<std::string>{hostOf(rig.group("xml").urls[5])});
 
   // Every other group has hosts of its own.
@@ -151,8 +152,12 @@ TEST(HostGroups, EdgeCases) {
        }},
       {"scheme rule of connect_via_ssl",
        [](HostRig& r) {
-         struct S { int ssl; bool clock, online; const char* scheme; };
-         const S rows[] = {{0, true, true, "http://"},  {1, true, false, "http://"}, {1, false, true, "http://"},
+         struct S {
+           int ssl;
+           bool clock, online;
+           const char* scheme;
+         };
+         const S rows[] = {{0, true, true, "http://"},  {1, true, false, "http://"},   {1, false, true, "http://"},
                            {1, true, true, "https://"}, {2, false, false, "https://"}, {3, true, true, "http://"}};
          for (const auto& s : rows) {
            r.ssl = s.ssl, r.clockOk = s.clock, r.online = s.online;
@@ -264,11 +269,13 @@ TEST(HostGroups, EdgeCases) {
 }
 
 TEST(VersionComparer, ReversedSignCases) {
-  struct V { std::optional<std::string> a, b; int expected; };
+  struct V {
+    std::optional<std::string> a, b;
+    int expected;
+  };
   const V cases[] = {
-      {"12.0", "12", 0},      {"4.4.3", "4.4.2", -1}, {"12.0", "13", 1},   {"12.0", "", -1},
-      {"4.4.0", "4.4", 0},    {"12", "12.5", 0},      {"10.0", "9.9", -1}, {"4.x", "4.1", 1},
-      {std::nullopt, "1", 0}, {"1", std::nullopt, 0},
+      {"12.0", "12", 0}, {"4.4.3", "4.4.2", -1}, {"12.0", "13", 1}, {"12.0", "", -1},       {"4.4.0", "4.4", 0},
+      {"12", "12.5", 0}, {"10.0", "9.9", -1},    {"4.x", "4.1", 1}, {std::nullopt, "1", 0}, {"1", std::nullopt, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(versionComparer(c.a, c.b), c.expected) << c.a.value_or("null") << " vs " << c.b.value_or("null");
@@ -282,8 +289,11 @@ TEST(SmallOperations, OSVersionRandomAndKeepAlive) {
   EXPECT_EQ(getOSVersion(osVersion, "13"), "13");
   EXPECT_EQ(getOSVersion(osVersion, "14"), "13");
 
-  struct R { double min, max, r; int expected; };
-  const R draws[] = {{3, 3, 0.0, 3}, {3, 3, 0.5, 3}, {3, 3, 0.9999, 3}, {0, 4, 0.0, 0},
+  struct R {
+    double min, max, r;
+    int expected;
+  };
+  const R draws[] = {{3, 3, 0.0, 3},    {3, 3, 0.5, 3},     {3, 3, 0.9999, 3},    {0, 4, 0.0, 0},
                      {0, 4, 0.9999, 4}, {0.5, 3.7, 0.0, 1}, {0.5, 3.7, 0.9999, 3}};
   for (const auto& d : draws)
     EXPECT_EQ(generateRandonNumber(d.min, d.max, [&] { return d.r; }), d.expected) << d.min << ".." << d.max;

@@ -21,7 +21,9 @@ uint32_t rgb(const Bitmap& b, int x, int y) { return b.pixel(x, y) & 0xFFFFFF; }
 
 std::string pngOf(int w, int h, uint32_t argb) { return encodePng(*Bitmap::filled(w, h, argb)); }
 
-test::GifFrame solid(uint32_t colour, int delayCs, int pixels = 16) { return {std::vector<uint32_t>(pixels, colour), delayCs}; }
+test::GifFrame solid(uint32_t colour, int delayCs, int pixels = 16) {
+  return {std::vector<uint32_t>(pixels, colour), delayCs};
+}
 
 // PNG chunks carry a CRC, so a test that forges a header must sign it.
 uint32_t crc32(std::string_view bytes) {
@@ -178,7 +180,7 @@ TEST(ImageDecoder, ALargePngGoesRowByRowIntoItsBox) {
   auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 400; ++x)
-      pixels[y * 400 + x] = y < 150 ? (x < 200 ? 0xFFFF0000 : 0xFF0000FF)  // red | blue
+      pixels[y * 400 + x] = y < 150 ? (x < 200 ? 0xFFFF0000 : 0xFF0000FF)                          // red | blue
                                     : (x < 200 ? (x % 2 ? 0xFFFFFFFF : 0xFF000000) : 0x80800000);  // stripes | half red
   cairo_surface_mark_dirty(surface);
   const std::string png = encodePng(*Bitmap::adopt(surface));

@@ -41,7 +41,8 @@ TEST(LaunchOptions, DefaultsAndValues) {
 
   o = parseLaunchOptions({"--storage", "rel/dir/../s"}, {}, &error);
   ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->storage, (std::filesystem::current_path() / "rel/s").string()) << "file operations need an absolute root";
+  EXPECT_EQ(o->storage, (std::filesystem::current_path() / "rel/s").string())
+      << "file operations need an absolute root";
 }
 
 TEST(LaunchOptions, Refusals) {
@@ -49,7 +50,7 @@ TEST(LaunchOptions, Refusals) {
       {"--bogus", "x"},
       {"--storage"},
       {"--storage", ""},
-      {"--server", "localhost"},                  // no port
+      {"--server", "localhost"},  // no port
       {"--server", "host:0"},
       {"--server", "host:8080/path"},
       {"--server", "user@host:80"},

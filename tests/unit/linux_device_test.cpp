@@ -69,8 +69,13 @@ struct DeviceRig {
     setup.storageBase = storage.path();
     setup.systemRoot = machine.path();
     setup.autostartPath = autostartEntryPath(config.path().c_str(), nullptr);
-    setup.startCommand = {"/opt/kerrowan/kerrowan-launcher", "--boot", "--player", "/opt/kerrowan/kerrowan", "--",
-                          "--storage", "/srv/signage $HOME"};
+    setup.startCommand = {"/opt/kerrowan/kerrowan-launcher",
+                          "--boot",
+                          "--player",
+                          "/opt/kerrowan/kerrowan",
+                          "--",
+                          "--storage",
+                          "/srv/signage $HOME"};
   }
   LinuxDevice make() { return LinuxDevice(rig.loop, profile, setup); }
   std::vector<AlarmRequest> stored() const { return AlarmFile(alarmsFilePath(setup.storageBase)).load(); }
@@ -328,8 +333,10 @@ TEST(LinuxAutoStartPermission, FollowsTheProfilesAnswerWithoutASystemScreen) {
     bool wantNoScreenError;
   };
   const Case cases[] = {
-      {AutoStartAnswer::Grant, true, true, 2, false},       {AutoStartAnswer::Deny, true, false, 2, false},
-      {AutoStartAnswer::NeverAnswer, true, false, 0, false}, {AutoStartAnswer::NoSettingsScreen, true, false, 0, true},
+      {AutoStartAnswer::Grant, true, true, 2, false},
+      {AutoStartAnswer::Deny, true, false, 2, false},
+      {AutoStartAnswer::NeverAnswer, true, false, 0, false},
+      {AutoStartAnswer::NoSettingsScreen, true, false, 0, true},
       {AutoStartAnswer::RequestFails, false, false, 0, false},
   };
   for (const auto& c : cases) {
@@ -354,8 +361,9 @@ TEST(LinuxAutoStartPermission, FollowsTheProfilesAnswerWithoutASystemScreen) {
 }
 
 TEST(LinuxCrashRecord, ReadsTheHandlersRecordAndRejectsAnythingElse) {
-  const auto good = parseCrashRecord("timestampMs 1767225600123\nname SIGSEGV\nreason Segmentation fault\n\n"
-                                     "signal 11 (SIGSEGV)\nbacktrace:\n./kerrowan(+0x1234)\n");
+  const auto good = parseCrashRecord(
+      "timestampMs 1767225600123\nname SIGSEGV\nreason Segmentation fault\n\n"
+      "signal 11 (SIGSEGV)\nbacktrace:\n./kerrowan(+0x1234)\n");
   ASSERT_TRUE(good);
   EXPECT_EQ(good->timestampMs, 1767225600123);
   EXPECT_EQ(good->name, "SIGSEGV");
@@ -404,7 +412,8 @@ TEST(LinuxCrashReports, UncaughtExceptionsAreKeptAfterTheCrashAndHandedOverInOrd
   EXPECT_EQ(order, (std::vector<std::string>{"SIGSEGV: Segmentation fault", "UncaughtException: first failure",
                                              "UncaughtException: second failure"}));
   next.recordUncaught("third");
-  EXPECT_EQ(LinuxCrashReports(path, true, "1.0").pendingReport()->report, "third\n") << "numbering goes on after the purged";
+  EXPECT_EQ(LinuxCrashReports(path, true, "1.0").pendingReport()->report, "third\n")
+      << "numbering goes on after the purged";
   EXPECT_FALSE(LinuxCrashReports(path, false, "1.0").pendingReport()) << "an unsupported service reports nothing";
 }
 

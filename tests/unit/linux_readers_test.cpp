@@ -73,7 +73,7 @@ TEST(LinuxNetwork, ListsInterfacesByNameWithoutLoopback) {
   m.interface("wlan0", "aa:bb:cc:dd:ee:02", "0x1002", "down");
   m.interface("eth0", "aa:bb:cc:dd:ee:01", "0x1003", "up");
   m.interface("lo", "00:00:00:00:00:00", "0x9", "unknown");
-  m.interface("tun0", "", "0x1091", "unknown");       // up, no hardware address
+  m.interface("tun0", "", "0x1091", "unknown");              // up, no hardware address
   m.interface("eth1", "aa:bb:cc:dd:ee:03", "0x1002", "up");  // carrier but taken down
   const auto list = readNetworkInterfaces(m.root.path());
   ASSERT_EQ(list.size(), 4u);
@@ -123,7 +123,7 @@ TEST(LinuxMachineProfile, ManufacturerAndModelFromTheMachineUnlessTheProfileSays
 
 TEST(LinuxMachineProfile, LaunchReasonNames) {
   const std::pair<const char*, LaunchReason> cases[] = {
-      {"user", LaunchReason::User},   {"boot", LaunchReason::Boot}, {"alarm", LaunchReason::Alarm},
+      {"user", LaunchReason::User},       {"boot", LaunchReason::Boot}, {"alarm", LaunchReason::Alarm},
       {"restart", LaunchReason::Restart}, {"Boot", LaunchReason::User}, {"", LaunchReason::User},
   };
   for (const auto& [name, want] : cases) EXPECT_EQ(launchReasonNamed(name), want) << name;

@@ -15,7 +15,8 @@ struct Loaders : ::testing::Test {
 
   void SetUp() override {
     rig.http.setLatency(1);
-    for (const char* name : {"a", "b", "c", "d", "e"}) rig.content.write(std::string(name) + ".bin", std::string(100, name[0]));
+    for (const char* name : {"a", "b", "c", "d", "e"})
+      rig.content.write(std::string(name) + ".bin", std::string(100, name[0]));
   }
   std::shared_ptr<Loader> data(const std::string& name, LoaderOptions options = {}) {
     options.name = name;
@@ -234,7 +235,7 @@ TEST_F(Loaders, ByteCountersFollowTheTransfers) {
   q.append(later);
   EXPECT_EQ(q.bytesTotal(), 40000);  // estimates until a size is announced
   EXPECT_EQ(q.progress(), 0);
-  rig.runFor(2.5);                   // 1 s latency, then 1000 bytes a second
+  rig.runFor(2.5);  // 1 s latency, then 1000 bytes a second
   EXPECT_EQ(big->announcedSize(), 3000);
   EXPECT_EQ(q.bytesTotal(), 23000);
   EXPECT_GT(q.bytesLoaded(), 500);
@@ -247,7 +248,9 @@ TEST_F(Loaders, ByteCountersFollowTheTransfers) {
 }
 
 TEST_F(Loaders, KindsShapeTheirRequests) {
-  rig.server.route("xml", [](const server::ReceivedRequest& r) { return server::ContentServer::text(200, "<x>" + r.field("k") + "</x>"); });
+  rig.server.route("xml", [](const server::ReceivedRequest& r) {
+    return server::ContentServer::text(200, "<x>" + r.field("k") + "</x>");
+  });
   LoaderOptions fresh;
   fresh.noCache = true;
   auto form = Loader::formPost(rig.http, std::string(SimNetRig::kBase) + "/player1_0/xml/dev", {{"k", "v w"}}, fresh);

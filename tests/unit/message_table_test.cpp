@@ -27,16 +27,35 @@ const char* const kLanguages[] = {"pt", "en", "es", "fr", "id", "it"};
 long lineBreaks(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
 
 TEST(MessageTable, LanguageChoice) {
-  struct Case { const char* device; std::vector<std::string> preferred; const char* language; };
+  struct Case {
+    const char* device;
+    std::vector<std::string> preferred;
+    const char* language;
+  };
   const Case cases[] = {
-      {"pt-BR", {}, "pt"},         {"PT-BR", {}, "en"},         {"pt_BR", {}, "en"},
-      {"br", {}, "pt"},            {"pt-PT", {"it"}, "pt"},     {"pt", {"it"}, "pt"},
-      {"en-US", {"it-IT"}, "it"},  {"en-US", {"pt-BR"}, "en"},  {"en-US", {"es"}, "en"},
-      {"in", {"it"}, "it"},        {"in-ID", {}, "id"},         {"id", {}, "id"},
-      {"id-ID", {}, "en"},         {"id-ID", {"in"}, "id"},     {"it-CH", {}, "it"},
-      {"de-DE", {"it-SM"}, "it"},  {"es-MX", {}, "en"},         {"fr-BE", {}, "en"},
-      {"es-US", {}, "es"},         {"fr-CA", {"it"}, "fr"},     {"en-GB", {"en-GB", "it"}, "en"},
-      {"", {}, "en"},              {"de", {""}, "en"},
+      {"pt-BR", {}, "pt"},
+      {"PT-BR", {}, "en"},
+      {"pt_BR", {}, "en"},
+      {"br", {}, "pt"},
+      {"pt-PT", {"it"}, "pt"},
+      {"pt", {"it"}, "pt"},
+      {"en-US", {"it-IT"}, "it"},
+      {"en-US", {"pt-BR"}, "en"},
+      {"en-US", {"es"}, "en"},
+      {"in", {"it"}, "it"},
+      {"in-ID", {}, "id"},
+      {"id", {}, "id"},
+      {"id-ID", {}, "en"},
+      {"id-ID", {"in"}, "id"},
+      {"it-CH", {}, "it"},
+      {"de-DE", {"it-SM"}, "it"},
+      {"es-MX", {}, "en"},
+      {"fr-BE", {}, "en"},
+      {"es-US", {}, "es"},
+      {"fr-CA", {"it"}, "fr"},
+      {"en-GB", {"en-GB", "it"}, "en"},
+      {"", {}, "en"},
+      {"de", {""}, "en"},
   };
   for (const auto& c : cases) {
     LocaleRig rig;
@@ -109,7 +128,9 @@ TEST(ComposedMessages, Texts) {
   LocaleRig rig;
   rig.device = "en";
   const ComposedMessages m{rig.table};
-  struct Case { std::string got, expected; };
+  struct Case {
+    std::string got, expected;
+  };
   const Case cases[] = {
       {m.loadingLine(27), "LOADING...\n\n(27%)"},
       {m.downloadLine(std::nullopt), "LOADING...\n\nDOWNLOADING CONTENT"},

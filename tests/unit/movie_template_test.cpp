@@ -30,10 +30,12 @@ TEST(TemplateContract, PlacementOffsets) {
     const char* align;
     double h, v;
   };
-  const std::vector<Case> cases = {{"left", -300, 0},        {"left_center", -150, 0}, {"center", 0, 0},
-                                   {"right_center", 150, 0}, {"right", 300, 0},        {"top", 0, -100},
-                                   {"top_center", 0, -50},   {"bottom_center", 0, 50}, {"bottom", 0, 100},
-                                   {"", 0, 0},               {"Right", 0, 0},          {"middle", 0, 0}};
+  const std::vector<Case> cases = {{"left", -300, 0},      {"left_center", -150, 0},
+                                   {"center", 0, 0},       {"right_center", 150, 0},
+                                   {"right", 300, 0},      {"top", 0, -100},
+                                   {"top_center", 0, -50}, {"bottom_center", 0, 50},
+                                   {"bottom", 0, 100},     {"", 0, 0},
+                                   {"Right", 0, 0},        {"middle", 0, 0}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(horizontalOffset(c.align, 300), c.h) << c.align;
     EXPECT_DOUBLE_EQ(verticalOffset(c.align, 100), c.v) << c.align;
@@ -64,8 +66,9 @@ struct ContractRig {
 // and absent functions are passed over.
 TEST(TemplateContract, LeavingObjectsBySetOnScreen) {
   ContractRig r;
-  auto t = r.load({{"news_1", "news_1_mask", "news_2", "logo", "logo_2_mask", "a_2_b_1", "photo", "empty"},
-                   {{"get_staticos", {"news_1", "logo", "a_1_b_1", "ghost_1"}}, {"get_resources", {"photo", "empty", "nope"}}}});
+  auto t = r.load(
+      {{"news_1", "news_1_mask", "news_2", "logo", "logo_2_mask", "a_2_b_1", "photo", "empty"},
+       {{"get_staticos", {"news_1", "logo", "a_1_b_1", "ghost_1"}}, {"get_resources", {"photo", "empty", "nope"}}}});
   t->instance().loadPicture(t->find("photo"), "/p1", {}, true, {});
   t->instance().loadPicture(t->find("photo"), "/p2", {}, true, {});
   r.rig.runFor(0);
@@ -116,9 +119,7 @@ struct HostRig {
     EXPECT_TRUE(answered);
     return out;
   }
-  uint32_t pixel(int x, int y) {
-    return Renderer::renderContent(*layer, 200, 100, 0x000000)->pixel(x, y) & 0xFFFFFF;
-  }
+  uint32_t pixel(int x, int y) { return Renderer::renderContent(*layer, 200, 100, 0x000000)->pixel(x, y) & 0xFFFFFF; }
 };
 
 // A design of 400x200 loaded at 200x100: everything at half size. A mask, a text field and a
@@ -165,7 +166,8 @@ TEST(DeclarativeTemplateHost, TurnsTheDescriptionIntoNodesScaledToFit) {
   EXPECT_EQ(r.pixel(130, 10), 0x000000u);
 
   TemplateObject failed = -1;
-  t->loadPicture(photo, r.write("bad.gif", "not a picture"), {0, 0, 10, 10}, true, [&](TemplateObject p) { failed = p; });
+  t->loadPicture(photo, r.write("bad.gif", "not a picture"), {0, 0, 10, 10}, true,
+                 [&](TemplateObject p) { failed = p; });
   r.display.runFor(0);
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(t->topChild(photo), picture);

@@ -17,7 +17,7 @@ namespace {
 // One owner over a service of the world, and how to make the service call it back once.
 struct Owned {
   std::shared_ptr<void> owner;
-  std::function<void()> arm;          // registers a listener or asks for something, through the owner
+  std::function<void()> arm;           // registers a listener or asks for something, through the owner
   std::function<void()> fire = [] {};  // the service's own event, for a listener
 };
 
@@ -34,15 +34,16 @@ TEST(OwnedServices, NothingReachesAnOwnerThatHasGone) {
        [](SimBackend& b, int& heard) {
          std::shared_ptr<FileSystem> files(new FileSystem(b.fs.ownerView()));
          const std::string path = b.options.storageBase + "/owned.log";
-         return Owned{files, [f = files.get(), path, &heard] { f->appendAsync(path, "x", [&heard](FsStatus) { ++heard; }); }};
+         return Owned{files,
+                      [f = files.get(), path, &heard] { f->appendAsync(path, "x", [&heard](FsStatus) { ++heard; }); }};
        }},
       {"a host function",
        [](SimBackend& b, int& heard) {
          auto view = std::make_shared<OwnedWebView>(b.webView);
          view->init({0, 0, 64, 64}, {}, 1, 0);
-         return Owned{view,
-                      [v = view.get(), &heard] { v->setHostFunction("js_to_as", [&heard](const HostCall&) { ++heard; }); },
-                      [&b] { b.webView.post({}); }};
+         return Owned{
+             view, [v = view.get(), &heard] { v->setHostFunction("js_to_as", [&heard](const HostCall&) { ++heard; }); },
+             [&b] { b.webView.post({}); }};
        }},
       {"a script's result",
        [](SimBackend& b, int& heard) {
@@ -53,21 +54,26 @@ TEST(OwnedServices, NothingReachesAnOwnerThatHasGone) {
       {"a page capture",
        [](SimBackend& b, int& heard) {
          auto view = std::make_shared<OwnedWebView>(b.webView);
-         return Owned{view, [v = view.get(), &heard] { v->capture([&heard](const std::optional<ArgbImage>&) { ++heard; }); }};
+         return Owned{view,
+                      [v = view.get(), &heard] { v->capture([&heard](const std::optional<ArgbImage>&) { ++heard; }); }};
        }},
       {"a video thumbnail",
        [](SimBackend& b, int& heard) {
          auto player = std::make_shared<OwnedMediaPlayer>(b.mediaPlayer);
          return Owned{player, [p = player.get(), &heard] {
-                        p->thumbnail("/v.mp4", 8, 8, 0, [&heard](const ArgbImage&) { ++heard; }, [&heard] { ++heard; });
+                        p->thumbnail(
+                            "/v.mp4", 8, 8, 0, [&heard](const ArgbImage&) { ++heard; }, [&heard] { ++heard; });
                       }};
        }},
       {"an application state",
        [](SimBackend& b, int& heard) {
          auto extension = std::make_shared<OwnedAppExtension>(b.device.app());
-         return Owned{extension,
-                      [e = extension.get(), &heard] { e->setStateListener([&heard](const AppStateEvent&) { ++heard; }); },
-                      [&b] { b.device.app().injectState({AppStateType::Background, AppStateCode::Home}); }};
+         return Owned{
+             extension,
+             [e = extension.get(), &heard] { e->setStateListener([&heard](const AppStateEvent&) { ++heard; }); },
+             [&b] {
+               b.device.app().injectState({AppStateType::Background, AppStateCode::Home});
+             }};
        }},
       {"an extension's error",
        [](SimBackend& b, int& heard) {
@@ -80,7 +86,9 @@ TEST(OwnedServices, NothingReachesAnOwnerThatHasGone) {
        [](SimBackend& b, int& heard) {
          auto extension = std::make_shared<OwnedAppExtension>(b.device.app());
          return Owned{extension, [e = extension.get(), &heard] { e->setNetworkChangeListener([&heard] { ++heard; }); },
-                      [&b] { b.device.app().setNetworkInterfaces({{"wlan0", "02:00:00:00:00:02", true}}); }};
+                      [&b] {
+                        b.device.app().setNetworkInterfaces({{"wlan0", "02:00:00:00:00:02", true}});
+                      }};
        }},
       {"an alarm",
        [](SimBackend& b, int& heard) {

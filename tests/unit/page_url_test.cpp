@@ -22,7 +22,8 @@ TEST(PageUrlParameters, AppendsEncodedPairsAfterTheAddressesOwnQueryAndBeforeIts
       {"http://s.test/v?", "http://s.test/v?windows=0&cc=a%26b%3Dc%23x&lang=pt_BR"},
   };
   for (const auto& c : cases) {
-    const std::string url = PageUrlParameters().add("windows", "0").add("cc", "a&b=c#x").add("lang", "pt_BR").appendTo(c.address);
+    const std::string url =
+        PageUrlParameters().add("windows", "0").add("cc", "a&b=c#x").add("lang", "pt_BR").appendTo(c.address);
     EXPECT_EQ(url, c.expected) << c.address;
   }
 }
@@ -38,9 +39,9 @@ TEST(PageUrl, OnlyHttpAndHttpsAddressesAreRemotePages) {
     const char* address;
     bool remote;
   } cases[] = {
-      {"http://s.test/page", true},   {"HTTPS://s.test/", true},        {"file:///etc/os-release", false},
+      {"http://s.test/page", true},       {"HTTPS://s.test/", true},      {"file:///etc/os-release", false},
       {"FILE:///root/config.xml", false}, {"/storage/config.xml", false}, {"http://", false},
-      {"javascript:alert(1)", false}, {"ftp://s.test/x", false},        {"", false},
+      {"javascript:alert(1)", false},     {"ftp://s.test/x", false},      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isRemotePageAddress(c.address), c.remote) << c.address;
 }
@@ -53,7 +54,10 @@ TEST(PageCall, OnlyAJsonObjectReachesThePageAndOnlyAsJson) {
   } cases[] = {
       {R"({"a":1,"b":"x"})", R"(init({"a":1,"b":"x"});)"},
       {R"({"t":"\");alert(1);//"})", R"(init({"t":"\");alert(1);//"});)"},
-      {R"({"t":"line)" "\xE2\x80\xA8" R"(sep"})", R"(init({"t":"line\u2028sep"});)"},
+      {R"({"t":"line)"
+       "\xE2\x80\xA8"
+       R"(sep"})",
+       R"(init({"t":"line\u2028sep"});)"},
       {"\");alert(1);//", "init();"},
       {"[1,2,3]", "init();"},
       {"{\"a\":", "init();"},
@@ -96,7 +100,8 @@ TEST(LocalReadAccess, OpensOnlyTheAllowedFilesWhateverThePathSays) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(access.resolve(c.relative).has_value(), c.open) << c.relative;
-  EXPECT_EQ(access.relativeOf((root / "cache/entretenimentos/quiz/h.html").string()), "cache/entretenimentos/quiz/h.html");
+  EXPECT_EQ(access.relativeOf((root / "cache/entretenimentos/quiz/h.html").string()),
+            "cache/entretenimentos/quiz/h.html");
   EXPECT_FALSE(access.relativeOf((std::filesystem::path(dir.path()) / "outside.txt").string()));
 }
 

@@ -18,10 +18,8 @@ TEST(RuntimeVideoRules, VolumeFollowsTheItemAndTheAudioMode) {
     double expected;
   } cases[] = {
       {Global_audioHabilitado_status_SEMPREATIVO, 0, 0.4},  // always on: even a muted item
-      {Global_audioHabilitado_status_SEMPREATIVO, 1, 0.4},
-      {Global_audioHabilitado_status_DESABILITADO, 1, 0},
-      {Global_audioHabilitado_status_DESABILITADO, 0, 0},
-      {Global_audioHabilitado_status_HABILITADO, 1, 0.4},
+      {Global_audioHabilitado_status_SEMPREATIVO, 1, 0.4}, {Global_audioHabilitado_status_DESABILITADO, 1, 0},
+      {Global_audioHabilitado_status_DESABILITADO, 0, 0},  {Global_audioHabilitado_status_HABILITADO, 1, 0.4},
       {Global_audioHabilitado_status_HABILITADO, 0, 0},
   };
   for (const auto& c : cases)

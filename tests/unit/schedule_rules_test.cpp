@@ -108,7 +108,8 @@ TEST(ScheduleRules, GrammarOverAFixedLocalTime) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(scheduleAllows(c.text, c.mode, localMomentAt(c.at), c.clockConfirmed), c.passes)
-        << "\"" << c.text << "\" mode \"" << c.mode << "\" at " << c.at << (c.clockConfirmed ? "" : " clock not confirmed");
+        << "\"" << c.text << "\" mode \"" << c.mode << "\" at " << c.at
+        << (c.clockConfirmed ? "" : " clock not confirmed");
   }
 }
 

@@ -140,7 +140,8 @@ struct CopiesAheadTest : ScreenCopiesTest {
   }
   // Whether no copy of these pictures is waiting or under way.
   bool done(const std::vector<std::string>& paths) {
-    return std::none_of(paths.begin(), paths.end(), [&](const auto& p) { return cache.afterPrepared(p, 100, 100, [] {}); });
+    return std::none_of(paths.begin(), paths.end(),
+                        [&](const auto& p) { return cache.afterPrepared(p, 100, 100, [] {}); });
   }
   bool copied(const std::string& path) {
     PictureCache later(0);
@@ -154,7 +155,10 @@ struct CopiesAheadTest : ScreenCopiesTest {
 TEST_F(CopiesAheadTest, OnlyLargeStillPicturesGetACopyAhead) {
   const std::string photo = picture("photo.jpg", 400, 300), logo = picture("logo.png", 400, 400, 0x80FF0000);
   const std::string near = picture("near.jpg", 120, 90), video = dir / "clip.mp4", gif = dir / "anim.gif";
-  ASSERT_TRUE(FileSystem::atomicReplace(video, std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(5000, 'v')));
+  ASSERT_TRUE(FileSystem::atomicReplace(video, std::string("\0\0\0\x18"
+                                                           "ftypmp42",
+                                                           12) +
+                                                   std::string(5000, 'v')));
   ASSERT_TRUE(FileSystem::atomicReplace(gif, "GIF89a" + std::string(100, '\0')));
   for (const auto& path : {photo, logo, near, video, gif}) cache.prepare(path, 100, 100);
   ASSERT_TRUE(runUntil([&] { return done({photo, logo, near, video, gif}); }));

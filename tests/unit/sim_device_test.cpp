@@ -117,10 +117,18 @@ TEST(SimAppExtension, AutoStartScreenEndsAsScripted) {
     bool noScreenError;
   };
   const Case cases[] = {
-      {"grant: leaves, comes back granted", AutoStartAnswer::Grant, true,
-       {T::Deactivate, T::Background, T::Foreground, T::Activate}, true, false},
-      {"deny: leaves, comes back without it", AutoStartAnswer::Deny, true,
-       {T::Deactivate, T::Background, T::Foreground, T::Activate}, false, false},
+      {"grant: leaves, comes back granted",
+       AutoStartAnswer::Grant,
+       true,
+       {T::Deactivate, T::Background, T::Foreground, T::Activate},
+       true,
+       false},
+      {"deny: leaves, comes back without it",
+       AutoStartAnswer::Deny,
+       true,
+       {T::Deactivate, T::Background, T::Foreground, T::Activate},
+       false,
+       false},
       {"user stays in the screen", AutoStartAnswer::NeverAnswer, true, {T::Deactivate, T::Background}, false, false},
       {"no settings screen", AutoStartAnswer::NoSettingsScreen, true, {}, false, true},
       {"request cannot be made", AutoStartAnswer::RequestFails, false, {}, false, false},

@@ -52,7 +52,10 @@ TEST_F(SimHttp, FaultsReachTheCallerAsResults) {
       {"unresolved", Fault::unresolved(), 60, Error::Resolve, 0, 0.2, nullptr},
       {"timeout waits for the request's timeout", Fault::timeout(), 7, Error::Timeout, 0, 7, nullptr},
       {"any status, with its own body", Fault::withStatus(503, "busy"), 60, Error::None, 503, 0.2,
-       [](const HttpResponse& r) { EXPECT_EQ(r.body, "busy"); EXPECT_EQ(r.announcedSize, 4); }},
+       [](const HttpResponse& r) {
+         EXPECT_EQ(r.body, "busy");
+         EXPECT_EQ(r.announcedSize, 4);
+       }},
       {"truncated keeps the announced size", Fault::truncated(3), 60, Error::None, 200, 0.2,
        [](const HttpResponse& r) {
          EXPECT_EQ(r.body, "012");
@@ -123,7 +126,9 @@ TEST_F(SimHttp, SlowTransferReportsGrowingProgress) {
 
 TEST_F(SimHttp, CancelledRequestNeverCompletes) {
   bool called = false;
-  auto id = rig.http.send(SimNetRig::get("/files/a.bin"), [&](HttpResponse) { called = true; }, [&](int64_t, std::optional<int64_t>) { called = true; });
+  auto id = rig.http.send(
+      SimNetRig::get("/files/a.bin"), [&](HttpResponse) { called = true; },
+      [&](int64_t, std::optional<int64_t>) { called = true; });
   rig.runFor(0.1);
   rig.http.cancel(id);
   rig.runFor(10);
@@ -136,10 +141,12 @@ TEST_F(SimHttp, CancelFromTheProgressHandlerEndsTheRequest) {
   bool done = false;
   int reports = 0;
   HttpClient::RequestId id = 0;
-  id = rig.http.send(SimNetRig::get("/files/a.bin"), [&](HttpResponse) { done = true; }, [&](int64_t, std::optional<int64_t>) {
-    ++reports;
-    rig.http.cancel(id);
-  });
+  id = rig.http.send(
+      SimNetRig::get("/files/a.bin"), [&](HttpResponse) { done = true; },
+      [&](int64_t, std::optional<int64_t>) {
+        ++reports;
+        rig.http.cancel(id);
+      });
   rig.runFor(10);
   EXPECT_EQ(reports, 1);
   EXPECT_FALSE(done);

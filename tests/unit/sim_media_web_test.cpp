@@ -92,11 +92,15 @@ TEST(ScriptedMediaPlayer, ScriptedFailures) {
     std::vector<MediaPlayerEventType> events;
   };
   const Case cases[] = {
-      {"load error", {.failure = ScriptedMediaScript::Failure::LoadError, .errorCode = -38, .errorText = "bad file"},
+      {"load error",
+       {.failure = ScriptedMediaScript::Failure::LoadError, .errorCode = -38, .errorText = "bad file"},
        {M::Loading, M::Error}},
-      {"loads but never plays", {.failure = ScriptedMediaScript::Failure::NeverPlays}, {M::Loading, M::Loaded, M::Ready}},
+      {"loads but never plays",
+       {.failure = ScriptedMediaScript::Failure::NeverPlays},
+       {M::Loading, M::Loaded, M::Ready}},
       {"never loads", {.failure = ScriptedMediaScript::Failure::NeverLoads}, {M::Loading}},
-      {"error while playing", {.duration = 30, .errorAtSeconds = 5, .errorCode = 100, .errorText = "died"},
+      {"error while playing",
+       {.duration = 30, .errorAtSeconds = 5, .errorCode = 100, .errorText = "died"},
        {M::Loading, M::Loaded, M::Ready, M::Playing, M::Error}},
   };
   for (const auto& c : cases) {
@@ -328,7 +332,7 @@ TEST(ScriptedWebView, LoadFailuresOfThePageAndOfItsParts) {
   WebRig rig;
   rig.web.scriptPage("example.com/news", [](const ScriptedLoadedPage&) {
     return ScriptedPageBehaviour{.failures = {{0.2, -2, "net::ERR_FAILED", "https://example.com/favicon.ico"},
-                                         {0.5, -106, "net::ERR_INTERNET_DISCONNECTED"}}};
+                                              {0.5, -106, "net::ERR_INTERNET_DISCONNECTED"}}};
   });
   rig.web.loadUrl("https://example.com/news?autoplay=1");
   rig.runFor(1);
@@ -373,7 +377,9 @@ TEST(ScriptedWebView, NothingHappensBeforeInitOrAfterDispose) {
   ScriptedWebView web(rig.loop);
   int calls = 0;
   web.setHostFunction("js_to_as", [&](const HostCall&) { ++calls; });
-  web.scriptPage("p.html", [](const ScriptedLoadedPage&) { return ScriptedPageBehaviour{.messages = {{0, {std::string("x")}}}}; });
+  web.scriptPage("p.html", [](const ScriptedLoadedPage&) {
+    return ScriptedPageBehaviour{.messages = {{0, {std::string("x")}}}};
+  });
   web.loadUrl("http://h/p.html");
   web.evaluate("1");
   EXPECT_TRUE(web.loads().empty() && web.evaluated().empty());

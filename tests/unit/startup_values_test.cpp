@@ -23,15 +23,15 @@ TEST(AutoStartRequestFile, ReadCount) {
       {autoStartRequestFileText(0), 0},
       {autoStartRequestFileText(21), 21},
       {file(" 7\n"), 7},
-      {"<data/>", 0},                     // well formed without the count: 0, file kept
+      {"<data/>", 0},  // well formed without the count: 0, file kept
       {file(""), 0},
       {file("abc"), 0},
       {file("4x"), 0},
-      {file("-3"), 0},                    // a count is never negative
+      {file("-3"), 0},  // a count is never negative
       {file("+3"), 0},
       {file("2.5"), 0},
       {file("99999999999999999999"), 1000000},  // too large to count: far past every limit
-      {"", std::nullopt},                 // missing or damaged: written anew with 0
+      {"", std::nullopt},                       // missing or damaged: written anew with 0
       {"<data><requests>1</requests>", std::nullopt},
       {"just text", std::nullopt},
   };
@@ -43,10 +43,18 @@ TEST(BootScreenSettings, Colours) {
     const char* text;
     uint32_t colour;
   } cases[] = {
-      {"16777215", 0xFFFFFF}, {"0xFF0000", 0xFF0000}, {"0X00ff00", 0x00FF00}, {" 255 ", 0x0000FF},
+      {"16777215", 0xFFFFFF},
+      {"0xFF0000", 0xFF0000},
+      {"0X00ff00", 0x00FF00},
+      {" 255 ", 0x0000FF},
       {"0x1FF0000", 0xFF0000},  // only the RGB part counts
-      {"", 0},                {"red", 0},             {"0x", 0},          {"-1", 0},
-      {"12px", 0},            {"0xGG", 0},            {"99999999999999999999999", 0},
+      {"", 0},
+      {"red", 0},
+      {"0x", 0},
+      {"-1", 0},
+      {"12px", 0},
+      {"0xGG", 0},
+      {"99999999999999999999999", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(colourSetting(c.text), c.colour) << c.text;
 }
@@ -55,7 +63,7 @@ TEST(BootScreenSettings, Opacities) {
   struct Case {
     const char* text;
     double opacity;
-  } cases[] = {{"1", 1}, {"0.5", 0.5}, {" .25", 0.25}, {"0", 0}, {"", 0}, {"half", 0},
+  } cases[] = {{"1", 1}, {"0.5", 0.5}, {" .25", 0.25}, {"0", 0},   {"", 0},    {"half", 0},
                {"2", 1}, {"-0.5", 0},  {"nan", 0},     {"inf", 0}, {"0.5x", 0}};
   for (const auto& c : cases) EXPECT_EQ(opacitySetting(c.text), c.opacity) << c.text;
 }

@@ -13,8 +13,10 @@ namespace {
 constexpr int64_t kDayMs = 24 * 3600 * 1000LL;
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-std::string arquivo(const std::string& key, const std::string& expiry, const std::string& steps, const std::string& errors) {
-  return "<arquivo cachepath=\"" + key + "\" dataexpiracao=\"" + expiry + "\" steps=\"" + steps + "\" errors=\"" + errors + "\"/>";
+std::string arquivo(const std::string& key, const std::string& expiry, const std::string& steps,
+                    const std::string& errors) {
+  return "<arquivo cachepath=\"" + key + "\" dataexpiracao=\"" + expiry + "\" steps=\"" + steps + "\" errors=\"" +
+         errors + "\"/>";
 }
 
 TEST(CacheAccess, NextDayIsTheSameLocalClockTimeAcrossADaylightSavingChange) {
@@ -156,8 +158,8 @@ TEST(CacheAccess, TheSavePassesOverWhatCannotBeStored) {
   rig.access.salvarCacheAccess();
   rig.runFor(1);
   EXPECT_EQ(rig.text("access.xml"), kDeclaration + "<arquivos>" + arquivo("imagem/a.jpg", "1", "0", "0") +
-                                        arquivo("imagem/never.jpg", "", "0", "0") + arquivo("imagem/a&amp;b.jpg", "1", "0", "-3") +
-                                        "</arquivos>");
+                                        arquivo("imagem/never.jpg", "", "0", "0") +
+                                        arquivo("imagem/a&amp;b.jpg", "1", "0", "-3") + "</arquivos>");
 }
 
 TEST(CacheAccess, TheSaveHoldsTheIdleQueueAndQueuesTheNextOne) {
@@ -196,7 +198,9 @@ TEST(CacheAccess, TheSaveHoldsTheIdleQueueAndQueuesTheNextOne) {
 TEST(CacheAccess, LoadingWithRecovery) {
   const std::string stored = "<arquivos>" + arquivo("imagem/a.jpg", "5", "1", "3") + "</arquivos>";
   const std::string backup = "<arquivos>" + arquivo("imagem/b.jpg", "6", "2", "4") + "</arquivos>";
-  const std::string restored = kDeclaration + "<arquivos>\n  <arquivo cachepath=\"imagem/b.jpg\" dataexpiracao=\"6\" steps=\"2\" errors=\"4\" />\n</arquivos>";
+  const std::string restored =
+      kDeclaration +
+      "<arquivos>\n  <arquivo cachepath=\"imagem/b.jpg\" dataexpiracao=\"6\" steps=\"2\" errors=\"4\" />\n</arquivos>";
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -208,12 +212,21 @@ TEST(CacheAccess, LoadingWithRecovery) {
       {"a good file", {{"access.xml", stored}}, "imagem/a.jpg", stored, stored},
       {"missing with a valid backup", {{"backup/access.xml", backup}}, "imagem/b.jpg", "", restored},
       {"missing without a backup", {}, nullptr, kDeclaration + "<arquivos/>", kDeclaration + "<arquivos/>"},
-      {"missing with an invalid backup", {{"backup/access.xml", "<arq"}}, nullptr, kDeclaration + "<arquivos/>",
+      {"missing with an invalid backup",
+       {{"backup/access.xml", "<arq"}},
+       nullptr,
+       kDeclaration + "<arquivos/>",
        kDeclaration + "<arquivos/>"},
-      {"damaged with a valid backup", {{"access.xml", "<arquivos><arq"}, {"backup/access.xml", backup}}, "imagem/b.jpg",
-       "<arquivos><arq", restored},
-      {"damaged with an invalid backup", {{"access.xml", "<arquivos><arq"}, {"backup/access.xml", "x"}}, nullptr,
-       "<arquivos><arq", "<arquivos><arq"},
+      {"damaged with a valid backup",
+       {{"access.xml", "<arquivos><arq"}, {"backup/access.xml", backup}},
+       "imagem/b.jpg",
+       "<arquivos><arq",
+       restored},
+      {"damaged with an invalid backup",
+       {{"access.xml", "<arquivos><arq"}, {"backup/access.xml", "x"}},
+       nullptr,
+       "<arquivos><arq",
+       "<arquivos><arq"},
       {"damaged without a backup", {{"access.xml", "\x01\x02"}}, nullptr, "\x01\x02", "\x01\x02"},
   };
   for (const auto& c : cases) {
@@ -241,8 +254,12 @@ TEST(CacheAccess, LoadCounterAndRescan) {
     bool rescans;
   };
   const Case cases[] = {
-      {"missing", std::nullopt, "0", false}, {"six", "6", "0", true},     {"not a number", "abc", "0", false},
-      {"empty", "", "1", false},             {"three", "3", "4", false}, {"far too big", "99999999999999999999", "0", false},
+      {"missing", std::nullopt, "0", false},
+      {"six", "6", "0", true},
+      {"not a number", "abc", "0", false},
+      {"empty", "", "1", false},
+      {"three", "3", "4", false},
+      {"far too big", "99999999999999999999", "0", false},
       {"large", "41", "0", true},
   };
   for (const auto& c : cases) {
@@ -279,7 +296,8 @@ TEST(CacheAccess, TheRescanGivesEntriesOnlyToTheMediaFoldersAndStoredValuesWin) 
     EXPECT_EQ(*table.find(key)->dataexpiracao, nextDaySameClockTime(rig.clock.wallMs()));
     EXPECT_EQ(table.find(key)->errors, "0");
   }
-  for (const char* key : {"assets/app/logo.png", "entretenimentos/index.html", "web/x"}) EXPECT_FALSE(table.find(key)) << key;
+  for (const char* key : {"assets/app/logo.png", "entretenimentos/index.html", "web/x"})
+    EXPECT_FALSE(table.find(key)) << key;
   EXPECT_EQ(*table.find("imagem/a.jpg")->dataexpiracao, "5");
   EXPECT_EQ(table.find("imagem/a.jpg")->steps, "2");
   EXPECT_EQ(table.find("imagem/a.jpg")->errors, "3");
@@ -292,8 +310,13 @@ TEST(CacheAccess, ThePlaybackErrorCount) {
     int add;
     std::string stored;
   };
-  const Case cases[] = {{std::nullopt, 0, 0, ""}, {"0", 0, 1, "1"}, {"2", 2, 3, "3"},     {"-3", 0, 0, "0"},
-                        {"abc", 0, 1, "1"},       {"", 0, 1, "1"},   {"2147483647", 2147483647, 2147483647, "2147483647"}};
+  const Case cases[] = {{std::nullopt, 0, 0, ""},
+                        {"0", 0, 1, "1"},
+                        {"2", 2, 3, "3"},
+                        {"-3", 0, 0, "0"},
+                        {"abc", 0, 1, "1"},
+                        {"", 0, 1, "1"},
+                        {"2147483647", 2147483647, 2147483647, "2147483647"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.errors.value_or("(no entry)"));
     StoreRig rig;

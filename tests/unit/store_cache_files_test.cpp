@@ -80,7 +80,7 @@ TEST(CacheFiles, DeleteResetsTheRecordOfItsResource) {
       rig.cacheFiles.set_cacheResources_LocalOnlineRef(" http://h/a.jpg ", "imagem", "a.jpg");
       rig.cacheFiles.Global_cacheResources_Status["http://h/a.jpg"] = c.before;
       rig.cacheFiles.Global_cacheResources_Status["R"] = c.before;
-      if (form == 0) rig.cacheFiles.deleteResourceInCache("imagem/a.jpg");      // the expiry pass's form
+      if (form == 0) rig.cacheFiles.deleteResourceInCache("imagem/a.jpg");          // the expiry pass's form
       if (form == 1) rig.cacheFiles.deleteResourceInCache("imagem", "a.jpg", "R");  // the players' form
       EXPECT_FALSE(rig.exists("cache/imagem/a.jpg"));
       const auto& after = rig.cacheFiles.Global_cacheResources_Status[form == 0 ? "http://h/a.jpg" : "R"];
@@ -100,8 +100,10 @@ TEST(CacheFiles, SaveBytesAsACacheFile) {
   EXPECT_EQ(rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", ""), "");
   EXPECT_FALSE(rig.exists("cache/assets/app/logo.png")) << "zero bytes leave no file";
 
-  EXPECT_EQ(rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png1"), locator(rig, "cache/assets/app/logo.png"));
-  EXPECT_EQ(rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png2"), locator(rig, "cache/assets/app/logo.png"));
+  EXPECT_EQ(rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png1"),
+            locator(rig, "cache/assets/app/logo.png"));
+  EXPECT_EQ(rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png2"),
+            locator(rig, "cache/assets/app/logo.png"));
   EXPECT_EQ(rig.text("cache/assets/app/logo.png"), "png1") << "without force an existing file stays";
   rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png3", true);
   EXPECT_EQ(rig.text("cache/assets/app/logo.png"), "png3");

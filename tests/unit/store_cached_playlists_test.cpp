@@ -33,7 +33,8 @@ TEST(CachedPlaylists, TestsOfTheCachedCopies) {
     EXPECT_EQ(rig.cachedPlaylists.verificaCacheSubXMLExiste("s1.xml"), c.usable);
     EXPECT_EQ(rig.cachedPlaylists.carregaCacheXMLPrincipal().has_value(), c.usable);
     EXPECT_EQ(rig.cachedPlaylists.carregaCacheSubXML("s1.xml").has_value(), c.usable);
-    EXPECT_EQ(rig.cachedPlaylists.carregaBackupCacheXMLPrincipal()->document_element().child_value("hash"), std::string("b"));
+    EXPECT_EQ(rig.cachedPlaylists.carregaBackupCacheXMLPrincipal()->document_element().child_value("hash"),
+              std::string("b"));
   }
   StoreRig rig;
   std::filesystem::create_directories(rig.root() / "cache/xmls");
@@ -44,8 +45,8 @@ TEST(CachedPlaylists, TestsOfTheCachedCopies) {
 
 TEST(CachedPlaylists, TheCleanUpBeforePairingRemovesWhatItOwnsAndKeepsTheRest) {
   StoreRig rig;
-  const char* kept[] = {"config.xml", "access.xml", "accessc.txt", "activity.xml", "logs/error.log",
-                        "cache/imagem/a.jpg", "cache/xmls/s.xml", "breakpoint"};
+  const char* kept[] = {"config.xml",     "access.xml",         "accessc.txt",      "activity.xml",
+                        "logs/error.log", "cache/imagem/a.jpg", "cache/xmls/s.xml", "breakpoint"};
   for (const char* path : kept) rig.put(path, "k");
   rig.put("cache_principal.xml", "<xml/>");
   rig.put("logs/analytics.log", "line 1\nline 2\n");
@@ -100,7 +101,8 @@ TEST(ActivityHeartbeat, EveryTwentyFiveSecondsOnceTheConfigurationIsLoaded) {
   rig.config.Global_Config_Carregado = true;
   rig.runFor(20);  // t = 50: the second period has just ended
   const std::string first = rig.text("activity.xml");
-  EXPECT_TRUE(std::regex_match(first, std::regex("<\\?xml version=\"1.0\" encoding=\"utf-8\"\\?>\n<data>\n  <time>[0-9]{13}</time>\n</data>")))
+  EXPECT_TRUE(std::regex_match(
+      first, std::regex("<\\?xml version=\"1.0\" encoding=\"utf-8\"\\?>\n<data>\n  <time>[0-9]{13}</time>\n</data>")))
       << first;
   EXPECT_NE(first.find(std::to_string(rig.clock.wallMs())), std::string::npos);
   EXPECT_FALSE(rig.exists("backup/activity.xml"));

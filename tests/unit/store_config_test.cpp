@@ -17,8 +17,9 @@ const std::string kBackup = "<data><codigo>BAK</codigo><ativacao>1</ativacao></d
 const std::string kPlaylist =
     "<xml><hash>h</hash><config><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu>"
     "<bgcolor>#000</bgcolor></config></xml>";
-const std::string kCreated = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data>\n  <codigo />\n  <ativacao>0</ativacao>\n") +
-                             "  <deviceid>" + kKey + "</deviceid>\n  <currentversion>3.4.1.7</currentversion>\n</data>";
+const std::string kCreated =
+    std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data>\n  <codigo />\n  <ativacao>0</ativacao>\n") +
+    "  <deviceid>" + kKey + "</deviceid>\n  <currentversion>3.4.1.7</currentversion>\n</data>";
 
 std::string formOf(const std::string& text) { return xmlFileForm(*parseXmlElement(text)); }
 
@@ -26,35 +27,57 @@ TEST(PlayerConfig, Loading) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
-    std::string result;                 // printed record, "" for none
-    std::string configAfter;            // "config.xml" 8 s later
+    std::string result;                  // printed record, "" for none
+    std::string configAfter;             // "config.xml" 8 s later
     std::string backupAfter = "(same)";  // "backup/config.xml" 8 s later
   };
   const Case cases[] = {
       {"a good file", {{"config.xml", kGood}}, kGood, kGood, ""},
-      {"a root not named data", {{"config.xml", "<cfg><ativacao>1</ativacao></cfg>"}}, "<cfg><ativacao>1</ativacao></cfg>",
-       "<cfg><ativacao>1</ativacao></cfg>", ""},
+      {"a root not named data",
+       {{"config.xml", "<cfg><ativacao>1</ativacao></cfg>"}},
+       "<cfg><ativacao>1</ativacao></cfg>",
+       "<cfg><ativacao>1</ativacao></cfg>",
+       ""},
       {"created when absent", {}, kCreated, kCreated, kCreated},
-      {"created when absent with an unusable backup and no cached playlist", {{"backup/config.xml", "<data>"}}, kCreated,
-       kCreated, kCreated},
+      {"created when absent with an unusable backup and no cached playlist",
+       {{"backup/config.xml", "<data>"}},
+       kCreated,
+       kCreated,
+       kCreated},
       {"absent with a usable backup", {{"backup/config.xml", kBackup}}, kBackup, formOf(kBackup), kBackup},
-      {"empty, repaired from the backup", {{"config.xml", ""}, {"backup/config.xml", kBackup}}, kBackup, formOf(kBackup),
+      {"empty, repaired from the backup",
+       {{"config.xml", ""}, {"backup/config.xml", kBackup}},
+       kBackup,
+       formOf(kBackup),
        kBackup},
       {"truncated, repaired from the backup",
-       {{"config.xml", "<data><codigo>ABC</codigo><ativacao>1"}, {"backup/config.xml", kBackup}}, kBackup, formOf(kBackup),
+       {{"config.xml", "<data><codigo>ABC</codigo><ativacao>1"}, {"backup/config.xml", kBackup}},
+       kBackup,
+       formOf(kBackup),
        kBackup},
       {"both unreadable: rebuilt from the cached playlist",
        {{"config.xml", "junk"}, {"backup/config.xml", "junk"}, {"cache_principal.xml", kPlaylist}},
-       "<data><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu></data>", "junk", "junk"},
+       "<data><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu></data>",
+       "junk",
+       "junk"},
       {"rebuilt from the playlist's backup copy",
-       {{"config.xml", "junk"}, {"backup/config.xml", "junk"}, {"cache_principal.xml", "<xml>"},
+       {{"config.xml", "junk"},
+        {"backup/config.xml", "junk"},
+        {"cache_principal.xml", "<xml>"},
         {"backup/cache_principal.xml", kPlaylist}},
-       "<data><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu></data>", "junk", "junk"},
+       "<data><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu></data>",
+       "junk",
+       "junk"},
       {"absent, unusable backup, usable cached playlist",
        {{"backup/config.xml", "junk"}, {"cache_principal.xml", kPlaylist}},
-       "<data><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu></data>", "", "junk"},
+       "<data><codigo>PL</codigo><ativacao>1</ativacao><usargpu>1</usargpu></data>",
+       "",
+       "junk"},
       {"unreadable without a backup: nothing, even with a cached playlist",
-       {{"config.xml", "junk"}, {"cache_principal.xml", kPlaylist}}, "", "junk", ""},
+       {{"config.xml", "junk"}, {"cache_principal.xml", kPlaylist}},
+       "",
+       "junk",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +87,8 @@ TEST(PlayerConfig, Loading) {
     EXPECT_EQ(result ? printXml(*result) : "", c.result.empty() ? "" : printXml(*parseXmlElement(c.result)));
     rig.runFor(7.4);
     if (c.result == kBackup) {
-      EXPECT_EQ(rig.text("config.xml"), c.files.count("config.xml") ? c.files.at("config.xml") : "") << "not before 7.5 s";
+      EXPECT_EQ(rig.text("config.xml"), c.files.count("config.xml") ? c.files.at("config.xml") : "")
+          << "not before 7.5 s";
     }
     rig.runFor(0.6);
     EXPECT_EQ(rig.text("config.xml"), c.configAfter);

@@ -239,9 +239,9 @@ TEST(StoreFiles, DownloadAcceptance) {
     bool accepted;
   };
   const Case cases[] = {
-      {1000, 1000, 304, true}, {1000, 1000, 200, true}, {1000, 1000, 302, true}, {1000, 1000, 307, true},
-      {1000, 1000, 308, true}, {999, 1000, 200, false}, {1001, 1000, 200, false}, {1000, 1000, 404, false},
-      {1000, 1000, 206, false}, {500, 0, 200, true},    {500, 0, 302, false},    {0, 0, 200, true},
+      {1000, 1000, 304, true},  {1000, 1000, 200, true}, {1000, 1000, 302, true},  {1000, 1000, 307, true},
+      {1000, 1000, 308, true},  {999, 1000, 200, false}, {1001, 1000, 200, false}, {1000, 1000, 404, false},
+      {1000, 1000, 206, false}, {500, 0, 200, true},     {500, 0, 302, false},     {0, 0, 200, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pode_saveResourceToCache(c.received, c.announced, c.status), c.accepted)
@@ -279,7 +279,8 @@ TEST(StoreFiles, QueuedWritesAndDeletesEndWithTheStore) {
   StoreRig rig;
   rig.put("old.xml", "<old/>");
   rig.put("backup/old.xml", "<old/>");
-  auto store = std::make_unique<LocalStore>(StoreContext{rig.clock, rig.timers}, storageDirectoriesBelow(rig.dir.path()));
+  auto store =
+      std::make_unique<LocalStore>(StoreContext{rig.clock, rig.timers}, storageDirectoriesBelow(rig.dir.path()));
   store->ctx.permissionsSettled = [] { return true; };
   store->chooseStorageRoot(true, true);
   ASSERT_TRUE(store->files.salvarArquivoNativeAsync("new.xml", "<new/>"));
@@ -308,7 +309,9 @@ TEST(StoreFiles, ASaveOfUnchangedContentIsSkippedOnlyWhileTheDiskStillHoldsIt) {
       {"nothing happened", [](StoreRig&) {}, false},
       {"edited outside", [](StoreRig& r) { r.put("config.xml", "<data>edit</data>"); }, true},
       {"same length edited", [](StoreRig& r) { r.put("config.xml", "<data>xyz</data>"); }, true},
-      {"mode widened", [](StoreRig& r) { fs::permissions(r.root() / "config.xml", fs::perms::others_read, fs::perm_options::add); }, true},
+      {"mode widened",
+       [](StoreRig& r) { fs::permissions(r.root() / "config.xml", fs::perms::others_read, fs::perm_options::add); },
+       true},
       {"deleted", [](StoreRig& r) { fs::remove(r.root() / "config.xml"); }, true},
   };
   for (const auto& c : cases) {
@@ -320,7 +323,8 @@ TEST(StoreFiles, ASaveOfUnchangedContentIsSkippedOnlyWhileTheDiskStillHoldsIt) {
     ASSERT_TRUE(rig.files.salvarArquivo("config.xml", "<data>old</data>"));
     EXPECT_EQ(inodeOf(rig.root() / "config.xml") != before, c.rewritten);
     EXPECT_EQ(rig.text("config.xml"), "<data>old</data>");
-    EXPECT_EQ(fs::status(rig.root() / "config.xml").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(rig.root() / "config.xml").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 

@@ -13,9 +13,8 @@ namespace {
 using namespace std::string_literals;
 
 // Names a playlist, a server reply or a damaged table could carry.
-const std::string kHostile[] = {"../config.xml", "/etc/passwd", "a/../../x", "",     "..",        "a\0b"s,
-                                ".",             "a/",          "/",         "cache/../../x", "a\tb", "\x1b[2Jx",
-                                "a\nb"};
+const std::string kHostile[] = {"../config.xml", "/etc/passwd", "a/../../x", "",    "..", "a\0b"s, ".", "a/", "/",
+                                "cache/../../x", "a\tb",        "\x1b[2Jx",  "a\nb"};
 
 TEST(SafePath, SegmentsAndRelativePaths) {
   struct Case {
@@ -24,16 +23,36 @@ TEST(SafePath, SegmentsAndRelativePaths) {
     bool relative;
   };
   const Case cases[] = {
-      {"a.jpg", true, true},         {"imagem", true, true},        {"assets/app", false, true},
-      {"x y-1_(2).mp4", true, true}, {".hidden", true, true},       {"a..b", true, true},
-      {"promo..jpg", true, true},    {"12:30.jpg", true, true},     {"C:x", true, true},
-      {"a\\b", true, true},          {"..\\config.xml", true, true}, {"...", true, true},
-      {"../config.xml", false, false}, {"/etc/passwd", false, false}, {"a/../../x", false, false},
-      {"a/./b", false, false},       {"./a", false, false},         {"a/..", false, false},
-      {"", false, false},            {"..", false, false},          {".", false, false},
-      {"a\0b"s, false, false},       {"a\tb", false, false},         {"a\nb", false, false},
-      {"\x1b[2J", false, false},     {"a\x7f", false, false},        {"a//b", false, false},
-      {"a/", false, false},          {"/a", false, false},          {"v.mp4.krw-part", false, false},
+      {"a.jpg", true, true},
+      {"imagem", true, true},
+      {"assets/app", false, true},
+      {"x y-1_(2).mp4", true, true},
+      {".hidden", true, true},
+      {"a..b", true, true},
+      {"promo..jpg", true, true},
+      {"12:30.jpg", true, true},
+      {"C:x", true, true},
+      {"a\\b", true, true},
+      {"..\\config.xml", true, true},
+      {"...", true, true},
+      {"../config.xml", false, false},
+      {"/etc/passwd", false, false},
+      {"a/../../x", false, false},
+      {"a/./b", false, false},
+      {"./a", false, false},
+      {"a/..", false, false},
+      {"", false, false},
+      {"..", false, false},
+      {".", false, false},
+      {"a\0b"s, false, false},
+      {"a\tb", false, false},
+      {"a\nb", false, false},
+      {"\x1b[2J", false, false},
+      {"a\x7f", false, false},
+      {"a//b", false, false},
+      {"a/", false, false},
+      {"/a", false, false},
+      {"v.mp4.krw-part", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +103,8 @@ TEST(SafePath, ResolvedPathsAreCanonicalWhateverWayTheyAreReached) {
       {base / "root" / "cache" / ".." / "cache", "imagem/a.jpg", a},
       {cache, "imagem/b.jpg", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolveBelow(c.folder, c.relative), c.resolved) << c.folder << " " << c.relative;
+  for (const auto& c : cases)
+    EXPECT_EQ(resolveBelow(c.folder, c.relative), c.resolved) << c.folder << " " << c.relative;
 }
 
 // Nothing about the links on a path is remembered from one resolve to the next.
@@ -156,7 +176,8 @@ TEST(SafePath, HostileKeysOfTheStoredAccessTableAreRefused) {
   rig.put("config.xml", "<data/>");
   rig.put("cache/imagem/a.jpg", "jpeg");
   std::string arquivos = "<arquivos>";
-  for (const auto& key : {"../config.xml", "/etc/passwd", "a/../../x", "..", "imagem/./a.jpg", "imagem/../../config.xml"}) {
+  for (const auto& key :
+       {"../config.xml", "/etc/passwd", "a/../../x", "..", "imagem/./a.jpg", "imagem/../../config.xml"}) {
     arquivos += "<arquivo cachepath=\""s + key + "\" dataexpiracao=\"1\" steps=\"5\" errors=\"0\"/>";
   }
   arquivos += "<arquivo cachepath=\"imagem/a.jpg\" dataexpiracao=\"1\" steps=\"5\" errors=\"0\"/></arquivos>";

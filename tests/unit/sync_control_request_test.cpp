@@ -21,9 +21,12 @@ struct SyncControlRequest : ::testing::Test {
   std::vector<ControlReply> replies;
 
   bool send() {
-    return request.send(SimNetRig::get("/player1_0/xml/device"), [this](ControlReply r) { replies.push_back(std::move(r)); });
+    return request.send(SimNetRig::get("/player1_0/xml/device"),
+                        [this](ControlReply r) { replies.push_back(std::move(r)); });
   }
-  void answer(int status, const std::string& body) { rig.server.reply("xml", server::ContentServer::text(status, body)); }
+  void answer(int status, const std::string& body) {
+    rig.server.reply("xml", server::ContentServer::text(status, body));
+  }
 };
 
 // One request at a time: a second send while one is under way sends nothing, so an older reply

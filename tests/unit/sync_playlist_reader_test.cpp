@@ -113,10 +113,8 @@ TEST(SyncPlaylistReader, DocumentsWithoutTheirParts) {
     bool isMainPlaylist;
     int items;
   } cases[] = {
-      {"<p><config/></p>", true, 0},
-      {"<p><timeline><items/></timeline></p>", true, 0},
-      {"<p><timeline/></p>", true, 0},
-      {"<html><body><config/></body></html>", false, 0},
+      {"<p><config/></p>", true, 0},   {"<p><timeline><items/></timeline></p>", true, 0},
+      {"<p><timeline/></p>", true, 0}, {"<html><body><config/></body></html>", false, 0},
       {"<error>no</error>", false, 0},
   };
   for (const auto& c : cases) {

@@ -34,7 +34,12 @@ struct TimerCase {
 TEST(Timers, Cases) {
   const TimerCase cases[] = {
       {"fires once after its delay",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1.9); EXPECT_EQ(n, 0); r.runFor(0.2); },
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(2, [&n] { ++n; });
+         r.runFor(1.9);
+         EXPECT_EQ(n, 0);
+         r.runFor(0.2);
+       },
        1},
       {"a delay too long for the clock, or infinite, never falls due",
        [](TimerRig& r, Delay& d, int& n) {
@@ -43,50 +48,114 @@ TEST(Timers, Cases) {
          r.runFor(86400);
        },
        0},
-      {"kill before firing", [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(2, [&n] { ++n; }); r.runFor(1); d->kill(); r.runFor(5); }, 0},
+      {"kill before firing",
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(2, [&n] { ++n; });
+         r.runFor(1);
+         d->kill();
+         r.runFor(5);
+       },
+       0},
       {"kill after firing is harmless",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); d->kill(); r.runFor(5); EXPECT_FALSE(d->isActive()); },
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(1, [&n] { ++n; });
+         r.runFor(2);
+         d->kill();
+         r.runFor(5);
+         EXPECT_FALSE(d->isActive());
+       },
        1},
       {"pause and resume keep the remainder",
        [](TimerRig& r, Delay& d, int& n) {
          d = r.timers.delayedCall(3, [&n] { ++n; });
-         r.runFor(1); d->pause(); r.runFor(10); EXPECT_EQ(n, 0); d->resume(); r.runFor(1.9); EXPECT_EQ(n, 0); r.runFor(0.2);
+         r.runFor(1);
+         d->pause();
+         r.runFor(10);
+         EXPECT_EQ(n, 0);
+         d->resume();
+         r.runFor(1.9);
+         EXPECT_EQ(n, 0);
+         r.runFor(0.2);
        },
        1},
       {"restart after firing fires again after the full delay",
        [](TimerRig& r, Delay& d, int& n) {
          d = r.timers.delayedCall(2, [&n] { ++n; });
-         r.runFor(3); d->restart(); r.runFor(1.9); EXPECT_EQ(n, 1); r.runFor(0.2);
+         r.runFor(3);
+         d->restart();
+         r.runFor(1.9);
+         EXPECT_EQ(n, 1);
+         r.runFor(0.2);
        },
        2},
       {"complete fires now and only once",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCall(10, [&n] { ++n; }); d->complete(); EXPECT_EQ(n, 1); r.runFor(20); },
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCall(10, [&n] { ++n; });
+         d->complete();
+         EXPECT_EQ(n, 1);
+         r.runFor(20);
+       },
        1},
       {"2 frames at 5 fps are 0.4 s",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.delayedCallFrames(2, [&n] { ++n; }); r.runFor(0.39); EXPECT_EQ(n, 0); r.runFor(0.02); },
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.delayedCallFrames(2, [&n] { ++n; });
+         r.runFor(0.39);
+         EXPECT_EQ(n, 0);
+         r.runFor(0.02);
+       },
        1},
       {"2 frames at 3 fps are about 0.67 s",
        [](TimerRig& r, Delay& d, int& n) {
          r.frames.setRate(3);
-         d = r.timers.delayedCallFrames(2, [&n] { ++n; }); r.runFor(0.6); EXPECT_EQ(n, 0); r.runFor(0.1);
+         d = r.timers.delayedCallFrames(2, [&n] { ++n; });
+         r.runFor(0.6);
+         EXPECT_EQ(n, 0);
+         r.runFor(0.1);
        },
        1},
       {"a repeating call with a count stops after it",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }, 3); r.runFor(0.99); EXPECT_EQ(n, 0); r.runFor(10); EXPECT_FALSE(d->isActive()); },
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.repeatCall(
+             1, [&n] { ++n; }, 3);
+         r.runFor(0.99);
+         EXPECT_EQ(n, 0);
+         r.runFor(10);
+         EXPECT_FALSE(d->isActive());
+       },
        3},
       {"a repeating call without a count goes on",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); r.runFor(10.5); EXPECT_TRUE(d->isActive()); },
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.repeatCall(1, [&n] { ++n; });
+         r.runFor(10.5);
+         EXPECT_TRUE(d->isActive());
+       },
        10},
       {"ending the period of a repeating call fires now and goes on from there",
        [](TimerRig& r, Delay& d, int& n) {
          d = r.timers.repeatCall(10, [&n] { ++n; });
-         r.runFor(4); d->endPeriodNow(); EXPECT_EQ(n, 1); r.runFor(9.9); EXPECT_EQ(n, 1); r.runFor(0.2); EXPECT_TRUE(d->isActive());
+         r.runFor(4);
+         d->endPeriodNow();
+         EXPECT_EQ(n, 1);
+         r.runFor(9.9);
+         EXPECT_EQ(n, 1);
+         r.runFor(0.2);
+         EXPECT_TRUE(d->isActive());
        },
        2},
       {"ending the period of a killed call does nothing",
-       [](TimerRig& r, Delay& d, int& n) { d = r.timers.repeatCall(1, [&n] { ++n; }); d->kill(); d->endPeriodNow(); r.runFor(5); }, 0},
+       [](TimerRig& r, Delay& d, int& n) {
+         d = r.timers.repeatCall(1, [&n] { ++n; });
+         d->kill();
+         d->endPeriodNow();
+         r.runFor(5);
+       },
+       0},
       {"a dropped handle still fires",
-       [](TimerRig& r, Delay& d, int& n) { r.timers.delayedCall(1, [&n] { ++n; }); r.runFor(2); }, 1},
+       [](TimerRig& r, Delay& d, int& n) {
+         r.timers.delayedCall(1, [&n] { ++n; });
+         r.runFor(2);
+       },
+       1},
       {"the calls of a Timers that has gone never fire, a kept handle restarted included",
        [](TimerRig& r, Delay& d, int& n) {
          const size_t before = r.loop.timerCount();

@@ -55,8 +55,8 @@ TEST(TraceLine, LevelsLabelsAndThresholds) {
   struct Case {
     int threshold, level;
     bool written;
-  } cases[] = {{4, 7, true}, {4, 1, true}, {4, 3, true}, {2, 2, true}, {2, 3, false}, {2, 1, false},
-               {0, 1, false}, {-1, 4, false}, {3, 0, false}};
+  } cases[] = {{4, 7, true},  {4, 1, true},  {4, 3, true},   {2, 2, true}, {2, 3, false},
+               {2, 1, false}, {0, 1, false}, {-1, 4, false}, {3, 0, false}};
   for (const auto& c : cases) EXPECT_EQ(traceSelects(c.threshold, c.level), c.written) << c.threshold << "/" << c.level;
 }
 
@@ -79,7 +79,8 @@ TEST(TraceRedactor, MasksSecretsAndFileTextsWhileHeld) {
   EXPECT_EQ(r.scrub("key=0123456789abcdef0123456789abcdef&x=1"), "key=***&x=1");
   EXPECT_EQ(r.scrub("user:pw-long@host pw"), "user:***@host ***");
 
-  const std::string config = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><codigo>ABCDEFGHIJKLMNOP</codigo></data>";
+  const std::string config =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><codigo>ABCDEFGHIJKLMNOP</codigo></data>";
   {
     auto hold = r.holdFileText(config);
     EXPECT_EQ(r.scrub("writing " + config), "writing ***");

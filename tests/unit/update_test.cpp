@@ -21,10 +21,19 @@ TEST(UpdateVersions, CompareAsNumbersNotAsText) {
     const char* b;
     std::optional<int> order;
   } cases[] = {
-      {"1.10", "1.9", 1},        {"1.9", "1.10", -1},     {"5.2.14", "5.2.14", 0}, {"1.2", "1.2.0", 0},
-      {"2", "1.99.99", 1},       {"1.0.10", "1.0.9", 1},  {"01.2", "1.2", 0},      {"", "1.0", std::nullopt},
-      {"1..2", "1.2", std::nullopt}, {"1.2a", "1.2", std::nullopt}, {"-1", "1", std::nullopt},
-      {"1.2.", "1.2", std::nullopt}, {" 1.2", "1.2", std::nullopt},
+      {"1.10", "1.9", 1},
+      {"1.9", "1.10", -1},
+      {"5.2.14", "5.2.14", 0},
+      {"1.2", "1.2.0", 0},
+      {"2", "1.99.99", 1},
+      {"1.0.10", "1.0.9", 1},
+      {"01.2", "1.2", 0},
+      {"", "1.0", std::nullopt},
+      {"1..2", "1.2", std::nullopt},
+      {"1.2a", "1.2", std::nullopt},
+      {"-1", "1", std::nullopt},
+      {"1.2.", "1.2", std::nullopt},
+      {" 1.2", "1.2", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -41,8 +50,9 @@ std::string descriptor(const std::string& update) {
 
 TEST(UpdateDescriptor, TheBlockDecidesTheOutcome) {
   const UpdateHost onLinux{"1.0.0", "/opt/kerrowan/versions/1.0.0", "Linux 6.1", true};
-  const std::string full = "<full><winx64URL>http://h/setup64.exe</winx64URL><winx86URL>http://h/setup86.exe</winx86URL>"
-                           "<macOSURL>http://h/mac.zip</macOSURL></full>";
+  const std::string full =
+      "<full><winx64URL>http://h/setup64.exe</winx64URL><winx86URL>http://h/setup86.exe</winx86URL>"
+      "<macOSURL>http://h/mac.zip</macOSURL></full>";
   const std::string archive = "<update><url>http://h/files/u.zip</url></update>";
   const struct {
     const char* name;
@@ -53,34 +63,53 @@ TEST(UpdateDescriptor, TheBlockDecidesTheOutcome) {
   } cases[] = {
       {"newer archive", descriptor("<type>update</type><lastversion>1.0.1</lastversion>" + archive), onLinux,
        Outcome::Download, "http://h/files/u.zip"},
-      {"newer by a longer number", descriptor("<type>update</type><lastversion>1.0.10</lastversion>" + archive),
-       {"1.0.9", onLinux.applicationFolder, "Linux", true}, Outcome::Download, "http://h/files/u.zip"},
+      {"newer by a longer number",
+       descriptor("<type>update</type><lastversion>1.0.10</lastversion>" + archive),
+       {"1.0.9", onLinux.applicationFolder, "Linux", true},
+       Outcome::Download,
+       "http://h/files/u.zip"},
       {"type missing", descriptor("<lastversion>1.0.1</lastversion>" + archive), onLinux, Outcome::UpToDate, ""},
       {"unknown type", descriptor("<type>patch</type><lastversion>1.0.1</lastversion>" + archive), onLinux,
        Outcome::UpToDate, ""},
       {"equal version", descriptor("<type>update</type><lastversion>1.0.0</lastversion>" + archive), onLinux,
        Outcome::UpToDate, ""},
-      {"older version: never back", descriptor("<type>update</type><lastversion>0.9.9</lastversion>" + archive), onLinux,
-       Outcome::UpToDate, ""},
-      {"full without lastversion: no reinstall", descriptor("<type>full</type>" + full), onLinux, Outcome::UpToDate, ""},
+      {"older version: never back", descriptor("<type>update</type><lastversion>0.9.9</lastversion>" + archive),
+       onLinux, Outcome::UpToDate, ""},
+      {"full without lastversion: no reinstall", descriptor("<type>full</type>" + full), onLinux, Outcome::UpToDate,
+       ""},
       {"archive without lastversion", descriptor("<type>update</type>" + archive), onLinux, Outcome::UpToDate, ""},
       {"lastversion not a version", descriptor("<type>update</type><lastversion>new</lastversion>" + archive), onLinux,
        Outcome::UpToDate, ""},
       {"full has no package for Linux", descriptor("<type>full</type><lastversion>2.0</lastversion>" + full), onLinux,
        Outcome::Failed, ""},
-      {"full on Windows 64", descriptor("<type>full</type><lastversion>2.0</lastversion>" + full),
-       {"1.0.0", "C:/app", "Windows 10", true}, Outcome::Download, "http://h/setup64.exe"},
-      {"full on Windows 32", descriptor("<type>full</type><lastversion>2.0</lastversion>" + full),
-       {"1.0.0", "C:/app", "Windows 10", false}, Outcome::Download, "http://h/setup86.exe"},
-      {"full on a Mac", descriptor("<type>full</type><lastversion>2.0</lastversion>" + full),
-       {"1.0.0", "/Applications/K.app/Contents/Resources", "Mac OS 14", true}, Outcome::Download, "http://h/mac.zip"},
+      {"full on Windows 64",
+       descriptor("<type>full</type><lastversion>2.0</lastversion>" + full),
+       {"1.0.0", "C:/app", "Windows 10", true},
+       Outcome::Download,
+       "http://h/setup64.exe"},
+      {"full on Windows 32",
+       descriptor("<type>full</type><lastversion>2.0</lastversion>" + full),
+       {"1.0.0", "C:/app", "Windows 10", false},
+       Outcome::Download,
+       "http://h/setup86.exe"},
+      {"full on a Mac",
+       descriptor("<type>full</type><lastversion>2.0</lastversion>" + full),
+       {"1.0.0", "/Applications/K.app/Contents/Resources", "Mac OS 14", true},
+       Outcome::Download,
+       "http://h/mac.zip"},
       {"archive without an address", descriptor("<type>update</type><lastversion>2.0</lastversion>"), onLinux,
        Outcome::Failed, ""},
       {"not XML", "<playlist><config>", onLinux, Outcome::Failed, ""},
-      {"run from a bin folder, whatever the body", "not even XML", {"1.0.0", "/home/dev/kerrowan/bin", "Linux", true},
-       Outcome::UpToDate, ""},
-      {"bin folder with a newer archive", descriptor("<type>update</type><lastversion>1.0.1</lastversion>" + archive),
-       {"1.0.0", "/usr/local/bin/", "Linux", true}, Outcome::UpToDate, ""},
+      {"run from a bin folder, whatever the body",
+       "not even XML",
+       {"1.0.0", "/home/dev/kerrowan/bin", "Linux", true},
+       Outcome::UpToDate,
+       ""},
+      {"bin folder with a newer archive",
+       descriptor("<type>update</type><lastversion>1.0.1</lastversion>" + archive),
+       {"1.0.0", "/usr/local/bin/", "Linux", true},
+       Outcome::UpToDate,
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,9 +5,9 @@
 namespace krw::server {
 
 namespace {
-const std::vector<std::string> kCommands = {"updatexml",       "screenshot", "restartapp", "restarttimeline",
-                                            "restartall",      "restartwatchdog", "rebootpc", "update",
-                                            "clearcache",      "desvincular"};
+const std::vector<std::string> kCommands = {"updatexml",  "screenshot",      "restartapp", "restarttimeline",
+                                            "restartall", "restartwatchdog", "rebootpc",   "update",
+                                            "clearcache", "desvincular"};
 
 HttpResponse commandReply(const std::string& command) {
   const std::string inner = command.empty() ? "<command/>" : "<command>" + command + "</command>";
@@ -39,7 +39,8 @@ CommandQueue::Queued CommandQueue::queue(const std::string& device, const std::s
 std::vector<std::string> CommandQueue::pending(const std::string& device) const {
   std::lock_guard lock(mutex_);
   const auto it = queued_.find(device);
-  return it == queued_.end() ? std::vector<std::string>{} : std::vector<std::string>(it->second.begin(), it->second.end());
+  return it == queued_.end() ? std::vector<std::string>{}
+                             : std::vector<std::string>(it->second.begin(), it->second.end());
 }
 
 HttpResponse CommandQueue::poll(const ReceivedRequest& request) {
@@ -59,12 +60,10 @@ HttpResponse CommandQueue::poll(const ReceivedRequest& request) {
 
 HttpResponse CommandQueue::admin(const ReceivedRequest& request) {
   switch (queue(request.queryValue("device"), request.queryValue("command"))) {
-    case Queued::Yes:
-      return ContentServer::text(200, "queued");
+    case Queued::Yes: return ContentServer::text(200, "queued");
     case Queued::UnknownDevice:
       return ContentServer::text(404, "no screen with that device code has called this server");
-    case Queued::NotACommand:
-      break;
+    case Queued::NotACommand: break;
   }
   return ContentServer::text(400, "needs device=CODE and command=one of the player's commands");
 }

@@ -27,7 +27,8 @@ std::string valueOf(const FormFields& fields, const std::string& name) {
 }
 
 std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -39,9 +40,9 @@ int64_t toNumber(const std::string& text) {
 
 std::string contentTypeOf(const std::filesystem::path& path) {
   static const std::map<std::string, std::string> types = {
-      {".xml", "text/xml"},       {".html", "text/html"},       {".htm", "text/html"},      {".txt", "text/plain"},
-      {".json", "application/json"}, {".js", "text/javascript"}, {".css", "text/css"},      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},    {".png", "image/png"},        {".gif", "image/gif"},      {".mp4", "video/mp4"},
+      {".xml", "text/xml"},          {".html", "text/html"},     {".htm", "text/html"}, {".txt", "text/plain"},
+      {".json", "application/json"}, {".js", "text/javascript"}, {".css", "text/css"},  {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},       {".png", "image/png"},      {".gif", "image/gif"}, {".mp4", "video/mp4"},
       {".zip", "application/zip"}};
   auto it = types.find(lowerCase(path.extension().string()));
   return it == types.end() ? "application/octet-stream" : it->second;
@@ -116,7 +117,8 @@ std::vector<ReceivedRequest> ContentServer::received() const {
 std::vector<ReceivedRequest> ContentServer::receivedAt(const std::string& endpoint) const {
   std::lock_guard lock(mutex_);
   std::vector<ReceivedRequest> out;
-  std::copy_if(received_.begin(), received_.end(), std::back_inserter(out), [&](const auto& r) { return r.endpoint == endpoint; });
+  std::copy_if(received_.begin(), received_.end(), std::back_inserter(out),
+               [&](const auto& r) { return r.endpoint == endpoint; });
   return out;
 }
 
@@ -157,8 +159,10 @@ HttpResponse ContentServer::handle(const HttpRequest& request) {
       case HttpRequest::BodyKind::MultipartFile: {
         r.fields = request.form;
         r.contentType = "multipart/form-data";
-        const std::string name = request.fileName.empty() ? std::filesystem::path(request.filePath).filename().string() : request.fileName;
-        r.file = UploadedFile{request.fileField, name, request.contentType.empty() ? "application/octet-stream" : request.contentType,
+        const std::string name =
+            request.fileName.empty() ? std::filesystem::path(request.filePath).filename().string() : request.fileName;
+        r.file = UploadedFile{request.fileField, name,
+                              request.contentType.empty() ? "application/octet-stream" : request.contentType,
                               readWhole(request.filePath).value_or("")};
         break;
       }
@@ -193,8 +197,10 @@ HttpResponse ContentServer::handle(ReceivedRequest request) {
     std::lock_guard lock(mutex_);
     received_.push_back(request);
     if (!request.deviceCode.empty()) devices_.insert(request.deviceCode);
-    if (auto it = routes_.find(request.endpoint); !request.endpoint.empty() && it != routes_.end()) handler = it->second;
-    if (auto it = pathRoutes_.find(request.path); request.endpoint.empty() && it != pathRoutes_.end()) handler = it->second;
+    if (auto it = routes_.find(request.endpoint); !request.endpoint.empty() && it != routes_.end())
+      handler = it->second;
+    if (auto it = pathRoutes_.find(request.path); request.endpoint.empty() && it != pathRoutes_.end())
+      handler = it->second;
   }
   if (handler) return handler(request);
   return dispatch(request);
@@ -215,7 +221,8 @@ HttpResponse ContentServer::dispatch(const ReceivedRequest& r) const {
     return res;
   }
   if (r.path == "/test/truncated") {
-    HttpResponse res = text(200, std::string(static_cast<size_t>(toNumber(r.queryValue("send"))), 'x'), "application/octet-stream");
+    HttpResponse res =
+        text(200, std::string(static_cast<size_t>(toNumber(r.queryValue("send"))), 'x'), "application/octet-stream");
     res.announcedSize = toNumber(r.queryValue("announce"));
     return res;
   }
@@ -236,7 +243,10 @@ HttpResponse ContentServer::echo(const ReceivedRequest& r) {
                         {"pragma", r.headers.count("pragma") ? r.headers.at("pragma") : ""}};
   if (r.contentType.rfind("multipart/", 0) != 0) out["body"] = r.body;  // a multipart body differs by boundary
   if (r.file) {
-    out["file"] = {{"field", r.file->field}, {"name", r.file->fileName}, {"type", r.file->contentType}, {"hex", hexOf(r.file->bytes)}};
+    out["file"] = {{"field", r.file->field},
+                   {"name", r.file->fileName},
+                   {"type", r.file->contentType},
+                   {"hex", hexOf(r.file->bytes)}};
   }
   return text(200, out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
@@ -294,7 +304,8 @@ std::vector<ContentFile> ContentServer::catalog(const std::string& folder) const
 
 HttpResponse ContentServer::catalogAsJson(const std::string& folder) const {
   nlohmann::json out = nlohmann::json::array();
-  for (const ContentFile& file : catalog(folder)) out.push_back({{"path", file.path}, {"size", file.size}, {"md5", file.md5}});
+  for (const ContentFile& file : catalog(folder))
+    out.push_back({{"path", file.path}, {"size", file.size}, {"md5", file.md5}});
   return text(200, out.dump(), "application/json");
 }
 

@@ -23,7 +23,7 @@ class HttpServer {
   // Files below "/files/" go out at most this fast (0: as fast as they can), so that a test sees
   // downloads that take seconds. Set before run().
   void setFileRate(double bytesPerSecond) { fileRate_ = bytesPerSecond; }
-  bool run();                                   // serves until stop()
+  bool run();  // serves until stop()
   void stop();
 
  private:

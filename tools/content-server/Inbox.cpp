@@ -16,9 +16,8 @@ namespace krw::server {
 namespace {
 
 bool isPlainName(const std::string& text) {
-  return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '-' || c == '_';
-         });
+  return !text.empty() && text.size() <= 64 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
 std::string numbered(const std::string& stem, int n, const std::string& extension) {
@@ -52,7 +51,8 @@ std::filesystem::path Inbox::deviceFolder(const std::string& deviceCode) const {
 std::string Inbox::readable(const std::string& msg) {
   const auto bytes = base64Decode(msg);
   const auto json = bytes ? parseJson(*bytes) : std::nullopt;
-  if (json && json->is_object() && json->contains("MSG") && (*json)["MSG"].is_string()) return (*json)["MSG"].get<std::string>();
+  if (json && json->is_object() && json->contains("MSG") && (*json)["MSG"].is_string())
+    return (*json)["MSG"].get<std::string>();
   return msg;
 }
 
@@ -63,7 +63,8 @@ HttpResponse Inbox::receivePlayLog(ContentServer& server, const ReceivedRequest&
     keepNumbered(r.deviceCode, "analytics", ".log", r.file->bytes);
     for (const auto& m : PlayLog::parseLogFile(r.file->bytes)) keepMessage(r.deviceCode, m);
   } else {
-    keepMessage(r.deviceCode, PlayLogMessage{r.field("msg"), r.field("timestamp"), r.field("status"), r.field("autorestarted"), r.fields, false});
+    keepMessage(r.deviceCode, PlayLogMessage{r.field("msg"), r.field("timestamp"), r.field("status"),
+                                             r.field("autorestarted"), r.fields, false});
   }
   return answer;
 }
@@ -91,20 +92,24 @@ HttpResponse Inbox::receiveError(const ReceivedRequest& r) {
 
 void Inbox::keepMessage(const std::string& deviceCode, const PlayLogMessage& m) {
   const std::string text = readable(m.msg);
-  const Json line = {{"timestamp", m.timestamp}, {"status", m.status}, {"autorestarted", m.autorestarted},
-                     {"msg", m.msg},             {"text", text},       {"fromFile", m.fromFile}};
+  const Json line = {{"timestamp", m.timestamp},
+                     {"status", m.status},
+                     {"autorestarted", m.autorestarted},
+                     {"msg", m.msg},
+                     {"text", text},
+                     {"fromFile", m.fromFile}};
   {
     std::lock_guard lock(mutex_);
     FileSystem::append((deviceFolder(deviceCode) / "playlog.jsonl").string(), toJsonText(line) + "\n");
   }
-  tell("play-log " + oneLine(deviceCode) + " [" + oneLine(m.timestamp) + "]" + (m.fromFile ? " (from log file)" : "") + ": " +
-       oneLine(text));
+  tell("play-log " + oneLine(deviceCode) + " [" + oneLine(m.timestamp) + "]" + (m.fromFile ? " (from log file)" : "") +
+       ": " + oneLine(text));
 }
 
 // The bytes under stem-NNNN.extension in the device's folder, at the first number not taken;
 // the path, or empty when it could not be written.
-std::filesystem::path Inbox::keepNumbered(const std::string& deviceCode, const std::string& stem, const std::string& extension,
-                                          const std::string& bytes) {
+std::filesystem::path Inbox::keepNumbered(const std::string& deviceCode, const std::string& stem,
+                                          const std::string& extension, const std::string& bytes) {
   std::lock_guard lock(mutex_);
   const auto folder = deviceFolder(deviceCode);
   int& n = nextNumber_[folder.string() + "/" + stem];

@@ -45,8 +45,8 @@ class Inbox {
 
  private:
   void keepMessage(const std::string& deviceCode, const PlayLogMessage& message);
-  std::filesystem::path keepNumbered(const std::string& deviceCode, const std::string& stem, const std::string& extension,
-                                     const std::string& bytes);
+  std::filesystem::path keepNumbered(const std::string& deviceCode, const std::string& stem,
+                                     const std::string& extension, const std::string& bytes);
   void tell(const std::string& line) const;
 
   std::filesystem::path keepDir_;

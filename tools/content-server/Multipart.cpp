@@ -10,7 +10,8 @@ std::optional<std::string> quoted(const std::string& headers, const std::string&
   const std::string marker = key + "=\"";
   size_t at = headers.find(marker);
   // "name" must not match inside "filename".
-  while (at != std::string::npos && at > 0 && headers[at - 1] != ' ' && headers[at - 1] != ';') at = headers.find(marker, at + 1);
+  while (at != std::string::npos && at > 0 && headers[at - 1] != ' ' && headers[at - 1] != ';')
+    at = headers.find(marker, at + 1);
   if (at == std::string::npos) return std::nullopt;
   const size_t from = at + marker.size();
   const size_t to = headers.find('"', from);
@@ -46,7 +47,8 @@ std::string boundaryOf(const std::string& contentType) {
   const size_t at = contentType.find("boundary=");
   if (at == std::string::npos) return "";
   std::string boundary = contentType.substr(at + 9, contentType.find(';', at) - at - 9);
-  if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"') boundary = boundary.substr(1, boundary.size() - 2);
+  if (boundary.size() >= 2 && boundary.front() == '"' && boundary.back() == '"')
+    boundary = boundary.substr(1, boundary.size() - 2);
   return boundary;
 }
 }  // namespace

@@ -7,7 +7,7 @@
 namespace krw::server {
 
 struct MultipartForm {
-  FormFields fields;                // the parts without a file name
+  FormFields fields;                 // the parts without a file name
   std::optional<UploadedFile> file;  // the last part with one
 };
 

@@ -51,7 +51,8 @@ std::string Pairing::withOwnAddress(std::string text) const {
   std::lock_guard lock(mutex_);
   if (ownAddress_.empty()) return text;
   const std::string placeholder = kOwnAddress;
-  for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + ownAddress_.size()))
+  for (size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + ownAddress_.size()))
     text.replace(at, placeholder.size(), ownAddress_);
   return text;
 }
@@ -61,7 +62,8 @@ std::string Pairing::newCode() {
   for (;;) {
     std::string code;
     for (size_t i = 0; i < kCodeLength; ++i) code += kCodeAlphabet[pick(random_)];
-    const bool taken = std::any_of(screens_.begin(), screens_.end(), [&](const auto& s) { return s.second.code == code; });
+    const bool taken =
+        std::any_of(screens_.begin(), screens_.end(), [&](const auto& s) { return s.second.code == code; });
     if (!taken) return code;
   }
 }
@@ -120,7 +122,8 @@ HttpResponse Pairing::mainPlaylist(const ReceivedRequest& request) const {
   const auto file = contentDir_ / kPlaylistFile;
   std::error_code ec;
   if (!contentDir_.empty() && std::filesystem::is_regular_file(file, ec)) {
-    if (!doc.load_file(file.c_str()) || !doc.document_element()) return ContentServer::text(500, "unreadable playlist.xml");
+    if (!doc.load_file(file.c_str()) || !doc.document_element())
+      return ContentServer::text(500, "unreadable playlist.xml");
   } else {
     doc.append_child("playlist");
   }

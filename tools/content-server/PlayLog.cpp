@@ -40,8 +40,8 @@ HttpResponse PlayLog::receive(const ReceivedRequest& r) {
     return ContentServer::text(200, "ok");
   }
   if (r.field("msg").empty()) return ContentServer::text(400, "no msg");
-  messages_[r.deviceCode].push_back(
-      PlayLogMessage{r.field("msg"), r.field("timestamp"), r.field("status"), r.field("autorestarted"), r.fields, false});
+  messages_[r.deviceCode].push_back(PlayLogMessage{r.field("msg"), r.field("timestamp"), r.field("status"),
+                                                   r.field("autorestarted"), r.fields, false});
   return ContentServer::text(200, "ok");
 }
 

@@ -126,7 +126,8 @@ void unpairOnCommand(krw::server::CommandQueue& commands, krw::server::Pairing& 
   commands.onTaken([&pairing](const std::string& device, const std::string& command) {
     if (command != "desvincular" || !pairing.setState(device, "0")) return;
     const std::string code = pairing.codeOf(device);
-    say("unpaired device " + krw::server::oneLine(device) + (code.empty() ? "" : ": type \"pair " + code + "\" to pair it again"));
+    say("unpaired device " + krw::server::oneLine(device) +
+        (code.empty() ? "" : ": type \"pair " + code + "\" to pair it again"));
   });
 }
 
@@ -154,9 +155,7 @@ struct Terminal {
       case CommandQueue::Queued::UnknownDevice:
         say("no screen with the device code " + krw::server::oneLine(device) + " has called this server");
         break;
-      case CommandQueue::Queued::NotACommand:
-        say("commands are: " + joined(CommandQueue::commandNames()));
-        break;
+      case CommandQueue::Queued::NotACommand: say("commands are: " + joined(CommandQueue::commandNames())); break;
     }
   }
   // One line typed by the person.

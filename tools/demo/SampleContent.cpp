@@ -268,14 +268,16 @@ bool writePhoto(const fs::path& path, int width, int height, unsigned seed, std:
       noise ^= noise << 13;
       noise ^= noise >> 17;
       noise ^= noise << 5;
-      const double shade = across[static_cast<size_t>(x)] * down[static_cast<size_t>(y)] + static_cast<int>(noise & 15) - 8;
+      const double shade =
+          across[static_cast<size_t>(x)] * down[static_cast<size_t>(y)] + static_cast<int>(noise & 15) - 8;
       const double base[3] = {255.0 * x / width, 255.0 * y / height, 255.0 * (x + y) / (width + height)};
       for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<guint8>(std::clamp(base[c] + shade, 0.0, 255.0));
     }
   }
   GError* gerror = nullptr;
-  const bool ok = path.extension() == ".png" ? gdk_pixbuf_save(pixbuf, path.c_str(), "png", &gerror, nullptr)
-                                             : gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", &gerror, "quality", "90", nullptr);
+  const bool ok = path.extension() == ".png"
+                      ? gdk_pixbuf_save(pixbuf, path.c_str(), "png", &gerror, nullptr)
+                      : gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", &gerror, "quality", "90", nullptr);
   if (!ok) *error = "cannot write " + path.string() + (gerror ? std::string(": ") + gerror->message : "");
   if (gerror) g_error_free(gerror);
   g_object_unref(pixbuf);

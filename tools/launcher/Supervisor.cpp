@@ -29,14 +29,10 @@ constexpr int kTrialFailures = 2;  // early ends of a new version before it is g
 
 const char* reasonName(LaunchReason reason) {
   switch (reason) {
-    case LaunchReason::Boot:
-      return "boot";
-    case LaunchReason::Alarm:
-      return "alarm";
-    case LaunchReason::Restart:
-      return "restart";
-    case LaunchReason::User:
-      break;
+    case LaunchReason::Boot: return "boot";
+    case LaunchReason::Alarm: return "alarm";
+    case LaunchReason::Restart: return "restart";
+    case LaunchReason::User: break;
   }
   return "user";
 }
@@ -193,8 +189,8 @@ bool Supervisor::judgeTrial(const std::string& version, int status, int64_t ranM
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == kRestartExitCode) return false;  // asked for, no failure
   ++trial->failures;
-  std::fprintf(stderr, "kerrowan-launcher: the new version %s ended early (status %d), %d of %d\n",
-               trial->next.c_str(), exitStatusOf(status), trial->failures, kTrialFailures);
+  std::fprintf(stderr, "kerrowan-launcher: the new version %s ended early (status %d), %d of %d\n", trial->next.c_str(),
+               exitStatusOf(status), trial->failures, kTrialFailures);
   if (trial->failures < kTrialFailures) {
     versions_->saveTrial(*trial);
   } else {

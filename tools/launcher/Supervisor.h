@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "InterimRelaunch.h"
 #include "platform/device/AppExtension.h"
 #include "platform/fs/VersionsFolder.h"
-#include "InterimRelaunch.h"
 #include "platform/linux/AlarmFile.h"
 
 namespace krw {
 
 struct SupervisorOptions {
-  std::string player;               // the player's executable
-  std::vector<std::string> args;    // its arguments
-  std::string storageBase;          // where its alarms file is
-  std::string self;                 // the launcher's own executable, for the start-on-boot entry
-  bool boot = false;                // started by the session at log-in
-  int64_t trialMs = 180000;         // how long a new version must run before it is kept
+  std::string player;                  // the player's executable
+  std::vector<std::string> args;       // its arguments
+  std::string storageBase;             // where its alarms file is
+  std::string self;                    // the launcher's own executable, for the start-on-boot entry
+  bool boot = false;                   // started by the session at log-in
+  int64_t trialMs = 180000;            // how long a new version must run before it is kept
   int64_t interimRelaunchMs = 100000;  // the launcher's own relaunch after a crash without alarms
 };
 
@@ -49,7 +49,7 @@ class Supervisor {
   void stopPlayer(pid_t pid, int& status);
   // false: no alarm left, or a stop signal; interimDueMs: the launcher's own relaunch
   bool waitForDueAlarm(std::optional<int64_t> interimDueMs);
-  bool takeDueAlarms();       // true when some were due (and are now out of the file)
+  bool takeDueAlarms();  // true when some were due (and are now out of the file)
   // After a run of `version` for ranMs, which reported itself started or not: true when the
   // trial of a new version wants the player started again now.
   bool judgeTrial(const std::string& version, int status, int64_t ranMs, bool started);

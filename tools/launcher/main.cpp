@@ -45,10 +45,14 @@ bool parse(int argc, char** argv, krw::SupervisorOptions& o, std::string& why) {
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (option == "--boot") o.boot = true;
-    else if (option == "--player" && hasValue) o.player = argv[++i];
-    else if (option == "--trial-seconds" && hasValue) o.trialMs = std::atoll(argv[++i]) * 1000;
-    else if (option == "--relaunch-seconds" && hasValue) o.interimRelaunchMs = std::atoll(argv[++i]) * 1000;
+    if (option == "--boot")
+      o.boot = true;
+    else if (option == "--player" && hasValue)
+      o.player = argv[++i];
+    else if (option == "--trial-seconds" && hasValue)
+      o.trialMs = std::atoll(argv[++i]) * 1000;
+    else if (option == "--relaunch-seconds" && hasValue)
+      o.interimRelaunchMs = std::atoll(argv[++i]) * 1000;
     else {
       const bool needsValue = option == "--player" || option == "--trial-seconds" || option == "--relaunch-seconds";
       why = needsValue ? option + " needs a value" : "unknown option " + option;
@@ -60,8 +64,10 @@ bool parse(int argc, char** argv, krw::SupervisorOptions& o, std::string& why) {
   if (o.player.empty() && !o.self.empty())
     o.player = (std::filesystem::path(o.self).parent_path() / "kerrowan").string();
   o.storageBase = storageOf(o.args);
-  if (o.player.empty()) why = "no player: give --player PATH";
-  else if (o.storageBase.empty()) why = "no storage folder: give the player --storage DIR or set HOME";
+  if (o.player.empty())
+    why = "no player: give --player PATH";
+  else if (o.storageBase.empty())
+    why = "no storage folder: give the player --storage DIR or set HOME";
   return why.empty();
 }
 

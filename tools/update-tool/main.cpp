@@ -33,7 +33,8 @@ int keygen(const std::string& privatePath, const std::string& publicPath) {
   if (!pair) return fail("the crypto library cannot make a key pair");
   if (auto saved = krw::FileSystem::atomicReplace(absolute(privatePath), pair->privatePem, 0600); !saved)
     return fail(saved.error);
-  if (auto saved = krw::FileSystem::atomicReplace(absolute(publicPath), pair->publicPem); !saved) return fail(saved.error);
+  if (auto saved = krw::FileSystem::atomicReplace(absolute(publicPath), pair->publicPem); !saved)
+    return fail(saved.error);
   return 0;
 }
 
@@ -44,7 +45,8 @@ int sign(const std::string& privatePath, const std::string& packagePath, const s
   if (!package) return fail(package.error);
   const auto signature = krw::signBytes(*key.value, *package.value);
   if (!signature) return fail(privatePath + " is not an Ed25519 private key");
-  if (auto saved = krw::FileSystem::atomicReplace(absolute(signaturePath), *signature); !saved) return fail(saved.error);
+  if (auto saved = krw::FileSystem::atomicReplace(absolute(signaturePath), *signature); !saved)
+    return fail(saved.error);
   return 0;
 }
 

@@ -37,7 +37,9 @@ Update::~Update() {
   if (request_) app_.platform.http.cancel(request_);
 }
 
-void Update::addEventListener(UpdateEvent event, std::function<void()> listener) { listeners_[event] = std::move(listener); }
+void Update::addEventListener(UpdateEvent event, std::function<void()> listener) {
+  listeners_[event] = std::move(listener);
+}
 void Update::removeEventListener(UpdateEvent event) { listeners_.erase(event); }
 
 // The listener may drop this updater's registrations; it is called last.
@@ -67,7 +69,8 @@ HttpClient::RequestId Update::get(const std::string& url, std::function<void(con
   request.timeoutSeconds = saveTo.empty() ? kDescriptorTimeoutSeconds : kPackageTimeoutSeconds;
   request.stallSeconds = saveTo.empty() ? 0 : kPackageStallSeconds;
   HttpProgress progress;
-  if (!saveTo.empty()) progress = [this](int64_t received, std::optional<int64_t> total) { downloadProgress(received, total); };
+  if (!saveTo.empty())
+    progress = [this](int64_t received, std::optional<int64_t> total) { downloadProgress(received, total); };
   return app_.platform.http.send(
       std::move(request),
       [this, done = std::move(done)](HttpResponse response) {
@@ -89,10 +92,8 @@ void Update::updateDescriptorLoaderCompleted(const HttpResponse& response) {
     case UpdateChoice::Outcome::UpToDate:
       app_.shell.myTrace(kTraceInfo, "update: up to date:", choice_.reason);
       return report(UpdateEvent::Updated);
-    case UpdateChoice::Outcome::Failed:
-      return failed(choice_.reason);
-    case UpdateChoice::Outcome::Download:
-      return downloadUpdate();
+    case UpdateChoice::Outcome::Failed: return failed(choice_.reason);
+    case UpdateChoice::Outcome::Download: return downloadUpdate();
   }
 }
 
@@ -108,7 +109,8 @@ void Update::downloadUpdate() {
   downloadedFile = folder + "/" + packageFileName(choice_.packageURL);
   statusMSG = {"BAIXANDO_ATUALIZACAO", ""};
   app_.shell.myTrace(kTraceInfo, "update: downloading", choice_.reason, "from", choice_.packageURL);
-  request_ = get(choice_.packageURL, [this](const HttpResponse& response) { downloadCompleted(response); }, downloadedFile);
+  request_ = get(
+      choice_.packageURL, [this](const HttpResponse& response) { downloadCompleted(response); }, downloadedFile);
 }
 
 void Update::downloadProgress(int64_t received, std::optional<int64_t> total) {
@@ -118,7 +120,8 @@ void Update::downloadProgress(int64_t received, std::optional<int64_t> total) {
 // A failed download leaves its partial file; the next download of the same name replaces it.
 void Update::downloadCompleted(const HttpResponse& response) {
   if (!arrived(response)) return failed("the package download failed: " + whyNot(response));
-  request_ = get(signatureURL(choice_.packageURL), [this](const HttpResponse& response) { signatureCompleted(response); });
+  request_ =
+      get(signatureURL(choice_.packageURL), [this](const HttpResponse& response) { signatureCompleted(response); });
 }
 
 void Update::signatureCompleted(const HttpResponse& response) {
@@ -143,12 +146,14 @@ void Update::installUpdate(const std::string& signature) {
   const ZipExtraction unpacked = ZipArchive::fromBytes(std::move(*package)).extractAll(staging);
   for (const std::string& name : unpacked.unsafeNames)
     app_.shell.myTrace(kTraceError, "update: entry skipped, it would leave the version's folder:", name);
-  const std::string refused = unpacked.ok ? assembledVersionProblem(staging) : "the package cannot be unpacked: " + unpacked.error;
+  const std::string refused =
+      unpacked.ok ? assembledVersionProblem(staging) : "the package cannot be unpacked: " + unpacked.error;
   if (!refused.empty()) {
     FileSystem::remove(staging);
     return failed(refused);
   }
-  for (FsStatus step : {versions->publish(next), versions->saveTrial({running, next, 0}), versions->switchCurrent(next)}) {
+  for (FsStatus step :
+       {versions->publish(next), versions->saveTrial({running, next, 0}), versions->switchCurrent(next)}) {
     if (!step) return failed("cannot install version " + next + ": " + step.error);
   }
   restartIntoNewVersion();
@@ -162,22 +167,24 @@ std::string Update::assembledVersionProblem(const std::string& folder) const {
   if (!version) return "the new version has no " + descriptor + " naming its version";
   // The descriptor's version is newer than the running one, so an equal one is too.
   if (*version != choice_.version)
-    return "the new version's " + descriptor + " names " + *version + ", not the " + choice_.version + " of the descriptor";
+    return "the new version's " + descriptor + " names " + *version + ", not the " + choice_.version +
+           " of the descriptor";
   return "";
 }
 
-std::string Update::runningFolderName() const {
-  return fileName(lexicallyNormal(app_.settings.applicationFolder));
-}
+std::string Update::runningFolderName() const { return fileName(lexicallyNormal(app_.settings.applicationFolder)); }
 
 // The file is read once: the bytes verified are the bytes unpacked, whatever happens to it later.
 std::optional<std::string> Update::readVerifiedPackage(const std::string& signature) {
   auto package = FileSystem::readBytes(downloadedFile);
   const auto key = FileSystem::readText(app_.settings.packageBase + "/" + kPublicKeyFile);
   std::string why;
-  if (!package) why = package.error;
-  else if (!key) why = "no publisher key: " + key.error;
-  else if (!verifySignature(*key.value, *package.value, signature, &why)) why = "the package is refused: " + why;
+  if (!package)
+    why = package.error;
+  else if (!key)
+    why = "no publisher key: " + key.error;
+  else if (!verifySignature(*key.value, *package.value, signature, &why))
+    why = "the package is refused: " + why;
   if (why.empty()) return std::move(package.value);
   failed(why);
   return std::nullopt;

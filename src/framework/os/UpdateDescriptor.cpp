@@ -18,7 +18,8 @@ std::optional<std::vector<uint64_t>> versionNumbers(std::string_view text) {
   size_t start = 0;
   for (;;) {
     const size_t dot = text.find('.', start);
-    const std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     uint64_t n = 0;
     const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), n);
     if (part.empty() || error != std::errc() || end != part.data() + part.size()) return std::nullopt;
@@ -78,15 +79,15 @@ UpdateChoice chooseUpdate(const std::string& descriptor, const UpdateHost& host)
   const std::string version = update.child("lastversion").text().as_string();
   if (type != "full" && type != "update") return decided(Outcome::UpToDate, "no update type");
   if (version.empty()) return decided(Outcome::UpToDate, "no version named");
-  if (!compareVersions(version, host.version))
-    return decided(Outcome::UpToDate, "not a version number: " + version);
+  if (!compareVersions(version, host.version)) return decided(Outcome::UpToDate, "not a version number: " + version);
   if (!isNewerVersion(version, host.version)) return decided(Outcome::UpToDate, "version " + version + " is not newer");
   UpdateChoice choice;
   choice.type = type;
   choice.version = version;
   choice.packageURL = type == "full" ? fullPackageFor(update.child("full"), host) : text(update, "update/url");
   choice.outcome = choice.packageURL.empty() ? Outcome::Failed : Outcome::Download;
-  choice.reason = choice.packageURL.empty() ? "no " + type + " package for this system" : type + " package of " + version;
+  choice.reason =
+      choice.packageURL.empty() ? "no " + type + " package for this system" : type + " package of " + version;
   return choice;
 }
 
@@ -95,8 +96,8 @@ std::string packageFileName(std::string_view url) {
   if (const size_t query = name.rfind('?'); query != std::string_view::npos) name = name.substr(0, query);
   std::string safe;
   for (const char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (c == '.' && safe.empty()) continue;  // no hidden files, no "." or ".."
     safe += plain ? c : '_';
   }

@@ -27,7 +27,8 @@ size_t decodeUtf8(std::string_view s, size_t i, uint32_t& codePoint) {
     uint8_t payloadMask;
     uint32_t min;  // smallest code point of that length; below it the form is overlong
   };
-  static constexpr Form kForms[] = {{0xC2, 0xDF, 2, 0x1F, 0x80}, {0xE0, 0xEF, 3, 0x0F, 0x800}, {0xF0, 0xF4, 4, 0x07, 0x10000}};
+  static constexpr Form kForms[] = {
+      {0xC2, 0xDF, 2, 0x1F, 0x80}, {0xE0, 0xEF, 3, 0x0F, 0x800}, {0xF0, 0xF4, 4, 0x07, 0x10000}};
   const Form* form = nullptr;
   for (const Form& f : kForms) {
     if (lead >= f.first && lead <= f.last) form = &f;

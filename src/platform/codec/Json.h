@@ -25,8 +25,6 @@ inline std::optional<Json> parseJson(std::string_view text) {
 }
 
 // Compact text (no spaces). Strings that are not valid UTF-8 get U+FFFD instead of throwing.
-inline std::string toJsonText(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+inline std::string toJsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace krw

@@ -104,8 +104,6 @@ std::string printXmlFile(const pugi::xml_node& doc, std::string_view lineEnding)
   return out;
 }
 
-std::string childText(const pugi::xml_node& parent, const char* name) {
-  return parent.child(name).text().get();
-}
+std::string childText(const pugi::xml_node& parent, const char* name) { return parent.child(name).text().get(); }
 
 }  // namespace krw

@@ -144,7 +144,8 @@ bool ZipArchive::writeEntry(size_t index, const std::string& target, std::string
   while (status && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
     written += static_cast<uint64_t>(n);
     if (written > declared) {
-      status = {false, target + ": the entry is longer than the " + std::to_string(declared) + " bytes the archive declares"};
+      status = {false,
+                target + ": the entry is longer than the " + std::to_string(declared) + " bytes the archive declares"};
       break;
     }
     status = FileSystem::append(target, std::string_view(buffer, static_cast<size_t>(n)));

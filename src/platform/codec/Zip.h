@@ -7,7 +7,7 @@
 namespace krw {
 
 struct ZipEntry {
-  std::string name;  // as stored, "/" separated; a folder's name ends in "/"
+  std::string name;   // as stored, "/" separated; a folder's name ends in "/"
   uint64_t size = 0;  // uncompressed bytes
   bool isDir = false;
 };

@@ -30,7 +30,7 @@ struct DeviceRecord {
 };
 
 struct DisplayMetrics {
-  int widthPx = 0;   // 0: unknown, the caller falls back to the stage size
+  int widthPx = 0;  // 0: unknown, the caller falls back to the stage size
   int heightPx = 0;
   double density = 1;
   double dpiX = 0;
@@ -100,7 +100,7 @@ class AppExtension {
   virtual std::optional<DeviceRecord> deviceRecord() const = 0;
   virtual SystemFacts systemFacts() const = 0;
   virtual DisplayMetrics displayMetrics() const = 0;
-  virtual std::string language() const = 0;                    // device language code: "en", "pt-BR"
+  virtual std::string language() const = 0;                         // device language code: "en", "pt-BR"
   virtual std::vector<std::string> preferredLanguages() const = 0;  // ordered, may be empty
 
   virtual void setImmersiveMode(bool on, bool layoutInCutouts) = 0;
@@ -123,7 +123,7 @@ class AppExtension {
   virtual bool alarmsAvailable() const = 0;
   virtual bool exactAlarmsAllowed() const = 0;
   virtual void setAlarmListener(std::function<void(const AlarmEvent&)> listener) = 0;
-  virtual void registerForAlarms() = 0;  // alarm events reach the listener from now on
+  virtual void registerForAlarms() = 0;                  // alarm events reach the listener from now on
   virtual void setAlarm(const AlarmRequest& alarm) = 0;  // replaces an alarm with the same id
   virtual void cancelAlarm(int id) = 0;
   virtual void cancelAllAlarms() = 0;

@@ -231,8 +231,7 @@ std::optional<DeviceProfile> parseDeviceProfile(const std::string& text, std::st
   }
 }
 
-std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::string* error,
-                                               const DeviceProfile& base) {
+std::optional<DeviceProfile> loadDeviceProfile(const std::string& path, std::string* error, const DeviceProfile& base) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot read the device profile " + path;

@@ -23,7 +23,7 @@ class Permissions {
   // The runtime permission service exists (the storage permission below does not depend on it).
   virtual bool supported() const = 0;
   virtual void declare(const std::vector<std::string>& permissions) = 0;  // the edition's permission list
-  virtual bool request(const std::string& permission) = 0;  // false: the request could not be made
+  virtual bool request(const std::string& permission) = 0;                // false: the request could not be made
   virtual void setListener(std::function<void(const PermissionEvent&)> listener) = 0;
 
   virtual bool storageGranted() const = 0;

@@ -5,7 +5,8 @@
 namespace krw {
 
 Bitmap::Bitmap(cairo_surface_t* surface)
-    : surface_(surface), width_(cairo_image_surface_get_width(surface)),
+    : surface_(surface),
+      width_(cairo_image_surface_get_width(surface)),
       height_(cairo_image_surface_get_height(surface)) {}
 
 Bitmap::~Bitmap() { cairo_surface_destroy(surface_); }
@@ -14,8 +15,8 @@ BitmapPtr Bitmap::adopt(cairo_surface_t* surface) {
   if (!surface) return nullptr;
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
-      cairo_image_surface_get_width(surface) <= 0 || cairo_image_surface_get_height(surface) <= 0) {
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 || cairo_image_surface_get_width(surface) <= 0 ||
+      cairo_image_surface_get_height(surface) <= 0) {
     cairo_surface_destroy(surface);
     return nullptr;
   }

@@ -68,7 +68,8 @@ struct Source {
 };
 
 Source fromBytes(std::string_view bytes) {
-  Source source{imageType(bytes), false, pngHeader(bytes), [bytes, at = size_t{0}](unsigned char* into, size_t n) mutable {
+  Source source{imageType(bytes), false, pngHeader(bytes),
+                [bytes, at = size_t{0}](unsigned char* into, size_t n) mutable {
                   n = std::min(n, bytes.size() - at);
                   std::memcpy(into, bytes.data() + at, n);
                   at += n;
@@ -158,7 +159,8 @@ ByteReader readAgain(std::ifstream& in) {
 using AnimationHandle = std::shared_ptr<GdkPixbufAnimation>;
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // the frame iterator only takes the old time type
-GTimeVal atMs(int64_t ms) {
+    GTimeVal
+    atMs(int64_t ms) {
   return GTimeVal{static_cast<glong>(ms / 1000), static_cast<glong>((ms % 1000) * 1000)};
 }
 
@@ -205,8 +207,8 @@ namespace {
 // A PNG larger than the box whose rows come in order goes straight into the box, row by row.
 bool scaledRowByRow(const Source& source, int maxWidth, int maxHeight) {
   const PngHeader& png = source.png;
-  return source.type && std::string_view(source.type) == "png" && source.complete && !png.interlaced &&
-         maxWidth > 0 && maxHeight > 0 && (png.width > maxWidth || png.height > maxHeight) && !tooLarge(png.width, png.height);
+  return source.type && std::string_view(source.type) == "png" && source.complete && !png.interlaced && maxWidth > 0 &&
+         maxHeight > 0 && (png.width > maxWidth || png.height > maxHeight) && !tooLarge(png.width, png.height);
 }
 
 DecodedImage decodeStill(const Source& source, int maxWidth, int maxHeight) {

@@ -54,7 +54,8 @@ GifWalk walkGif(std::string_view b) {
 bool pngComplete(std::string_view b) {
   size_t p = 8;
   while (p + 12 <= b.size()) {
-    const uint64_t length = uint64_t{at(b, p)} << 24 | uint64_t{at(b, p + 1)} << 16 | uint64_t{at(b, p + 2)} << 8 | at(b, p + 3);
+    const uint64_t length =
+        uint64_t{at(b, p)} << 24 | uint64_t{at(b, p + 1)} << 16 | uint64_t{at(b, p + 2)} << 8 | at(b, p + 3);
     if (b.substr(p + 4, 4) == "IEND") return true;
     p += 12 + length;
   }

@@ -4,8 +4,8 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "platform/display/Geometry.h"
@@ -81,7 +81,9 @@ bool readRows(png_structp png, png_uint_32 width, png_uint_32 height, int outWid
     for (int x = 0; x < outWidth; ++x) {
       uint64_t* s = sums + size_t{static_cast<uint32_t>(x)} * 4;
       const uint64_t n = uint64_t{columnCount[x]} * rowsIn;
-      const auto channel = [&](uint64_t sum, uint64_t scale) { return static_cast<uint32_t>((sum + n * scale / 2) / (n * scale)); };
+      const auto channel = [&](uint64_t sum, uint64_t scale) {
+        return static_cast<uint32_t>((sum + n * scale / 2) / (n * scale));
+      };
       target[x] = channel(s[3], 1) << 24 | channel(s[0], 255) << 16 | channel(s[1], 255) << 8 | channel(s[2], 255);
       s[0] = s[1] = s[2] = s[3] = 0;
     }
@@ -126,12 +128,14 @@ DecodedImage decodePngIntoBox(const ByteReader& read, int boxWidth, int boxHeigh
     std::vector<png_byte> row(size_t{width} * 4);
     std::vector<uint64_t> sums(static_cast<size_t>(fit.width) * 4);
     std::vector<uint32_t> columnOf(width), columnCount(static_cast<size_t>(fit.width));
-    for (png_uint_32 x = 0; x < width; ++x) ++columnCount[columnOf[x] = static_cast<uint32_t>(uint64_t{x} * fit.width / width)];
+    for (png_uint_32 x = 0; x < width; ++x)
+      ++columnCount[columnOf[x] = static_cast<uint32_t>(uint64_t{x} * fit.width / width)];
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fit.width, fit.height);
     const bool made = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_flush(surface);
-    if (made && readRows(png, width, height, fit.width, fit.height, row.data(), sums.data(), columnOf.data(),
-                         columnCount.data(), cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface))) {
+    if (made &&
+        readRows(png, width, height, fit.width, fit.height, row.data(), sums.data(), columnOf.data(),
+                 columnCount.data(), cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface))) {
       cairo_surface_mark_dirty(surface);
       out.bitmap = Bitmap::adopt(surface);
     } else {

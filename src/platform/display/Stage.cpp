@@ -5,7 +5,9 @@
 namespace krw {
 
 Stage::Stage(FrameClock& frames, int screenWidth, int screenHeight)
-    : frames_(frames), screenWidth_(std::max(0, screenWidth)), screenHeight_(std::max(0, screenHeight)),
+    : frames_(frames),
+      screenWidth_(std::max(0, screenWidth)),
+      screenHeight_(std::max(0, screenHeight)),
       root_(std::make_shared<ContainerNode>("root")) {
   root_->setChangeHook([this] { bump(); });
 }
@@ -42,8 +44,8 @@ void Stage::setOrientation(Orientation orientation) {
 
 void Stage::setAspectRatio(AspectRatio ratio) {
   aspectRatio_ = ratio;
-  const bool wrongShape = (ratio == AspectRatio::Portrait && width() > height()) ||
-                          (ratio == AspectRatio::Landscape && height() > width());
+  const bool wrongShape =
+      (ratio == AspectRatio::Portrait && width() > height()) || (ratio == AspectRatio::Landscape && height() > width());
   if (!wrongShape) return;
   setOrientation(quarterTurned() ? Orientation::Default : Orientation::RotatedRight);
 }

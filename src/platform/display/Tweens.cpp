@@ -57,7 +57,8 @@ void Tweens::onFrame() {
       gone.push_back(key);
       continue;
     }
-    const double t = std::clamp(static_cast<double>(now - fade.startUs) / static_cast<double>(fade.endUs - fade.startUs), 0.0, 1.0);
+    const double t =
+        std::clamp(static_cast<double>(now - fade.startUs) / static_cast<double>(fade.endUs - fade.startUs), 0.0, 1.0);
     node->setAlpha(fade.from + (fade.to - fade.from) * t);
   }
   for (const Node* key : gone) {

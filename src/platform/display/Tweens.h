@@ -23,8 +23,12 @@ class Tweens {
 
   // From the node's current alpha to alpha over seconds (0 or less: at once, completion included).
   void fadeTo(const NodePtr& node, double alpha, double seconds, Task onComplete = {});
-  void fadeIn(const NodePtr& node, double seconds, Task onComplete = {}) { fadeTo(node, 1, seconds, std::move(onComplete)); }
-  void fadeOut(const NodePtr& node, double seconds, Task onComplete = {}) { fadeTo(node, 0, seconds, std::move(onComplete)); }
+  void fadeIn(const NodePtr& node, double seconds, Task onComplete = {}) {
+    fadeTo(node, 1, seconds, std::move(onComplete));
+  }
+  void fadeOut(const NodePtr& node, double seconds, Task onComplete = {}) {
+    fadeTo(node, 0, seconds, std::move(onComplete));
+  }
 
   // Stops the node's fade where it is; its completion never runs.
   void kill(const Node& node);

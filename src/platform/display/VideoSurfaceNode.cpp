@@ -30,8 +30,10 @@ void VideoSurfaceNode::setScaleMode(ScaleMode mode) {
 }
 
 void VideoSurfaceNode::paint(cairo_t* cr, double alpha) const {
-  const PixelRect at = frame_ ? fitPicture(scaleMode_, frame_->width(), frame_->height(), width(), height()) : PixelRect{};
-  const bool covered = at.width > 0 && at.x <= 0 && at.y <= 0 && at.x + at.width >= width() && at.y + at.height >= height();
+  const PixelRect at =
+      frame_ ? fitPicture(scaleMode_, frame_->width(), frame_->height(), width(), height()) : PixelRect{};
+  const bool covered =
+      at.width > 0 && at.x <= 0 && at.y <= 0 && at.x + at.width >= width() && at.y + at.height >= height();
   cairo_save(cr);
   cairo_rectangle(cr, 0, 0, width(), height());
   cairo_clip(cr);

@@ -433,7 +433,8 @@ FsStatus FileSystem::copyTree(const std::string& from, const std::string& to) {
 FsStatus FileSystem::exchange(const std::string& a, const std::string& b) {
   if (auto bad = unchangeable(a); !bad.empty()) return {false, bad};
   if (auto bad = badPath(b); !bad.empty()) return {false, bad};
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errnoFailure("swap", a + " and " + b);
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
+    return errnoFailure("swap", a + " and " + b);
   syncFolder(stdfs::path(a).parent_path());
   syncFolder(stdfs::path(b).parent_path());
   return okStatus();

@@ -38,9 +38,8 @@ std::string StorageLock::take(const std::string& folder) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return failure("open", path);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const std::string why = errno == EWOULDBLOCK
-                                ? folder + " is in use by another player (pid " + holderOf(fd) + ")"
-                                : failure("lock", path);
+    const std::string why = errno == EWOULDBLOCK ? folder + " is in use by another player (pid " + holderOf(fd) + ")"
+                                                 : failure("lock", path);
     ::close(fd);
     return why;
   }

@@ -4,9 +4,9 @@
 
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
-#include "platform/linux/CurlHttpClient.h"
 #include "platform/scripted/ScriptedServices.h"
 
 namespace krw {

@@ -24,8 +24,10 @@ std::vector<AlarmRequest> AlarmFile::load() const {
     alarm.wallMs = entry["wallMs"].get<int64_t>();
     alarm.data = entry["data"].get<std::string>();
     auto same = std::find_if(alarms.begin(), alarms.end(), [&](const auto& a) { return a.id == alarm.id; });
-    if (same == alarms.end()) alarms.push_back(alarm);
-    else *same = alarm;
+    if (same == alarms.end())
+      alarms.push_back(alarm);
+    else
+      *same = alarm;
   }
   return alarms;
 }

@@ -17,11 +17,16 @@ std::string execArgument(const std::string& arg) {
   quoted += '"';
   std::string value;
   for (char c : quoted) {
-    if (c == '\\') value += "\\\\";
-    else if (c == '\n') value += "\\n";
-    else if (c == '\t') value += "\\t";
-    else if (c == '\r') value += "\\r";
-    else value += c;
+    if (c == '\\')
+      value += "\\\\";
+    else if (c == '\n')
+      value += "\\n";
+    else if (c == '\t')
+      value += "\\t";
+    else if (c == '\r')
+      value += "\\r";
+    else
+      value += c;
   }
   return value;
 }
@@ -30,9 +35,12 @@ std::string execArgument(const std::string& arg) {
 
 std::string autostartEntryPath(const char* xdgConfigHome, const char* home) {
   std::string config;
-  if (xdgConfigHome && xdgConfigHome[0] == '/') config = xdgConfigHome;
-  else if (home && home[0]) config = std::string(home) + "/.config";
-  else return "";
+  if (xdgConfigHome && xdgConfigHome[0] == '/')
+    config = xdgConfigHome;
+  else if (home && home[0])
+    config = std::string(home) + "/.config";
+  else
+    return "";
   return config + "/autostart/kerrowan.desktop";
 }
 
@@ -42,7 +50,9 @@ std::string autostartEntryText(const std::vector<std::string>& command) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Kerrowan player\n"
-         "Exec=" + exec + "\n"
+         "Exec=" +
+         exec +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

@@ -25,7 +25,8 @@ namespace {
 constexpr long kReceiveBufferBytes = 256L << 10;
 
 std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -270,7 +271,8 @@ struct CurlHttpClient::Impl : std::enable_shared_from_this<CurlHttpClient::Impl>
       curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, r.stallSeconds)));
     }
     if (r.maxBodyBytes > 0) {  // an announced size above it fails before any byte comes
-      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<uint64_t>(r.maxBodyBytes, INT64_MAX)));
+      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(std::min<uint64_t>(r.maxBodyBytes, INT64_MAX)));
     }
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::writeCallback);
@@ -446,7 +448,8 @@ void CurlHttpClient::cancel(RequestId id) {
 std::vector<CurlHttpClient::WatchedSocket> CurlHttpClient::watchedSockets() const {
   std::vector<WatchedSocket> out;
   for (const auto& [fd, what] : impl_->sockets) {
-    out.push_back({fd, what == CURL_POLL_IN || what == CURL_POLL_INOUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT});
+    out.push_back(
+        {fd, what == CURL_POLL_IN || what == CURL_POLL_INOUT, what == CURL_POLL_OUT || what == CURL_POLL_INOUT});
   }
   return out;
 }
@@ -498,7 +501,8 @@ void CurlHttpClient::pump(int maxWaitMs) {
 
 void CurlHttpClient::wakePump() {
   const uint64_t one = 1;
-  if (impl_->pumpWakeFd >= 0) (void)!::write(impl_->pumpWakeFd, &one, sizeof one);  // a full counter is a wake-up pending
+  if (impl_->pumpWakeFd >= 0)
+    (void)!::write(impl_->pumpWakeFd, &one, sizeof one);  // a full counter is a wake-up pending
 }
 
 size_t CurlHttpClient::activeTransfers() const { return impl_->transfers.size(); }

@@ -2,8 +2,8 @@
 #include <functional>
 #include <map>
 
-#include "platform/loop/EventLoop.h"
 #include "platform/linux/CurlHttpClient.h"
+#include "platform/loop/EventLoop.h"
 
 typedef struct _GSource GSource;
 

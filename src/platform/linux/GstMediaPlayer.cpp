@@ -181,17 +181,14 @@ class GstMediaPlayerView final : public MediaPlayerView {
       case GST_MESSAGE_ERROR:
         if (guard_.onError(m) == gst::PlaybackGuard::Verdict::Failed) failed(guard_.failure());
         break;
-      case GST_MESSAGE_EOS:
-        ended();
-        break;
+      case GST_MESSAGE_EOS: ended(); break;
       case GST_MESSAGE_ASYNC_DONE:
         if (!loaded_ && !guard_.failed()) prerolled();
         break;
       case GST_MESSAGE_STATE_CHANGED:
         if (GST_MESSAGE_SRC(m) == GST_OBJECT(pipeline_)) stateChanged(m);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -259,8 +259,7 @@ void GstVideoStream::onMessage(GstMessage* m) {
     case GST_MESSAGE_DURATION_CHANGED:
       if (loaded_) duration_ = std::max(duration_, queryDuration());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -394,9 +393,11 @@ void GstVideoStream::dispose() {
 
 }  // namespace
 
-GstRuntimeVideo::GstRuntimeVideo(EventLoop& loop, std::string audioSink) : loop_(loop), audioSink_(std::move(audioSink)) {}
+GstRuntimeVideo::GstRuntimeVideo(EventLoop& loop, std::string audioSink)
+    : loop_(loop), audioSink_(std::move(audioSink)) {}
 
-std::unique_ptr<VideoStream> GstRuntimeVideo::createStream(const std::string& fileUrl, const VideoStreamOptions& options) {
+std::unique_ptr<VideoStream> GstRuntimeVideo::createStream(const std::string& fileUrl,
+                                                           const VideoStreamOptions& options) {
   return std::make_unique<GstVideoStream>(loop_, fileUrl, options, audioSink_);
 }
 

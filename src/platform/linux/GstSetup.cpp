@@ -16,14 +16,11 @@ VideoErrorKind kindOf(const GError* error) {
       case GST_STREAM_ERROR_TYPE_NOT_FOUND:
       case GST_STREAM_ERROR_WRONG_TYPE:  // "This appears to be a text file"
         return VideoErrorKind::UnknownType;
-      case GST_STREAM_ERROR_CODEC_NOT_FOUND:
-        return VideoErrorKind::NoSupportedTrack;
+      case GST_STREAM_ERROR_CODEC_NOT_FOUND: return VideoErrorKind::NoSupportedTrack;
       case GST_STREAM_ERROR_DEMUX:
       case GST_STREAM_ERROR_DECODE:
-      case GST_STREAM_ERROR_FORMAT:
-        return VideoErrorKind::InvalidStructure;
-      default:
-        return VideoErrorKind::Other;
+      case GST_STREAM_ERROR_FORMAT: return VideoErrorKind::InvalidStructure;
+      default: return VideoErrorKind::Other;
     }
   }
   if (error->domain == GST_RESOURCE_ERROR &&

@@ -27,7 +27,8 @@ ArgbImage pictureOf(GstSample* sample, int width, int height) {
   const size_t stride = known ? static_cast<size_t>(GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)) : row;
   if (map.size >= stride * static_cast<size_t>(height - 1) + row) {
     for (int y = 0; y < height; ++y)
-      std::memcpy(&picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)], map.data + stride * static_cast<size_t>(y), row);
+      std::memcpy(&picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                  map.data + stride * static_cast<size_t>(y), row);
   } else {
     picture = {};
   }
@@ -43,10 +44,11 @@ GstThumbnail::GstThumbnail(EventLoop& loop, const std::string& path, int width, 
     : loop_(loop), at_(atSeconds), done_(std::move(done)), failed_(std::move(failed)), finished_(std::move(finished)) {
   pipeline_ = gst_element_factory_make("playbin", nullptr);
   gst::limitDecoderThreads(pipeline_);
-  GstElement* video = gst_parse_bin_from_description("videoconvert ! videoscale ! capsfilter name=size ! appsink name=picture",
-                                                     TRUE, nullptr);
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kPictureFormat, "width", G_TYPE_INT, width,
-                                      "height", G_TYPE_INT, height, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+  GstElement* video = gst_parse_bin_from_description(
+      "videoconvert ! videoscale ! capsfilter name=size ! appsink name=picture", TRUE, nullptr);
+  GstCaps* caps =
+      gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, kPictureFormat, "width", G_TYPE_INT, width, "height",
+                          G_TYPE_INT, height, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
   GstElement* size = gst_bin_get_by_name(GST_BIN(video), "size");
   g_object_set(size, "caps", caps, nullptr);
   gst_object_unref(size);
@@ -84,14 +86,9 @@ GstThumbnail::~GstThumbnail() {
 void GstThumbnail::onMessage(GstMessage* m) {
   switch (GST_MESSAGE_TYPE(m)) {
     case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-      end(nullptr);
-      break;
-    case GST_MESSAGE_ASYNC_DONE:
-      take();
-      break;
-    default:
-      break;
+    case GST_MESSAGE_EOS: end(nullptr); break;
+    case GST_MESSAGE_ASYNC_DONE: take(); break;
+    default: break;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/linux/GtkBackend.h"
 
-#include <glib-unix.h>
 #include <gdkmm/monitor.h>
+#include <glib-unix.h>
 #include <gtkmm/application.h>
 
 #include <csignal>
@@ -155,8 +155,7 @@ void GtkBackend::Ui::handleEvent(GdkEvent* event, gpointer self) {
       b.stage.noteUserInput(b.clock.monoUs());
       break;
     }
-    default:
-      break;
+    default: break;
   }
   gtk_main_do_event(event);
 }
@@ -177,7 +176,8 @@ std::unique_ptr<GtkBackend> GtkBackend::create(const LinuxDeviceSetup& setup, co
     if (error) *error = "cannot open the display";
     return nullptr;
   }
-  if (setup.silentSound) std::cerr << "sound: no sound server and no playback device here, so videos play without sound\n";
+  if (setup.silentSound)
+    std::cerr << "sound: no sound server and no playback device here, so videos play without sound\n";
   return std::unique_ptr<GtkBackend>(new GtkBackend(setup, profile));
 }
 

@@ -6,12 +6,12 @@
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
 #include "platform/display/Bitmap.h"
+#include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/GstMediaPlayer.h"
 #include "platform/linux/GstRuntimeVideo.h"
 #include "platform/linux/GtkWebView.h"
 #include "platform/linux/LinuxDevice.h"
 #include "platform/loop/SystemClock.h"
-#include "platform/linux/CurlHttpClient.h"
 #include "platform/template/DeclarativeTemplateHost.h"
 
 namespace Gtk {

@@ -23,20 +23,18 @@ constexpr const char* kLocalPrefix = "kerrowan-local://package/";
 std::string hostFunctionScript(const std::string& name, const std::string& token) {
   return "(function () { var post = window.webkit.messageHandlers." + name +
          ".postMessage.bind(window.webkit.messageHandlers." + name +
-         "), stringify = JSON.stringify, slice = Array.prototype.slice; window." + name +
-         " = function () { post('" + token + "' + stringify(slice.call(arguments))); }; })();";
+         "), stringify = JSON.stringify, slice = Array.prototype.slice; window." + name + " = function () { post('" +
+         token + "' + stringify(slice.call(arguments))); }; })();";
 }
 constexpr const char* kNoScrollBars = "::-webkit-scrollbar { display: none !important; }";
 
 const char* mimeTypeOf(const std::string& path) {
   static const std::map<std::string, const char*> types = {
-      {".html", "text/html"},       {".htm", "text/html"},         {".js", "text/javascript"},
-      {".mjs", "text/javascript"},  {".css", "text/css"},          {".json", "application/json"},
-      {".png", "image/png"},        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},        {".svg", "image/svg+xml"},     {".webp", "image/webp"},
-      {".mp4", "video/mp4"},        {".webm", "video/webm"},       {".mp3", "audio/mpeg"},
-      {".woff", "font/woff"},       {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
-      {".txt", "text/plain"},       {".xml", "application/xml"}};
+      {".html", "text/html"},   {".htm", "text/html"},         {".js", "text/javascript"}, {".mjs", "text/javascript"},
+      {".css", "text/css"},     {".json", "application/json"}, {".png", "image/png"},      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},  {".gif", "image/gif"},         {".svg", "image/svg+xml"},  {".webp", "image/webp"},
+      {".mp4", "video/mp4"},    {".webm", "video/webm"},       {".mp3", "audio/mpeg"},     {".woff", "font/woff"},
+      {".woff2", "font/woff2"}, {".ttf", "font/ttf"},          {".txt", "text/plain"},     {".xml", "application/xml"}};
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos) return "application/octet-stream";
   std::string ext = path.substr(dot);
@@ -157,7 +155,8 @@ void GtkWebView::State::serveLocal(WebKitURISchemeRequest* request) {
   while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
   const auto file = access.resolve(relative);
   if (!file) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not open to local pages: %s", relative.c_str());
+    GError* error =
+        g_error_new(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not open to local pages: %s", relative.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
@@ -224,7 +223,8 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     return;
   }
   s->committed(target);
-  if (status >= 400 && target.starts_with("http")) s->reportFailure(target, 500, "HTTP status " + std::to_string(status));
+  if (status >= 400 && target.starts_with("http"))
+    s->reportFailure(target, 500, "HTTP status " + std::to_string(status));
 }
 
 // No page opens windows, and no frame goes to a file of the machine.
@@ -250,7 +250,8 @@ void onDownload(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_
 void onLocalRequest(WebKitURISchemeRequest* request, gpointer data) { stateOf(data)->serveLocal(request); }
 
 GdkRGBA rgbaOf(uint32_t argb) {
-  return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0};
+  return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+          ((argb >> 24) & 0xFF) / 255.0};
 }
 
 }  // namespace
@@ -277,8 +278,8 @@ void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings,
       "base-cache-directory", (cache + "/cache").c_str(), "base-data-directory", (cache + "/data").c_str(), nullptr);
   s.context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
-  webkit_web_context_set_cache_model(s.context, settings.pageCacheEnabled ? WEBKIT_CACHE_MODEL_WEB_BROWSER
-                                                                          : WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_cache_model(
+      s.context, settings.pageCacheEnabled ? WEBKIT_CACHE_MODEL_WEB_BROWSER : WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(s.context, kLocalScheme, onLocalRequest, &s, nullptr);
   if (!settings.downloadsEnabled) g_signal_connect(s.context, "download-started", G_CALLBACK(onDownload), nullptr);
 
@@ -292,8 +293,9 @@ void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings,
   for (const auto& [name, callback] : s.hostFunctions) {
     g_signal_connect(content, ("script-message-received::" + name).c_str(), G_CALLBACK(onScriptMessage), &s);
     webkit_user_content_manager_register_script_message_handler(content, name.c_str());
-    WebKitUserScript* script = webkit_user_script_new(hostFunctionScript(name, s.token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(hostFunctionScript(name, s.token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
@@ -305,7 +307,8 @@ void GtkWebView::init(const Viewport& viewport, const WebViewSettings& settings,
   }
   // Media may start by itself: the engine's own form of the autoplay switch.
   const auto autoplay = settings.engineSwitches.find("autoplay-policy");
-  const bool autoplayAllowed = autoplay != settings.engineSwitches.end() && autoplay->second == "no-user-gesture-required";
+  const bool autoplayAllowed =
+      autoplay != settings.engineSwitches.end() && autoplay->second == "no-user-gesture-required";
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
       "autoplay", autoplayAllowed ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s.context, "settings", ws,

@@ -16,9 +16,9 @@ inline constexpr int kRestartExitCode = 75;
 // The player could not start: among other causes, another player holds its storage folder's
 // lock (StorageLock), which the launcher then finds still held.
 inline constexpr int kCannotStartExitCode = 1;
-inline constexpr const char* kEnvUnderLauncher = "KRW_LAUNCHER";        // "1"
-inline constexpr const char* kEnvLaunchReason = "KRW_LAUNCH_REASON";    // user, boot, alarm, restart
-inline constexpr const char* kEnvLauncherPath = "KRW_LAUNCHER_PATH";    // the launcher's own executable
+inline constexpr const char* kEnvUnderLauncher = "KRW_LAUNCHER";      // "1"
+inline constexpr const char* kEnvLaunchReason = "KRW_LAUNCH_REASON";  // user, boot, alarm, restart
+inline constexpr const char* kEnvLauncherPath = "KRW_LAUNCHER_PATH";  // the launcher's own executable
 
 // The player's storage folder when it is given no --storage: $XDG_DATA_HOME/kerrowan, else
 // ~/.local/share/kerrowan; "" when neither is known.

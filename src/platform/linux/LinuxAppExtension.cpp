@@ -71,18 +71,11 @@ void LinuxAppExtension::postError(const std::string& text) {
 // returning to the front.
 bool LinuxAppExtension::requestAutoStartPermission() {
   switch (profile_.autoStartAnswer) {
-    case AutoStartAnswer::RequestFails:
-      return false;
-    case AutoStartAnswer::NoSettingsScreen:
-      postError(kErrorNoOverlaySettingsScreen);
-      return true;
-    case AutoStartAnswer::NeverAnswer:
-      return true;
-    case AutoStartAnswer::Grant:
-      autoStartGranted_ = true;
-      break;
-    case AutoStartAnswer::Deny:
-      break;
+    case AutoStartAnswer::RequestFails: return false;
+    case AutoStartAnswer::NoSettingsScreen: postError(kErrorNoOverlaySettingsScreen); return true;
+    case AutoStartAnswer::NeverAnswer: return true;
+    case AutoStartAnswer::Grant: autoStartGranted_ = true; break;
+    case AutoStartAnswer::Deny: break;
   }
   postState({AppStateType::Foreground, AppStateCode::None});
   postState({AppStateType::Activate, AppStateCode::None});
@@ -90,8 +83,10 @@ bool LinuxAppExtension::requestAutoStartPermission() {
 }
 
 void LinuxAppExtension::setStartOnBoot(bool on) {
-  if (on) installAutostartEntry(setup_.autostartPath, setup_.startCommand);
-  else removeAutostartEntry(setup_.autostartPath);
+  if (on)
+    installAutostartEntry(setup_.autostartPath, setup_.startCommand);
+  else
+    removeAutostartEntry(setup_.autostartPath);
 }
 
 TimeZoneFacts LinuxAppExtension::timeZone() const {

@@ -1,11 +1,11 @@
 #pragma once
 #include "platform/device/DeviceProfile.h"
+#include "platform/device/ProfilePackageInfo.h"
 #include "platform/linux/LauncherProtocol.h"
 #include "platform/linux/LinuxAppExtension.h"
 #include "platform/linux/LinuxCrashReports.h"
 #include "platform/linux/LinuxDeviceServices.h"
 #include "platform/linux/LinuxDeviceSetup.h"
-#include "platform/device/ProfilePackageInfo.h"
 
 namespace krw {
 

@@ -28,8 +28,7 @@ bool LinuxPermissions::request(const std::string& permission) {
 
 bool LinuxPermissions::requestStorage() {
   const auto& answers = profile_.storageAnswers;
-  const auto next = answers.empty() ? PermissionAnswer::Grant
-                                    : answers[std::min(storageRequests_, answers.size() - 1)];
+  const auto next = answers.empty() ? PermissionAnswer::Grant : answers[std::min(storageRequests_, answers.size() - 1)];
   ++storageRequests_;
   return answer(next, [this](PermissionStatus status) {
     if (status == PermissionStatus::Authorised) storageGranted_ = true;

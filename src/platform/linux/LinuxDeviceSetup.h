@@ -19,8 +19,8 @@ struct LinuxDeviceSetup {
   bool underLauncher = false;             // started by kerrowan-launcher
   LaunchReason launchReason = LaunchReason::User;
   double networkPollSeconds = 5;
-  std::string audioSink;                  // where video sound goes: a GStreamer element description, "" for the default
-  bool silentSound = false;               // no sound output here, so audioSink is a silent one
+  std::string audioSink;     // where video sound goes: a GStreamer element description, "" for the default
+  bool silentSound = false;  // no sound output here, so audioSink is a silent one
 };
 
 // From this process's environment. playerArgs are this run's arguments (without the program);

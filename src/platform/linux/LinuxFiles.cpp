@@ -50,8 +50,6 @@ bool writeFileAtomic(const std::string& path, const std::string& text) {
   return true;
 }
 
-bool removeFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 }  // namespace krw

@@ -28,9 +28,8 @@ std::string firstLine(const std::string& text) { return trimmed(text.substr(0, t
 // A zone id is a name of the zone database, not a POSIX rule such as "WET0WEST,M3.5.0/1".
 bool isZoneId(const std::string& id) {
   return !id.empty() && id.front() != '/' && id.find("..") == std::string::npos &&
-         std::all_of(id.begin(), id.end(), [](unsigned char c) {
-           return std::isalnum(c) || c == '/' || c == '_' || c == '-' || c == '+';
-         });
+         std::all_of(id.begin(), id.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '/' || c == '_' || c == '-' || c == '+'; });
 }
 
 // "/usr/share/zoneinfo/posix/Europe/Lisbon" -> "Europe/Lisbon"

@@ -45,11 +45,10 @@ SessionLock::SessionLock(std::function<void(bool locked)> onChange, const std::s
         },
         this);
   } else {
-    g_dbus_connection_new_for_address(
-        busAddress.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, cancel_, done, this);
+    g_dbus_connection_new_for_address(busAddress.c_str(),
+                                      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                      nullptr, cancel_, done, this);
   }
 }
 

@@ -10,9 +10,9 @@
 namespace krw {
 
 // The player's one window: a layer stack whose base draws the stage's display tree, turned as
-// the stage is, one stage pixel to one screen pixel. It draws only when the stage's revision moved (refresh()) or the window system
-// asks for its picture again, so a still picture costs nothing. BACK and ESCAPE keys and right
-// clicks go to the stage; the pointer is blank while the stage hides it.
+// the stage is, one stage pixel to one screen pixel. It draws only when the stage's revision moved (refresh()) or the
+// window system asks for its picture again, so a still picture costs nothing. BACK and ESCAPE keys and right clicks go
+// to the stage; the pointer is blank while the stage hides it.
 class StageWindow : public Gtk::Window {
  public:
   explicit StageWindow(Stage& stage);

@@ -5,9 +5,7 @@
 
 namespace krw {
 
-FrameClock::FrameClock(EventLoop& loop, double fps) : loop_(loop), fps_(std::clamp(fps, 0.1, 240.0)) {
-  schedule();
-}
+FrameClock::FrameClock(EventLoop& loop, double fps) : loop_(loop), fps_(std::clamp(fps, 0.1, 240.0)) { schedule(); }
 
 FrameClock::~FrameClock() {
   loop_.cancel(timer_);

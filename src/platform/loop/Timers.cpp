@@ -16,10 +16,13 @@ double usableDelay(double amount) { return std::isnan(amount) ? 0.0 : std::clamp
 
 }  // namespace
 
-DelayedCall::DelayedCall(EventLoop& loop, FrameClock& frames, Unit unit, double amount, int repeatCount,
-                         Task task)
-    : loop_(loop), frames_(frames), unit_(unit), amount_(usableDelay(amount)),
-      repeatCount_(repeatCount), task_(std::move(task)) {}
+DelayedCall::DelayedCall(EventLoop& loop, FrameClock& frames, Unit unit, double amount, int repeatCount, Task task)
+    : loop_(loop),
+      frames_(frames),
+      unit_(unit),
+      amount_(usableDelay(amount)),
+      repeatCount_(repeatCount),
+      task_(std::move(task)) {}
 
 DelayedCall::~DelayedCall() { disarm(); }
 

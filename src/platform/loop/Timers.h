@@ -19,9 +19,9 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   DelayedCall(const DelayedCall&) = delete;
   DelayedCall& operator=(const DelayedCall&) = delete;
 
-  void kill();      // never fires afterwards
-  void retire();    // killed for good, a restart included: its owner has gone
-  void pause();     // keeps the remaining time (or frames)
+  void kill();    // never fires afterwards
+  void retire();  // killed for good, a restart included: its owner has gone
+  void pause();   // keeps the remaining time (or frames)
   void resume();
   void restart();   // from the full delay, also after it has fired or been killed
   void complete();  // fire now, then end
@@ -47,7 +47,7 @@ class DelayedCall : public std::enable_shared_from_this<DelayedCall> {
   EventLoop& loop_;
   FrameClock& frames_;
   Unit unit_;
-  double amount_;  // seconds or frames
+  double amount_;    // seconds or frames
   int repeatCount_;  // 0: a one-shot call; -1: repeat for ever; n: repeat n times
   Task task_;
   State state_ = State::Idle;

@@ -9,7 +9,7 @@ namespace krw {
 class VideoSurfaceNode;
 
 struct VideoStreamOptions {
-  double volume = 0;           // 0 to 1
+  double volume = 0;  // 0 to 1
   double bufferSeconds = 10;
   // Where the frames are shown; the stream draws into it while it lives and clears it with the
   // picture. Null: the frames are decoded and shown nowhere.
@@ -31,7 +31,7 @@ struct VideoStreamEvent {
   // Metadata: the file's duration. Complete: the duration the file gave at its load, which a
   // stream whose header promises more than it holds ends well before.
   double duration = 0;
-  double frameRate = 0;  // Metadata: the file's frame-rate metadata, 0 when it gives none
+  double frameRate = 0;                              // Metadata: the file's frame-rate metadata, 0 when it gives none
   VideoErrorKind errorKind = VideoErrorKind::Other;  // Error
   std::string errorText;                             // Error
 };
@@ -57,13 +57,13 @@ class VideoStream {
   virtual ~VideoStream() = default;
 
   virtual void setListener(std::function<void(const VideoStreamEvent&)> listener) = 0;
-  virtual void load() = 0;  // also loads again after a failure
+  virtual void load() = 0;                // also loads again after a failure
   virtual void seek(double seconds) = 0;  // keeps the paused state
   virtual void pause() = 0;
   virtual void resume() = 0;
   virtual void clearPicture() = 0;
   virtual void setVolume(double volume) = 0;  // 0 to 1
-  virtual void dispose() = 0;  // together with its picture
+  virtual void dispose() = 0;                 // together with its picture
   virtual bool disposed() const = 0;
 
   // Seconds, 0 while unknown; once the stream has ended, no more than where it ended.

@@ -56,8 +56,8 @@ class BodyWriters {
     BodyWriter* body = nullptr;
     bool hashes = false;
     std::deque<Piece> pieces;  // waiting for this lane
-    bool busy = false;   // a thread works on one of its pieces
-    bool ready = false;  // in ready_
+    bool busy = false;         // a thread works on one of its pieces
+    bool ready = false;        // in ready_
   };
 
   void run();
@@ -80,9 +80,9 @@ class BodyWriters {
 
   std::function<void()> wake_;
   std::mutex mutex_;
-  std::condition_variable work_;  // a lane became ready, or stopping
-  std::condition_variable idle_;  // a lane's piece is done
-  std::deque<Lane*> ready_;       // lanes with pieces and no thread on them, oldest first
+  std::condition_variable work_;                // a lane became ready, or stopping
+  std::condition_variable idle_;                // a lane's piece is done
+  std::deque<Lane*> ready_;                     // lanes with pieces and no thread on them, oldest first
   std::vector<std::unique_ptr<char[]>> spare_;  // piece buffers kept for the next bytes
   size_t heldBytes_ = 0;
   bool wantsRoom_ = false;  // a body was refused for want of room over all bodies
@@ -121,7 +121,7 @@ class BodyWriter {
 
   BodyWriters& writers_;
   int fd_;
-  std::unique_ptr<Md5> md5_;  // the hashing lane's, then the loop's once done
+  std::unique_ptr<Md5> md5_;      // the hashing lane's, then the loop's once done
   BodyWriters::Piece gathering_;  // bytes not yet handed over, on the loop's thread
   bool closed_ = false;
   // Under the writers' mutex:

@@ -23,7 +23,7 @@ struct HttpRequest {
   std::string fileField = "Filedata";                     // MultipartFile: part name of the file
   std::string fileName;                                   // MultipartFile: name sent for the file
   std::map<std::string, std::string> headers;
-  bool noCache = false;        // ask every cache on the way not to answer from a stored copy
+  bool noCache = false;  // ask every cache on the way not to answer from a stored copy
   bool followRedirects = true;
   double timeoutSeconds = 60;  // whole transfer
   double stallSeconds = 0;     // gives up a transfer that receives nothing for this long; 0: never
@@ -39,7 +39,7 @@ struct HttpResponse {
 
   Error error = Error::None;  // None: a reply with a status arrived
   std::string errorText;
-  int status = 0;             // the final status, after redirects
+  int status = 0;  // the final status, after redirects
   std::string finalUrl;
   std::map<std::string, std::string> headers;  // names lower-case
   std::optional<int64_t> announcedSize;        // Content-Length of the final reply, when given

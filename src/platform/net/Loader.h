@@ -20,8 +20,8 @@ struct LoaderOptions {
   int64_t estimatedBytes = 0;  // stands for the size until the reply announces one
   bool noCache = false;        // ask caches on the way for a fresh copy
   double timeoutSeconds = 60;
-  double stallSeconds = 0;  // see HttpRequest
-  bool digestBody = false;  // bodyMd5() of the reply, taken as it arrives
+  double stallSeconds = 0;    // see HttpRequest
+  bool digestBody = false;    // bodyMd5() of the reply, taken as it arrives
   uint64_t maxBodyBytes = 0;  // see HttpRequest
 };
 
@@ -37,8 +37,10 @@ class Loader : public std::enable_shared_from_this<Loader> {
 
   static std::shared_ptr<Loader> data(HttpClient& http, std::string url, LoaderOptions options = {});
   static std::shared_ptr<Loader> image(HttpClient& http, std::string url, LoaderOptions options = {});
-  static std::shared_ptr<Loader> video(HttpClient& http, std::string url, std::string filePath, LoaderOptions options = {});
-  static std::shared_ptr<Loader> formPost(HttpClient& http, std::string url, FormFields fields, LoaderOptions options = {});
+  static std::shared_ptr<Loader> video(HttpClient& http, std::string url, std::string filePath,
+                                       LoaderOptions options = {});
+  static std::shared_ptr<Loader> formPost(HttpClient& http, std::string url, FormFields fields,
+                                          LoaderOptions options = {});
 
   ~Loader();
   Loader(const Loader&) = delete;

@@ -52,7 +52,8 @@ bool LoaderQueue::contains(const Loader& loader) const {
 }
 
 bool LoaderQueue::stopped() const {
-  return std::any_of(entries_.begin(), entries_.end(), [](const auto& l) { return l->status() == Loader::Status::Failed; });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [](const auto& l) { return l->status() == Loader::Status::Failed; });
 }
 
 bool LoaderQueue::hasWork() const {

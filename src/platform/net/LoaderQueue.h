@@ -46,9 +46,9 @@ class LoaderQueue {
   int64_t bytesTotal() const;
   double progress() const;  // bytesLoaded / bytesTotal up to 1; 1 with nothing to wait for
 
-  QueueHandler onComplete;     // every entry is completed (or removed) after some loading
-  EntryHandler onError;        // an entry failed: the queue has stopped at it
-  EntryHandler onChildOpen;    // an entry starts its transfer
+  QueueHandler onComplete;   // every entry is completed (or removed) after some loading
+  EntryHandler onError;      // an entry failed: the queue has stopped at it
+  EntryHandler onChildOpen;  // an entry starts its transfer
   EntryHandler onChildComplete;
 
  private:

@@ -20,8 +20,8 @@ std::string requestFailureReason(const HttpResponse& response) {
   if (!response.ok()) return transportReason(response);
   if (!isAcceptedStatus(response.status)) return "status " + std::to_string(response.status);
   if (response.truncated())
-    return "cut short after " + std::to_string(response.bytesReceived) + " of " + std::to_string(*response.announcedSize) +
-           " bytes";
+    return "cut short after " + std::to_string(response.bytesReceived) + " of " +
+           std::to_string(*response.announcedSize) + " bytes";
   return "";
 }
 

@@ -17,12 +17,12 @@ struct ScriptedMediaScript {
     NeverPlays,  // loads, then stands still at 0 s
   };
 
-  double duration = 10;    // seconds
-  double frameRate = 30;   // 0: the file gives no frame rate
+  double duration = 10;   // seconds
+  double frameRate = 30;  // 0: the file gives no frame rate
   double loadSeconds = 0.2;
   Failure failure = Failure::None;
   double errorAtSeconds = -1;  // >= 0: an error when playback reaches this position
-  int goodLoads = 0;  // LoadError on a runtime decoder stream: its first loads that still succeed
+  int goodLoads = 0;           // LoadError on a runtime decoder stream: its first loads that still succeed
   int errorCode = 1;
   std::string errorText = "MEDIA_ERROR_UNKNOWN";
   VideoErrorKind errorKind = VideoErrorKind::Other;

@@ -37,7 +37,7 @@ ScriptedMediaPlayerView* ScriptedMediaPlayer::liveView() const {
 }
 
 void ScriptedMediaPlayer::thumbnail(const std::string& path, int width, int height, double atSeconds,
-                               std::function<void(const ArgbImage&)> done, std::function<void()> failed) {
+                                    std::function<void(const ArgbImage&)> done, std::function<void()> failed) {
   shared_->calls.push_back("thumbnail " + path + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
                            scriptedNumber(atSeconds));
   const bool fails = !supported_ || files_.lookup(path).thumbnailFails || width <= 0 || height <= 0;
@@ -51,8 +51,8 @@ void ScriptedMediaPlayer::thumbnail(const std::string& path, int width, int heig
 }
 
 ScriptedMediaPlayerView::ScriptedMediaPlayerView(EventLoop& loop, const ScriptedMediaFiles& files,
-                                       const MediaPlayerViewSettings& settings,
-                                       std::shared_ptr<ScriptedMediaPlayer::Shared> shared)
+                                                 const MediaPlayerViewSettings& settings,
+                                                 std::shared_ptr<ScriptedMediaPlayer::Shared> shared)
     : tasks_(loop), files_(files), settings_(settings), shared_(std::move(shared)) {
   shared_->live.push_back(this);
 }

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/loop/LoopTasks.h"
 #include "platform/media/MediaPlayerView.h"
 #include "platform/scripted/ScriptedMediaFiles.h"
-#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
@@ -50,7 +50,7 @@ class ScriptedMediaPlayer : public MediaPlayer {
 class ScriptedMediaPlayerView : public MediaPlayerView {
  public:
   ScriptedMediaPlayerView(EventLoop& loop, const ScriptedMediaFiles& files, const MediaPlayerViewSettings& settings,
-                     std::shared_ptr<ScriptedMediaPlayer::Shared> shared);
+                          std::shared_ptr<ScriptedMediaPlayer::Shared> shared);
   ~ScriptedMediaPlayerView() override;
 
   void setListener(std::function<void(const MediaPlayerEvent&)> listener) override { listener_ = std::move(listener); }

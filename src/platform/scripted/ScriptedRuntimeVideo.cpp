@@ -12,7 +12,7 @@ VideoStreamEvent errorEvent(const ScriptedMediaScript& script) {
 }  // namespace
 
 std::unique_ptr<VideoStream> ScriptedRuntimeVideo::createStream(const std::string& fileUrl,
-                                                           const VideoStreamOptions& options) {
+                                                                const VideoStreamOptions& options) {
   return std::make_unique<ScriptedVideoStream>(loop_, fileUrl, files_.lookup(fileUrl), options, shared_);
 }
 
@@ -23,7 +23,8 @@ ScriptedVideoStream* ScriptedRuntimeVideo::liveStream(const std::string& fileUrl
 }
 
 ScriptedVideoStream::ScriptedVideoStream(EventLoop& loop, std::string fileUrl, const ScriptedMediaScript& script,
-                               const VideoStreamOptions& options, std::shared_ptr<ScriptedRuntimeVideo::Shared> shared)
+                                         const VideoStreamOptions& options,
+                                         std::shared_ptr<ScriptedRuntimeVideo::Shared> shared)
     : tasks_(loop),
       fileUrl_(std::move(fileUrl)),
       script_(script),

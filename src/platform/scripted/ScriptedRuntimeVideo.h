@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/loop/LoopTasks.h"
 #include "platform/media/RuntimeVideo.h"
 #include "platform/scripted/ScriptedMediaFiles.h"
-#include "platform/loop/LoopTasks.h"
 
 namespace krw {
 
@@ -43,8 +43,8 @@ class ScriptedRuntimeVideo : public RuntimeVideo {
 // Loads after the script's load time, then stands paused at 0 s; plays in virtual time and pauses at its end.
 class ScriptedVideoStream : public VideoStream {
  public:
-  ScriptedVideoStream(EventLoop& loop, std::string fileUrl, const ScriptedMediaScript& script, const VideoStreamOptions& options,
-                 std::shared_ptr<ScriptedRuntimeVideo::Shared> shared);
+  ScriptedVideoStream(EventLoop& loop, std::string fileUrl, const ScriptedMediaScript& script,
+                      const VideoStreamOptions& options, std::shared_ptr<ScriptedRuntimeVideo::Shared> shared);
   ~ScriptedVideoStream() override;
 
   void setListener(std::function<void(const VideoStreamEvent&)> listener) override { listener_ = std::move(listener); }
@@ -88,7 +88,7 @@ class ScriptedVideoStream : public VideoStream {
   int loads_ = 0;
   int pauses_ = 0;
   int seeks_ = 0;
-  bool playing_ = false;  // a file that never plays is not paused, yet stands still
+  bool playing_ = false;       // a file that never plays is not paused, yet stands still
   bool holdsDecoder_ = false;  // loaded
   bool pictureCleared_ = false;
   bool disposed_ = false;

@@ -9,7 +9,8 @@ namespace {
 // picture added.
 class ScriptedTemplateInstance : public TemplateInstance {
  public:
-  ScriptedTemplateInstance(EventLoop& loop, ScriptedTemplate content, std::shared_ptr<ScriptedTemplateHost::Script> script)
+  ScriptedTemplateInstance(EventLoop& loop, ScriptedTemplate content,
+                           std::shared_ptr<ScriptedTemplateHost::Script> script)
       : tasks_(loop), content_(std::move(content)), script_(std::move(script)) {
     for (const auto& name : content_.children) add(name);
     root_ = add("root");
@@ -57,8 +58,8 @@ class ScriptedTemplateInstance : public TemplateInstance {
   void loadPicture(TemplateObject clip, const std::string& path, const PictureBox& box, bool startOpaque,
                    std::function<void(TemplateObject)> done) override {
     if (!known(clip)) return;
-    log("loadPicture " + names_[clip] + " " + path + " at " + scriptedNumber(box.x) + "," + scriptedNumber(box.y) + " " +
-        scriptedNumber(box.width) + "x" + scriptedNumber(box.height));
+    log("loadPicture " + names_[clip] + " " + path + " at " + scriptedNumber(box.x) + "," + scriptedNumber(box.y) +
+        " " + scriptedNumber(box.width) + "x" + scriptedNumber(box.height));
     // A picture that fails never joins its clip.
     TemplateObject picture = 0;
     if (!script_->failingPictures.count(path)) {
@@ -103,7 +104,7 @@ class ScriptedTemplateInstance : public TemplateInstance {
 }  // namespace
 
 void ScriptedTemplateHost::load(const std::string& path, const TemplateLoadOptions& options,
-                           std::function<void(std::unique_ptr<TemplateInstance>)> done) {
+                                std::function<void(std::unique_ptr<TemplateInstance>)> done) {
   script_->calls.push_back("load " + path + " " + options.layer);
   std::unique_ptr<TemplateInstance> instance;
   if (!script_->failing.count(path)) {

@@ -28,7 +28,9 @@ class ScriptedTemplateHost : public TemplateHost {
   void load(const std::string& path, const TemplateLoadOptions& options,
             std::function<void(std::unique_ptr<TemplateInstance>)> done) override;
 
-  void scriptTemplate(const std::string& path, ScriptedTemplate content) { script_->templates[path] = std::move(content); }
+  void scriptTemplate(const std::string& path, ScriptedTemplate content) {
+    script_->templates[path] = std::move(content);
+  }
   void failLoading(const std::string& path) { script_->failing.insert(path); }
   void failPicture(const std::string& path) { script_->failingPictures.insert(path); }
   const std::vector<std::string>& calls() const { return script_->calls; }

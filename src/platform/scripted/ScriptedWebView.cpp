@@ -45,7 +45,7 @@ void ScriptedWebView::setHostFunction(const std::string& name, std::function<voi
 }
 
 void ScriptedWebView::init(const Viewport& viewport, const WebViewSettings& settings, double scaleFactor,
-                      uint32_t backgroundArgb) {
+                           uint32_t backgroundArgb) {
   if (disposed_) return;
   ++initCount_;
   initialised_ = true;
@@ -59,7 +59,8 @@ const ScriptedPageScript* ScriptedWebView::scriptFor(const std::string& address)
   const ScriptedPageScript* best = nullptr;
   size_t bestLength = 0;
   for (const auto& [key, script] : scripts_) {
-    const bool ends = address.size() >= key.size() && address.compare(address.size() - key.size(), key.size(), key) == 0;
+    const bool ends =
+        address.size() >= key.size() && address.compare(address.size() - key.size(), key.size(), key) == 0;
     if (ends && (!best || key.size() > bestLength)) {
       best = &script;
       bestLength = key.size();

@@ -74,7 +74,9 @@ class ScriptedWebView : public WebView {
   bool disposed() const override { return disposed_; }
 
   // Scripting: pages whose address (without the query) ends with the key; the longest key wins.
-  void scriptPage(const std::string& addressEnding, ScriptedPageScript script) { scripts_[addressEnding] = std::move(script); }
+  void scriptPage(const std::string& addressEnding, ScriptedPageScript script) {
+    scripts_[addressEnding] = std::move(script);
+  }
   void setCaptureFails(bool fails) { captureFails_ = fails; }
   // A message from the page on screen now, as if its script had called the host function.
   void post(const std::vector<PageValue>& arguments, const std::string& function = "js_to_as");

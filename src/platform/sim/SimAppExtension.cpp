@@ -5,7 +5,9 @@ namespace krw {
 SimAppExtension::SimAppExtension(EventLoop& loop, const DeviceProfile& profile)
     : tasks_(loop), clock_(loop.clock()), profile_(profile) {}
 
-void SimAppExtension::setImmersiveMode(bool on, bool layoutInCutouts) { immersive_ = ImmersiveMode{on, layoutInCutouts}; }
+void SimAppExtension::setImmersiveMode(bool on, bool layoutInCutouts) {
+  immersive_ = ImmersiveMode{on, layoutInCutouts};
+}
 
 void SimAppExtension::setStateListener(std::function<void(const AppStateEvent&)> listener) {
   stateListener_ = std::move(listener);
@@ -19,7 +21,9 @@ void SimAppExtension::setAlarmListener(std::function<void(const AlarmEvent&)> li
   alarmListener_ = std::move(listener);
 }
 
-void SimAppExtension::setNetworkChangeListener(std::function<void()> listener) { networkListener_ = std::move(listener); }
+void SimAppExtension::setNetworkChangeListener(std::function<void()> listener) {
+  networkListener_ = std::move(listener);
+}
 
 void SimAppExtension::injectState(AppStateEvent event) {
   tasks_.after(0, [this, event] {
@@ -47,17 +51,11 @@ void SimAppExtension::leaveForSystemScreen() {
 bool SimAppExtension::requestAutoStartPermission() {
   ++autoStartRequests_;
   switch (profile_.autoStartAnswer) {
-    case AutoStartAnswer::RequestFails:
-      return false;
-    case AutoStartAnswer::NoSettingsScreen:
-      injectError(kErrorNoOverlaySettingsScreen);
-      return true;
-    case AutoStartAnswer::NeverAnswer:
-      leaveForSystemScreen();
-      return true;
+    case AutoStartAnswer::RequestFails: return false;
+    case AutoStartAnswer::NoSettingsScreen: injectError(kErrorNoOverlaySettingsScreen); return true;
+    case AutoStartAnswer::NeverAnswer: leaveForSystemScreen(); return true;
     case AutoStartAnswer::Grant:
-    case AutoStartAnswer::Deny:
-      break;
+    case AutoStartAnswer::Deny: break;
   }
   leaveForSystemScreen();
   const bool grant = profile_.autoStartAnswer == AutoStartAnswer::Grant;

@@ -73,15 +73,15 @@ class SimAppExtension : public AppExtension {
   int autoStartRequests() const { return autoStartRequests_; }
   bool registeredForAlarms() const { return registeredForAlarms_; }
   const std::map<int, AlarmRequest>& alarms() const { return alarms_; }  // pending, by id
-  int alarmsCancelled() const { return alarmsCancelled_; }  // alarms removed by a cancel
+  int alarmsCancelled() const { return alarmsCancelled_; }               // alarms removed by a cancel
   int startedReports() const { return startedReports_; }
   // Every alarm call and firing, in order, with the wall time it happened at.
   struct AlarmLogEntry {
     enum class Kind { Set, Cancel, CancelAll, Fired };
     Kind kind;
-    int id;          // 0 for CancelAll
-    int64_t atMs;    // wall time of the call or firing
-    int64_t dueMs;   // Set: when the alarm falls due
+    int id;         // 0 for CancelAll
+    int64_t atMs;   // wall time of the call or firing
+    int64_t dueMs;  // Set: when the alarm falls due
   };
   const std::vector<AlarmLogEntry>& alarmLog() const { return alarmLog_; }
 

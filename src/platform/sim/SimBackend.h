@@ -4,10 +4,10 @@
 
 #include "platform/BackendCore.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/sim/SimHttpTransport.h"
 #include "platform/scripted/ScriptedServices.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimDevice.h"
+#include "platform/sim/SimHttpTransport.h"
 
 namespace krw {
 

@@ -8,11 +8,11 @@
 #include "platform/device/AppStateService.h"
 #include "platform/device/CrashReports.h"
 #include "platform/device/DeviceProfile.h"
-#include "platform/device/ProfilePackageInfo.h"
 #include "platform/device/Permissions.h"
+#include "platform/device/ProfilePackageInfo.h"
 #include "platform/device/RestartService.h"
-#include "platform/sim/SimAppExtension.h"
 #include "platform/loop/LoopTasks.h"
+#include "platform/sim/SimAppExtension.h"
 
 namespace krw {
 
@@ -64,7 +64,7 @@ class SimAppStateService : public AppStateService {
   void unregisterRestartOnWakeUp() override { told(false); }
 
   std::optional<bool> registered() const { return registered_; }  // nullopt: never told
-  int calls() const { return calls_; }  // registrations and unregistrations
+  int calls() const { return calls_; }                            // registrations and unregistrations
 
  private:
   void told(bool registered) {
@@ -102,7 +102,9 @@ class SimRestartService : public RestartService {
 class SimCrashReports : public CrashReports {
  public:
   explicit SimCrashReports(const DeviceProfile& profile)
-      : supported_(profile.crashReportsSupported), version_(profile.crashReportsVersion), pending_(profile.pendingCrash) {}
+      : supported_(profile.crashReportsSupported),
+        version_(profile.crashReportsVersion),
+        pending_(profile.pendingCrash) {}
   bool supported() const override { return supported_; }
   std::string version() const override { return version_; }
   std::optional<CrashReport> pendingReport() const override { return supported_ ? pending_ : std::nullopt; }

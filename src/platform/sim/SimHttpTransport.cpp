@@ -14,13 +14,15 @@ namespace krw {
 
 namespace {
 
-constexpr int kMaxRedirects = 10;          // as the real client
+constexpr int kMaxRedirects = 10;            // as the real client
 constexpr int64_t kProgressStepUs = 250000;  // how often a slow transfer reports its bytes
 constexpr size_t kCorruptStride = 64;
 
 int64_t toUs(double seconds) { return static_cast<int64_t>(seconds * 1e6); }
 
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 HttpResponse failure(HttpResponse::Error error, std::string text, const std::string& url) {
   HttpResponse r;
@@ -36,7 +38,8 @@ void normalise(HttpResponse& r) {
   std::map<std::string, std::string> headers;
   for (auto& [name, value] : r.headers) {
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     headers[lower] = value;
   }
   r.headers = std::move(headers);
@@ -116,7 +119,8 @@ double SimHttpTransport::slowSeconds(const Pending& p) const {
 double SimHttpTransport::bandwidth(const Pending& p) const {
   double rate = bytesPerSecond_;
   for (const auto& f : p.faults) {
-    if (f.kind == Fault::Kind::Slow && f.bytesPerSecond > 0) rate = rate > 0 ? std::min(rate, f.bytesPerSecond) : f.bytesPerSecond;
+    if (f.kind == Fault::Kind::Slow && f.bytesPerSecond > 0)
+      rate = rate > 0 ? std::min(rate, f.bytesPerSecond) : f.bytesPerSecond;
   }
   return rate;
 }
@@ -201,7 +205,9 @@ void SimHttpTransport::applyFaults(Pending& p) {
         normalise(r);
         break;
       case Fault::Kind::Truncated:
-        if (!r.body.empty()) r.body.resize(static_cast<size_t>(std::clamp<int64_t>(f.keepBytes, 0, static_cast<int64_t>(r.body.size()) - 1)));
+        if (!r.body.empty())
+          r.body.resize(
+              static_cast<size_t>(std::clamp<int64_t>(f.keepBytes, 0, static_cast<int64_t>(r.body.size()) - 1)));
         r.bytesReceived = static_cast<int64_t>(r.body.size());
         break;
       case Fault::Kind::Corrupted:
@@ -221,7 +227,8 @@ void SimHttpTransport::transfer(RequestId id) {
     return;
   }
   if (p.progress) {
-    const double share = static_cast<double>(now - p.transferStartUs) / static_cast<double>(p.transferEndUs - p.transferStartUs);
+    const double share =
+        static_cast<double>(now - p.transferStartUs) / static_cast<double>(p.transferEndUs - p.transferStartUs);
     const auto bytes = static_cast<int64_t>(share * static_cast<double>(p.response.bytesReceived));
     if (bytes > p.delivered) {
       p.delivered = bytes;
@@ -230,7 +237,8 @@ void SimHttpTransport::transfer(RequestId id) {
     }
   }
   auto it = pending_.find(id);  // the progress handler may have cancelled the request
-  if (it != pending_.end()) schedule(id, std::min(now + kProgressStepUs, it->second.transferEndUs), &SimHttpTransport::transfer);
+  if (it != pending_.end())
+    schedule(id, std::min(now + kProgressStepUs, it->second.transferEndUs), &SimHttpTransport::transfer);
 }
 
 void SimHttpTransport::saveBody(Pending& p) {

@@ -19,11 +19,11 @@ class SimHttpTransport : public HttpClient {
   struct Fault {
     enum class Kind { Refused, Unresolved, Timeout, Status, Truncated, Corrupted, Slow };
     Kind kind = Kind::Refused;
-    int status = 0;              // Status: the reply's status (its body: body)
+    int status = 0;  // Status: the reply's status (its body: body)
     std::string body;
-    int64_t keepBytes = 0;       // Truncated: bytes delivered of the announced body
-    double extraSeconds = 0;     // Slow: added latency
-    double bytesPerSecond = 0;   // Slow: bandwidth, 0 for unlimited
+    int64_t keepBytes = 0;      // Truncated: bytes delivered of the announced body
+    double extraSeconds = 0;    // Slow: added latency
+    double bytesPerSecond = 0;  // Slow: bandwidth, 0 for unlimited
 
     static Fault refused() { return of(Kind::Refused); }
     static Fault unresolved() { return of(Kind::Unresolved); }
@@ -68,7 +68,7 @@ class SimHttpTransport : public HttpClient {
   void cancel(RequestId id) override;
 
   void setHandler(Handler handler) { handler_ = std::move(handler); }
-  void setLatency(double seconds) { latencySeconds_ = seconds; }  // round trip, default 0.05 s
+  void setLatency(double seconds) { latencySeconds_ = seconds; }                  // round trip, default 0.05 s
   void setBandwidth(double bytesPerSecond) { bytesPerSecond_ = bytesPerSecond; }  // 0: unlimited
 
   // urlPattern "" hits every request; times -1 for ever, else that many requests.

@@ -84,11 +84,10 @@ bool readLayer(const Json& j, Layer& layer) {
   return readNumber(j, "x", layer.x, -kMaxCoordinate, kMaxCoordinate) &&
          readNumber(j, "y", layer.y, -kMaxCoordinate, kMaxCoordinate) &&
          readNumber(j, "width", layer.width, 0, kMaxCoordinate) &&
-         readNumber(j, "height", layer.height, 0, kMaxCoordinate) &&
-         readText(j, "text", layer.text, kMaxTextLength) && readText(j, "font", layer.font, kMaxNameLength) &&
-         readNumber(j, "size", layer.size, 1, kMaxFontPx) && readNumber(j, "wrap", layer.wrap, 0, kMaxCoordinate) &&
-         readColour(j, "color", layer.color) && readNumber(j, "fill", layer.fill, 0, 1) &&
-         readNumber(j, "opacity", layer.opacity, 0, 1);
+         readNumber(j, "height", layer.height, 0, kMaxCoordinate) && readText(j, "text", layer.text, kMaxTextLength) &&
+         readText(j, "font", layer.font, kMaxNameLength) && readNumber(j, "size", layer.size, 1, kMaxFontPx) &&
+         readNumber(j, "wrap", layer.wrap, 0, kMaxCoordinate) && readColour(j, "color", layer.color) &&
+         readNumber(j, "fill", layer.fill, 0, 1) && readNumber(j, "opacity", layer.opacity, 0, 1);
 }
 
 bool readFunctions(const Json& j, std::map<std::string, std::vector<std::string>>& out) {
@@ -214,7 +213,7 @@ class DeclarativeTemplate : public TemplateInstance {
   bool live() const { return root_ != nullptr; }
   Node* node(Object o) const {
     return live() && o > 0 && static_cast<size_t>(o) < objects_.size() ? objects_[static_cast<size_t>(o)].get()
-                                                                        : nullptr;
+                                                                       : nullptr;
   }
   Object add(const NodePtr& node) {
     objects_.push_back(node);

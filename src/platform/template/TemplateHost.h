@@ -22,7 +22,7 @@ struct PictureBox {
 };
 
 struct TemplateLoadOptions {
-  std::string layer;                          // key of the display layer that receives the template
+  std::string layer;                           // key of the display layer that receives the template
   std::shared_ptr<ContainerNode> container{};  // that layer
   int width = 0;
   int height = 0;
@@ -36,7 +36,7 @@ class TemplateInstance {
  public:
   virtual ~TemplateInstance() = default;
 
-  virtual TemplateObject root() const = 0;                            // the template's whole display content
+  virtual TemplateObject root() const = 0;                          // the template's whole display content
   virtual TemplateObject child(const std::string& name) const = 0;  // 0 when the root has none of that name
   virtual TemplateObject topChild(TemplateObject clip) const = 0;   // 0 for an empty clip
   virtual void setText(TemplateObject field, const std::string& text) = 0;

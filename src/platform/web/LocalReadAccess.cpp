@@ -23,7 +23,8 @@ fs::path canonicalOrEmpty(const fs::path& p) {
 }  // namespace
 
 std::optional<fs::path> LocalReadAccess::resolve(const std::string& relative) const {
-  if (relative.empty() || relative.find('\0') != std::string::npos || fs::path(relative).is_absolute()) return std::nullopt;
+  if (relative.empty() || relative.find('\0') != std::string::npos || fs::path(relative).is_absolute())
+    return std::nullopt;
   const fs::path base = canonicalOrEmpty(root);
   if (base.empty()) return std::nullopt;
   const fs::path file = canonicalOrEmpty(base / relative);

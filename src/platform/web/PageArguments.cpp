@@ -12,9 +12,12 @@ int nestingOf(const std::string& json) {
   bool inString = false, escaped = false;
   for (const char c : json) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -42,7 +45,8 @@ std::optional<std::vector<PageValue>> decodePageArguments(const std::string& jso
     return std::nullopt;
   };
   if (json.size() > kPageArgumentsMaxBytes)
-    return refuse("longer than " + std::to_string(kPageArgumentsMaxBytes) + " bytes (" + std::to_string(json.size()) + ")");
+    return refuse("longer than " + std::to_string(kPageArgumentsMaxBytes) + " bytes (" + std::to_string(json.size()) +
+                  ")");
   if (nestingOf(json) > kPageArgumentsMaxDepth)
     return refuse("nested deeper than " + std::to_string(kPageArgumentsMaxDepth) + " levels");
   const auto parsed = nlohmann::json::parse(json, nullptr, false);
