@@ -29,6 +29,25 @@ void ScriptedKind::dispose(int slot, bool) {
   engine_.Global_XMLToPlay[static_cast<size_t>(s.indexItemXMLToPlay)] = {};
 }
 
+std::vector<std::unique_ptr<ScriptedKind>> registerScriptedKinds(Engine& engine) {
+  const std::pair<ItemKind, const char*> labels[] = {
+      {ItemKind::Photo, "photo"},
+      {ItemKind::Gif, "gif"},
+      {ItemKind::GifInWebview, "gifweb"},
+      {ItemKind::VideoMediaPlayer, "native"},
+      {ItemKind::VideoInWebview, "videoweb"},
+      {ItemKind::RuntimeVideo, "runtime"},
+      {ItemKind::Webview, "webview"},
+      {ItemKind::Entertainment, "ent"},
+  };
+  std::vector<std::unique_ptr<ScriptedKind>> kinds;
+  for (const auto& [kind, label] : labels) {
+    kinds.push_back(std::make_unique<ScriptedKind>(engine, label));
+    engine.registerItemKind(kind, *kinds.back());
+  }
+  return kinds;
+}
+
 EngineRig::EngineRig(int64_t wallMs, uint64_t seed, const std::string& resumePoint) : world({}, seed) {
   world.backend->http.addFault("", SimHttpTransport::Fault::slow(1e9));
   if (!resumePoint.empty()) {

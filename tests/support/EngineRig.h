@@ -31,6 +31,10 @@ class ScriptedKind : public ItemKindPlayer {
   std::string label_;
 };
 
+// A scripted kind for each of the eight item kinds, registered with the engine, each noting its
+// calls under a short label ("photo", "gif", "gifweb", "native", "videoweb", "runtime", "webview", "ent").
+std::vector<std::unique_ptr<ScriptedKind>> registerScriptedKinds(Engine& engine);
+
 // The player on the sim backend after its first frame, with every request left unanswered so
 // that the online flag stays as a test sets it. The clock is confirmed; the engine counts as
 // idle and the timeline as started unless a test says otherwise.

@@ -18,6 +18,7 @@ namespace krw {
 namespace {
 
 using test::EngineRig;
+using test::registerScriptedKinds;
 using test::ScriptedKind;
 using Names = std::vector<std::string>;
 
@@ -197,24 +198,7 @@ TEST(PlayRecords, TheRingIsWrittenAtZeroAgainAfterThirtyRecords) {
 struct DispatchRig {
   EngineRig rig;
   Engine& e = rig.engine();
-  std::vector<std::unique_ptr<ScriptedKind>> kinds;
-
-  DispatchRig() {
-    const std::vector<std::pair<ItemKind, const char*>> labels = {
-        {ItemKind::Photo, "photo"},
-        {ItemKind::Gif, "gif"},
-        {ItemKind::GifInWebview, "gifweb"},
-        {ItemKind::VideoMediaPlayer, "native"},
-        {ItemKind::VideoInWebview, "videoweb"},
-        {ItemKind::RuntimeVideo, "runtime"},
-        {ItemKind::Webview, "webview"},
-        {ItemKind::Entertainment, "ent"},
-    };
-    for (const auto& [kind, label] : labels) {
-      kinds.push_back(std::make_unique<ScriptedKind>(e, label));
-      e.registerItemKind(kind, *kinds.back());
-    }
-  }
+  std::vector<std::unique_ptr<ScriptedKind>> kinds = registerScriptedKinds(e);
 
   Names adds() {
     Names all;

@@ -15,6 +15,7 @@ namespace krw {
 namespace {
 
 using test::EngineRig;
+using test::registerScriptedKinds;
 using test::ScriptedKind;
 
 // ---- the item-player contract's times
@@ -277,21 +278,7 @@ TEST(SlotTimers, StaggeredKillsClearTheFieldsOfTheDisposedItem) {
 TEST(SlotDispose, RoutesByKindAndFlags) {
   EngineRig rig;
   Engine& e = rig.engine();
-  const std::vector<std::pair<ItemKind, const char*>> kinds = {
-      {ItemKind::Photo, "photo"},
-      {ItemKind::Gif, "gif"},
-      {ItemKind::GifInWebview, "gifweb"},
-      {ItemKind::VideoMediaPlayer, "native"},
-      {ItemKind::VideoInWebview, "videoweb"},
-      {ItemKind::RuntimeVideo, "runtime"},
-      {ItemKind::Webview, "webview"},
-      {ItemKind::Entertainment, "ent"},
-  };
-  std::vector<std::unique_ptr<ScriptedKind>> players;
-  for (const auto& [kind, label] : kinds) {
-    players.push_back(std::make_unique<ScriptedKind>(e, label));
-    e.registerItemKind(kind, *players.back());
-  }
+  const auto players = registerScriptedKinds(e);
   struct Case {
     const char* tipo;
     bool mediaplayer, videoweb, gifweb;
