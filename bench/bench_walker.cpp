@@ -94,7 +94,7 @@ Picks measure(int itemCount) {
     // No server answers in this run: the player's requests fail, which is no concern of the walker.
     app.shell.traceConsole = [](const std::string&) {};
     backend.runFor(0.1);
-    const auto cache = app.store.files.root() / "cache" / "global";
+    const std::filesystem::path cache = std::filesystem::path(app.store.files.root()) / "cache" / "global";
     std::filesystem::create_directories(cache);
     for (int i = 0; i < itemCount; ++i)
       if (i % 4 != 3) std::ofstream(cache / (std::to_string(i) + ".jpg"), std::ios::binary) << "x";
