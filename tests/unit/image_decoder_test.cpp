@@ -228,6 +228,28 @@ TEST(ImageDecoder, GifFramesAndDelays) {
   EXPECT_EQ(png.animation->frameCount(), 1u);
 }
 
+// A GIF is fed to its decoder in pieces sized by its frames: frames that span many pieces, small
+// or large, come out whole, in order, each at its own delay.
+TEST(ImageDecoder, GifFramesSpanningManyPiecesComeOutWhole) {
+  for (const int side : {96, 600}) {
+    SCOPED_TRACE(side);
+    const int pixels = side * side;
+    const std::string gif = test::makeGif(
+        side, side,
+        {solid(kRed, 10, pixels), solid(kGreen, 20, pixels), solid(kBlue, 30, pixels), solid(kRed, 40, pixels)});
+    ASSERT_GT(gif.size(), size_t{16} << 10) << "more than the first piece";
+    const auto decoded = decodeAnimation(gif);
+    ASSERT_TRUE(decoded.ok()) << decoded.message;
+    const Animation& a = *decoded.animation;
+    ASSERT_EQ(a.frameCount(), 4u);
+    const uint32_t colours[] = {kRed, kGreen, kBlue, kRed};
+    for (size_t f = 0; f < 4; ++f) {
+      EXPECT_EQ(a.delayMs(f), 100 * static_cast<int>(f + 1));
+      for (const int at : {0, side / 2, side - 1}) EXPECT_EQ(rgb(*a.frame(f), at, side - 1 - at), colours[f]) << f;
+    }
+  }
+}
+
 TEST(AnimatedBitmapNode, RunsAtTheFramesOwnDelays) {
   test::DisplayRig rig;
   auto decoded = decodeAnimation(test::makeGif(4, 4, {solid(kRed, 10), solid(kGreen, 20), solid(kBlue, 30)}));

@@ -25,10 +25,16 @@ constexpr int64_t kMaxPixels = 40'000'000;
 constexpr int kMaxSide = 16384;
 constexpr uintmax_t kMaxFileBytes = 256 << 20;
 constexpr size_t kFeedPieceBytes = 256 << 10;
+// The GIF decoder moves what it has not parsed yet to the front of its buffer after every block
+// and redraws the frame it is in after every write: small pieces for small frames, larger ones
+// for large frames keep both costs low.
+constexpr size_t kFirstGifPieceBytes = 16 << 10;
 
 bool tooLarge(int width, int height) {
   return width > kMaxSide || height > kMaxSide || static_cast<int64_t>(width) * height > kMaxPixels;
 }
+
+bool isGif(const char* type) { return type && std::string_view(type) == "gif"; }
 
 struct Loader {
   GdkPixbufLoader* loader = nullptr;
@@ -36,6 +42,7 @@ struct Loader {
   int maxWidth = 0;
   int maxHeight = 0;
   bool tooLarge = false;
+  size_t pieceBytes = kFeedPieceBytes;
   ImageError error = ImageError::None;
   std::string message;
 
@@ -52,6 +59,8 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     gdk_pixbuf_loader_set_size(loader, 0, 0);  // makes the decoder stop with an error
     return;
   }
+  if (isGif(run->type))
+    run->pieceBytes = std::clamp<size_t>(static_cast<size_t>(width) * height / 4, kFirstGifPieceBytes, kFeedPieceBytes);
   if (run->maxWidth > 0 && run->maxHeight > 0 && (width > run->maxWidth || height > run->maxHeight)) {
     const PixelRect fit = fitInside(width, height, run->maxWidth, run->maxHeight);
     gdk_pixbuf_loader_set_size(loader, fit.width, fit.height);
@@ -79,10 +88,10 @@ Source fromBytes(std::string_view bytes) {
   return source;
 }
 
-bool writeAll(const ByteReader& read, GdkPixbufLoader* loader, GError** err) {
+bool writeAll(const ByteReader& read, Loader& run, GError** err) {
   std::vector<unsigned char> piece(kFeedPieceBytes);
-  while (const size_t n = read(piece.data(), piece.size()))
-    if (!gdk_pixbuf_loader_write(loader, piece.data(), n, err)) return false;
+  while (const size_t n = read(piece.data(), run.pieceBytes))
+    if (!gdk_pixbuf_loader_write(run.loader, piece.data(), n, err)) return false;
   return true;
 }
 
@@ -105,7 +114,8 @@ void load(Loader& run, const Source& source) {
     return;
   }
   g_signal_connect(run.loader, "size-prepared", G_CALLBACK(onSizePrepared), &run);
-  bool ok = writeAll(source.read, run.loader, &err);
+  if (isGif(type)) run.pieceBytes = kFirstGifPieceBytes;
+  bool ok = writeAll(source.read, run, &err);
   // The loader must be closed in every case; only the first error is kept.
   ok = gdk_pixbuf_loader_close(run.loader, ok ? &err : nullptr) && ok;
   if (run.tooLarge) {
@@ -259,7 +269,7 @@ DecodedAnimation decodeAnimation(std::string_view bytes) {
   DecodedAnimation out;
   if (run.ok()) {
     GdkPixbufAnimation* raw = gdk_pixbuf_loader_get_animation(run.loader);
-    const size_t frames = std::string_view(run.type) == "gif" ? gifFrameCount(bytes) : 0;
+    const size_t frames = isGif(run.type) ? gifFrameCount(bytes) : 0;
     if (raw && !gdk_pixbuf_animation_is_static_image(raw) && frames > 1) {
       out.animation = framesOf(AnimationHandle(GDK_PIXBUF_ANIMATION(g_object_ref(raw)), g_object_unref), frames);
     } else {
