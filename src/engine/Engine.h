@@ -106,8 +106,10 @@ class Engine {
   void countPlay(int slot);
 
   // ---- play records
+  // `cachedFile`: the location of the item's cached file when the caller has just looked it up.
   PlayRecord _getitemData_fromXML_toXMLToPlay(const pugi::xml_node& element, int position,
-                                              const std::string& itemHash = "", const std::string& subItemHash = "");
+                                              const std::string& itemHash = "", const std::string& subItemHash = "",
+                                              const std::optional<std::string>& cachedFile = std::nullopt);
 
   // ---- the slot ring
   int getNextIndex_of_Global_arrayChildrens(int i) const;

@@ -9,7 +9,8 @@
 namespace krw {
 
 PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& element, int position,
-                                                    const std::string& itemHash, const std::string& subItemHash) {
+                                                    const std::string& itemHash, const std::string& subItemHash,
+                                                    const std::optional<std::string>& cachedFile) {
   const std::string type = itemText(element, "type");
   const std::string ownHash = itemText(element, "hash");
   PlayRecord r;
@@ -46,7 +47,8 @@ PlayRecord Engine::_getitemData_fromXML_toXMLToPlay(const pugi::xml_node& elemen
   r.title = itemText(element, "title");
   r.description = itemText(element, "description");
   r.onlineresource = itemText(element, "resource");
-  if (isMediaType(type)) r.resource = app_.store.cacheFiles.resourceExistsInCache(r.folder, r.cachename);
+  if (isMediaType(type))
+    r.resource = cachedFile ? *cachedFile : app_.store.cacheFiles.resourceExistsInCache(r.folder, r.cachename);
   if (type == "webview") {
     r.resource = r.onlineresource;
     r.webvideo = itemText(element, "webvideo") == "1";

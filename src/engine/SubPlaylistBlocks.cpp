@@ -94,15 +94,16 @@ PlaylistWalker::Outcome PlaylistWalker::mediaSubItem(const std::string& key, con
   const auto& last = app_.engine.Global_UltimoItemExibido;
   const std::string subHash = itemText(sub, "hash");
   // The limit is tested under the sub-item's own hash, which is also where its plays count.
-  const bool playable = scheduleAndLimitPass(sub, subHash) &&
-                        app_.store.cacheFiles.is_resource_cached(mediaCacheFolder(sub), itemText(sub, "cachename"),
-                                                                 itemText(sub, "resource"));
+  const std::string location = scheduleAndLimitPass(sub, subHash)
+                                   ? app_.store.cacheFiles.cachedLocation(
+                                         mediaCacheFolder(sub), itemText(sub, "cachename"), itemText(sub, "resource"))
+                                   : "";
   countOne(st);
-  if (!playable) return Outcome::Continue;
+  if (location.empty()) return Outcome::Continue;
   if (st.itemsrodados > 1 && last.hash != key) st.itemsrodados = 1;
   if (last.hash == key && last.subitem_hash == subHash)
     return nextSlotLoaded() ? Outcome::AlreadyWaiting : Outcome::RepeatInPlace;
-  write(sub, w, key, subHash);
+  write(sub, w, key, subHash, location);
   return Outcome::Written;
 }
 

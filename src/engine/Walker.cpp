@@ -132,9 +132,9 @@ PlaylistWalker::Outcome PlaylistWalker::examineShown(const pugi::xml_node& item,
   const std::string hash = itemText(item, "hash");
   if (!scheduleAndLimitPass(item, hash)) return Outcome::Continue;
   // Web items need no file; the test still records their resource.
-  const bool cached = app_.store.cacheFiles.is_resource_cached(mediaCacheFolder(item), itemText(item, "cachename"),
-                                                               itemText(item, "resource"));
-  if (isMediaType(itemText(item, "type")) && !cached) return Outcome::Continue;
+  const std::string location = app_.store.cacheFiles.cachedLocation(mediaCacheFolder(item), itemText(item, "cachename"),
+                                                                    itemText(item, "resource"));
+  if (isMediaType(itemText(item, "type")) && location.empty()) return Outcome::Continue;
   if (e.Global_UltimoItemExibido.hash == hash) {
     if (nextSlotLoaded()) return Outcome::AlreadyWaiting;
     if (e.Global_arrayChildrens[static_cast<size_t>(e.getCurrentPlayingItem())].reuse_if_same_ent) {
@@ -142,7 +142,7 @@ PlaylistWalker::Outcome PlaylistWalker::examineShown(const pugi::xml_node& item,
       return Outcome::RepeatInPlace;
     }
   }
-  write(item, w, hash, "");
+  write(item, w, hash, "", location);
   e.Global_XMLPrincipal_addDinamicItem_savedIndex = i + 1;
   return Outcome::Written;
 }
@@ -178,9 +178,10 @@ bool PlaylistWalker::nextSlotLoaded() const {
   return e.Global_arrayChildrens[static_cast<size_t>(next)].carregado;
 }
 
-void PlaylistWalker::write(const pugi::xml_node& item, int w, const std::string& hash, const std::string& subHash) {
+void PlaylistWalker::write(const pugi::xml_node& item, int w, const std::string& hash, const std::string& subHash,
+                           const std::optional<std::string>& cachedFile) {
   Engine& e = app_.engine;
-  PlayRecord record = e._getitemData_fromXML_toXMLToPlay(item, w, hash, subHash);
+  PlayRecord record = e._getitemData_fromXML_toXMLToPlay(item, w, hash, subHash, cachedFile);
   if (!record.onlineresource.empty())
     app_.store.cacheFiles.Global_cacheResources_Status[record.onlineresource].cached = true;
   e.Global_XMLToPlay[static_cast<size_t>(w)] = std::move(record);

@@ -47,7 +47,8 @@ class PlaylistWalker {
   bool requirementsPass(const pugi::xml_node& item, bool mainItem);
   bool scheduleAndLimitPass(const pugi::xml_node& item, const std::string& countKey);
   bool nextSlotLoaded() const;
-  void write(const pugi::xml_node& item, int w, const std::string& hash, const std::string& subHash);
+  void write(const pugi::xml_node& item, int w, const std::string& hash, const std::string& subHash,
+             const std::optional<std::string>& cachedFile = std::nullopt);
   void countOne(SubPlaylistState& state);
   void endBlockPick(SubPlaylistState& state, int i, int k);
   int random(int min, int max);

@@ -22,6 +22,13 @@ std::string belowCache(const std::string& categoryOrPath, const std::string& nam
 }
 
 bool acceptableCategory(const std::string& category) { return category.empty() || isSafeRelativePath(category); }
+
+// The cache folder as one path segment: the layout's form without its trailing "/".
+constexpr std::string_view kCacheSegment = [] {
+  std::string_view folder = layout::kCacheFolder;
+  folder.remove_suffix(1);
+  return folder;
+}();
 }  // namespace
 
 std::optional<std::string> CacheFiles::cacheFilePath(const std::string& category, const std::string& name) const {
@@ -38,12 +45,20 @@ std::optional<std::string> CacheFiles::locationOf(const std::string& path) {
   return "file:///" + *native;
 }
 
+std::optional<std::string> CacheFiles::nativeCachePath(const std::string& category, const std::string& name) const {
+  const std::string& root = files_.root();
+  auto full = acceptableCategory(category) && isSafeSegment(name) && !root.empty()
+                  ? resolveBelow(root, kCacheSegment, belowCache(category, name))
+                  : std::nullopt;
+  if (!full) ctx_.trace(kTraceError, "CacheFiles: refused cache name", category, name);
+  return full;
+}
+
 std::string CacheFiles::resourceExistsInCache(const std::string& category, const std::string& name) {
   ctx_.trace(kTraceInfo, "resourceExistsInCache", category, name);
   if (category.empty() || name.empty()) return "";
-  const auto path = cacheFilePath(category, name);
   // Resolved once: the size and the location come from the one checked path.
-  const auto full = path ? files_.resolve(*path) : std::nullopt;
+  const auto full = nativeCachePath(category, name);
   if (!full) return "";
   const auto size = FileSystem::fileSize(*full).value;
   if (!size) return "";
@@ -140,12 +155,15 @@ void CacheFiles::webview_cache(const std::string& resource) {
 
 bool CacheFiles::is_resource_cached(const std::string& cat, const std::string& name, const std::string& resource,
                                     bool diskCheck) {
-  bool result = false;
-  if (!resource.empty()) result = Global_cacheResources_Status[resource].cached;
-  if (!diskCheck) return result;
-  result = !cat.empty() && !name.empty() && !resourceExistsInCache(cat, name).empty();
-  if (result && !resource.empty()) Global_cacheResources_Status[resource].cached = true;
-  return result;
+  if (diskCheck) return !cachedLocation(cat, name, resource).empty();
+  return !resource.empty() && Global_cacheResources_Status[resource].cached;
+}
+
+std::string CacheFiles::cachedLocation(const std::string& cat, const std::string& name, const std::string& resource) {
+  if (!resource.empty()) Global_cacheResources_Status.try_emplace(resource);
+  std::string location = cat.empty() || name.empty() ? "" : resourceExistsInCache(cat, name);
+  if (!location.empty() && !resource.empty()) Global_cacheResources_Status[resource].cached = true;
+  return location;
 }
 
 }  // namespace krw

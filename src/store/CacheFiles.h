@@ -40,9 +40,15 @@ class CacheFiles {
   void webview_cache(const std::string& resource);
   bool is_resource_cached(const std::string& cat, const std::string& name, const std::string& resource,
                           bool diskCheck = true);
+  // is_resource_cached with its disk check, answering with the file's location ("" when not
+  // cached), so that a caller who needs both asks the disk once.
+  std::string cachedLocation(const std::string& cat, const std::string& name, const std::string& resource);
 
  private:
   std::optional<std::string> locationOf(const std::string& path);
+  // The native path of "cache/" + category + "/" + name, checked once below the cache folder and
+  // the root.
+  std::optional<std::string> nativeCachePath(const std::string& category, const std::string& name) const;
 
   StoreContext& ctx_;
   StoreFiles& files_;

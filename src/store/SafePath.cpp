@@ -55,4 +55,14 @@ std::optional<std::string> resolveBelow(const std::string& folder, std::string_v
   return std::move(full.value);
 }
 
+std::optional<std::string> resolveBelow(const std::string& folder, std::string_view sub, std::string_view relative) {
+  if (!isSafeRelativePath(sub) || !isSafeRelativePath(relative)) return std::nullopt;
+  const std::string path = joinPath(sub, relative);
+  // A path free of links lies below both folders as written.
+  if (auto full = linkFreeBelow(folder, path)) return full;
+  auto full = resolveBelow(folder, path);
+  if (!full || !resolveBelow(joinPath(folder, sub), relative)) return std::nullopt;
+  return full;
+}
+
 }  // namespace krw

@@ -22,4 +22,8 @@ bool isSafeRelativePath(std::string_view path);
 // resolved as far as it exists, still lies strictly below `folder`.
 std::optional<std::string> resolveBelow(const std::string& folder, std::string_view relative);
 
+// `folder` / `sub` / `relative` when it lies below `folder` and below `folder` / `sub` alike, in
+// the sense above: the two checks in one, with one walk of the path when it holds no link.
+std::optional<std::string> resolveBelow(const std::string& folder, std::string_view sub, std::string_view relative);
+
 }  // namespace krw

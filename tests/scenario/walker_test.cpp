@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,6 +70,38 @@ TEST_F(Walker, TwentyItemsPickExactlyThePlayableOnesRoundAfterRound) {
   EXPECT_EQ(rig.picks(9), (Names{"t", "a", "c", "~i", "k", "l", "m", "o", "q"}));
   EXPECT_FALSE(rig.engine().Global_todosItensRequeremEstarOnline);
   EXPECT_FALSE(rig.engine().Global_todosItensRequeremTimeSYNC);
+}
+
+// A pass asks the disk once about the file of each item it takes, main item or sub-item, and the
+// record carries what it found; what it finds is the disk as it is at that pass, so a file
+// deleted behind the store's back, or one the store has just stored, counts at the very next pass.
+TEST_F(Walker, EachPassAsksTheDiskOnceForTheItemItTakesAndSeesEveryChangeAtOnce) {
+  EngineRig rig;
+  rig.setPlaylist(playlist(EngineRig::mediaItem("a") + EngineRig::mediaItem("b") +
+                           "<item><type>subxml</type><hash>S</hash></item>"));
+  rig.setSubPlaylist("S", "<xml><items>" + EngineRig::mediaItem("s") + "</items></xml>");
+  for (const char* name : {"a", "b", "s"}) rig.cacheFile("global", std::string(name) + ".jpg");
+  std::vector<std::string> lines;
+  rig.app->shell.Global_myTrace_Enabled = true;
+  rig.app->shell.traceConsole = [&](const std::string& line) { lines.push_back(line); };
+  const auto checksOf = [&](const std::string& name) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.ends_with("resourceExistsInCache global " + name + ".jpg");
+    });
+  };
+  Engine& e = rig.engine();
+  for (const std::string name : {"a", "b", "s"}) {
+    lines.clear();
+    EXPECT_EQ(rig.pick(), name);
+    EXPECT_EQ(checksOf(name), 1) << name;
+    EXPECT_EQ(e.Global_XMLToPlay[static_cast<size_t>(e.Global_XMLToPlay_savedIndex_index - 1)].resource,
+              "file:///" + rig.root() + "/cache/global/" + name + ".jpg");
+  }
+
+  std::filesystem::remove(std::filesystem::path(rig.root()) / "cache/global/b.jpg");
+  EXPECT_EQ(rig.picks(2), (Names{"a", "s"}));
+  EXPECT_FALSE(rig.app->store.cacheFiles.saveResourceToCache("global", "b.jpg", "bytes").empty());
+  EXPECT_EQ(rig.picks(2), (Names{"a", "b"}));
 }
 
 TEST_F(Walker, ThreePicturesPlayInOrderAndWrap) {

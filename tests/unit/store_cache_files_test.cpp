@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <glib.h>
@@ -133,6 +135,50 @@ TEST(CacheFiles, IsResourceCached) {
   table["S"].cached = true;
   EXPECT_FALSE(rig.cacheFiles.is_resource_cached("global", "gone.jpg", "S")) << "the disk decides";
   EXPECT_TRUE(rig.cacheFiles.is_resource_cached("global", "gone.jpg", "S", false));
+
+  // The same answer with the file's location, for a caller who needs both.
+  EXPECT_EQ(rig.cacheFiles.cachedLocation("global", "x.jpg", "T"), locator(rig, "cache/global/x.jpg"));
+  EXPECT_TRUE(table["T"].cached);
+  EXPECT_EQ(rig.cacheFiles.cachedLocation("global", "gone.jpg", "U"), "");
+  EXPECT_FALSE(table["U"].cached);
+}
+
+// A cached file counts only while its path leads neither out of the cache folder nor out of the
+// root, whichever link on the way would lead there; each refusal is traced.
+TEST(CacheFiles, AFileReachedThroughALinkOutOfTheCacheOrTheRootIsNotCached) {
+  StoreRig rig;
+  const fs::path root = fs::weakly_canonical(rig.root());
+  const fs::path outside = fs::path(rig.dir.path()) / "outside";
+  rig.put("config.xml", "<data/>");
+  rig.put("cache/imagem/a.jpg", "j");
+  fs::create_directories(outside);
+  std::ofstream(outside / "b.jpg") << "b";
+  fs::create_directory_symlink(root, root / "cache" / "up");
+  fs::create_directory_symlink(outside, root / "cache" / "escape");
+
+  EXPECT_EQ(rig.cacheFiles.resourceExistsInCache("imagem", "a.jpg"), locator(rig, "cache/imagem/a.jpg"));
+  const struct {
+    const char* category;
+    const char* name;
+  } refused[] = {{"up", "config.xml"}, {"escape", "b.jpg"}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.category) + "/" + c.name);
+    rig.traceLines.clear();
+    EXPECT_EQ(rig.cacheFiles.resourceExistsInCache(c.category, c.name), "");
+    EXPECT_FALSE(rig.cacheFiles.is_resource_cached(c.category, c.name, "R"));
+    EXPECT_FALSE(rig.access.Global_AcessControl.find(std::string(c.category) + "/" + c.name)) << "no use recorded";
+    EXPECT_NE(
+        std::find_if(rig.traceLines.begin(), rig.traceLines.end(),
+                     [](const std::string& line) { return line.find("refused cache name") != std::string::npos; }),
+        rig.traceLines.end());
+  }
+
+  // The cache folder itself swapped for a link out of the root.
+  fs::rename(root / "cache", outside / "cache");
+  fs::create_directory_symlink(outside / "cache", root / "cache");
+  EXPECT_EQ(rig.cacheFiles.resourceExistsInCache("imagem", "a.jpg"), "");
+  EXPECT_TRUE(fs::exists(outside / "cache" / "imagem" / "a.jpg"));
+  EXPECT_TRUE(rig.exists("config.xml"));
 }
 
 TEST(CacheFiles, WebPagesAndThePathTable) {

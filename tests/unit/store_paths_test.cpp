@@ -107,6 +107,52 @@ TEST(SafePath, ResolvedPathsAreCanonicalWhateverWayTheyAreReached) {
     EXPECT_EQ(resolveBelow(c.folder, c.relative), c.resolved) << c.folder << " " << c.relative;
 }
 
+// A path below a sub-folder resolved in one step holds to both checks it stands for: below the
+// folder, and below the sub-folder however the links on the way lead.
+TEST(SafePath, ResolveBelowASubFolderHoldsToBothFolders) {
+  TempDir dir;
+  const auto base = std::filesystem::canonical(dir.path());
+  const auto root = base / "root";
+  std::filesystem::create_directories(root / "cache" / "imagem");
+  std::filesystem::create_directories(root / "other");
+  std::filesystem::create_directories(base / "outside");
+  std::filesystem::create_directories(base / "linked" / "other");
+  std::filesystem::create_directories(base / "led-out");
+  std::ofstream(root / "cache" / "imagem" / "a.jpg") << "a";
+  std::filesystem::create_directory_symlink(root / "cache" / "imagem", root / "cache" / "alias");
+  std::filesystem::create_directory_symlink(root, root / "cache" / "up");
+  std::filesystem::create_directory_symlink(base / "outside", root / "cache" / "escape");
+  std::filesystem::create_directory_symlink(base / "outside", base / "led-out" / "cache");
+  std::filesystem::create_directory_symlink(base / "linked" / "other", base / "linked" / "cache");
+  const struct {
+    std::filesystem::path folder;
+    std::string sub, relative;
+    std::optional<std::filesystem::path> resolved;
+  } cases[] = {
+      {root, "cache", "imagem/a.jpg", root / "cache/imagem/a.jpg"},
+      {root, "cache", "imagem/new.jpg", root / "cache/imagem/new.jpg"},
+      {root, "cache", "alias/a.jpg", root / "cache/imagem/a.jpg"},
+      {root, "cache", "up/other/b.jpg", std::nullopt},     // below the root, not below the cache
+      {root, "cache", "escape/c.jpg", std::nullopt},       // below neither
+      {base / "led-out", "cache", "c.jpg", std::nullopt},  // the cache folder itself leads out of the root
+      {base / "linked", "cache", "b.jpg", base / "linked/other/b.jpg"},  // a link that stays inside
+      {root, "cache/imagem", "a.jpg", root / "cache/imagem/a.jpg"},
+      {root, "cache/", "imagem/a.jpg", std::nullopt},
+      {root, "..", "root/cache/imagem/a.jpg", std::nullopt},
+      {root, "", "cache/imagem/a.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string() + " " + c.sub + " " + c.relative);
+    const auto resolved = resolveBelow(c.folder, c.sub, c.relative);
+    EXPECT_EQ(resolved, c.resolved);
+    if (!isSafeRelativePath(c.sub)) continue;
+    const auto inFolder = resolveBelow(c.folder, c.sub + "/" + c.relative);
+    const bool inSub = resolveBelow(c.folder / c.sub, c.relative).has_value();
+    EXPECT_EQ(resolved, inSub ? inFolder : std::nullopt) << "the same as the two checks";
+  }
+  for (const auto& name : kHostile) EXPECT_FALSE(resolveBelow(root, "cache", name)) << name;
+}
+
 // Nothing about the links on a path is remembered from one resolve to the next.
 TEST(SafePath, LinksPlacedAfterAResolveCountAtTheNext) {
   StoreRig rig;
