@@ -3,6 +3,7 @@
 #include <gdkmm/monitor.h>
 #include <glib-unix.h>
 #include <gtkmm/application.h>
+#include <malloc.h>
 
 #include <csignal>
 #include <iostream>
@@ -34,6 +35,9 @@ Glib::RefPtr<Gdk::Monitor> screenMonitor() {
   return display->get_n_monitors() > 0 ? display->get_monitor(0) : Glib::RefPtr<Gdk::Monitor>();
 }
 
+// How long the screen stands still after a change before the heap is trimmed.
+constexpr guint kStillBeforeTrimS = 1;
+
 }  // namespace
 
 struct GtkBackend::Ui {
@@ -45,6 +49,8 @@ struct GtkBackend::Ui {
   bool reportWindowState(const GdkEventWindowState* event);
   static void handleEvent(GdkEvent* event, gpointer ui);
   void reportLock(bool locked);
+  void afterRound();
+  static gboolean trimWhenStill(gpointer ui);
 
   GtkBackend& b;
   Glib::RefPtr<Gtk::Application> app;
@@ -58,6 +64,9 @@ struct GtkBackend::Ui {
   guint inhibitCookie = 0;
   bool inhibitRefused = false;
   bool focused = false;
+  guint trimSource = 0;
+  uint64_t trimmedRevision = 0;  // the stage as it stood at the last trim
+  uint64_t seenRevision = 0;     // the stage as the trim timer saw it last
 };
 
 GtkBackend::Ui::Ui(GtkBackend& backend, const std::string& appId)
@@ -73,7 +82,7 @@ GtkBackend::Ui::Ui(GtkBackend& backend, const std::string& appId)
   };
   stopSignals[0] = g_unix_signal_add(SIGTERM, stop, &b);
   stopSignals[1] = g_unix_signal_add(SIGINT, stop, &b);
-  driver.setRoundHook([this] { window.refresh(); });
+  driver.setRoundHook([this] { afterRound(); });
   modesListener = b.stage.modesChanged.connect([this] { updateInhibit(); });
   monitorsChanged = Gdk::Screen::get_default()->signal_monitors_changed().connect([this] { applyMonitor(); });
   window.signal_focus_in_event().connect([this](GdkEventFocus*) { return reportFocus(true); });
@@ -92,7 +101,32 @@ GtkBackend::Ui::~Ui() {
   monitorsChanged.disconnect();
   b.stage.modesChanged.disconnect(modesListener);
   for (guint id : stopSignals) g_source_remove(id);
+  if (trimSource) g_source_remove(trimSource);
   g_main_loop_unref(mainLoop);
+}
+
+// What the player frees (a picture's decoding, the item before, a page's load) stays in glibc's
+// heap, spread between pages still in use, until a trim gives the free pages back. The trim waits
+// until the screen has stood still after a change: a fade or an animation changes it at every
+// frame and pays nothing, and a still picture costs one trim.
+void GtkBackend::Ui::afterRound() {
+  window.refresh();
+  if (trimSource || b.stage.revision() == trimmedRevision) return;
+  seenRevision = b.stage.revision();
+  trimSource = g_timeout_add_seconds(kStillBeforeTrimS, &Ui::trimWhenStill, this);
+}
+
+gboolean GtkBackend::Ui::trimWhenStill(gpointer self) {
+  auto* ui = static_cast<Ui*>(self);
+  const uint64_t revision = ui->b.stage.revision();
+  if (revision != ui->seenRevision) {
+    ui->seenRevision = revision;
+    return G_SOURCE_CONTINUE;
+  }
+  malloc_trim(0);
+  ui->trimmedRevision = revision;
+  ui->trimSource = 0;
+  return G_SOURCE_REMOVE;
 }
 
 // The stage counts the screen's own pixels; the window draws them one to one at any scale.
