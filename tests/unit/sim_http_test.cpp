@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "SimNetRig.h"
 
 namespace krw {
@@ -163,6 +167,56 @@ TEST_F(SimHttp, RedirectsAreFollowedUnlessTurnedOff) {
   r = rig.fetch(req);
   EXPECT_EQ(r->status, 302);
   EXPECT_EQ(r->headers.at("location"), "/files/a.bin");
+}
+
+// Each hop of a redirect chain reaches the server as the client would send it: a POST goes on
+// as a POST only after 307 or 308, and a chain that never ends is cut off.
+TEST_F(SimHttp, RedirectChainsChangeTheMethodAsRealClientsDo) {
+  struct Hop {
+    int status;
+    const char* location;
+  };
+  const std::map<std::string, Hop> routes = {
+      {"/found", {302, "/end"}},     {"/temporary", {307, "/see-other"}},
+      {"/see-other", {303, "/end"}}, {"/keep", {308, "/end"}},
+      {"/end", {200, ""}},           {"/again", {302, "/again"}},
+  };
+  std::vector<std::string> endless(11, "GET /again");  // the first and ten more
+  endless[0] = "POST /again";
+  struct RedirectCase {
+    const char* path;
+    std::vector<std::string> hops;  // method and path, as the server saw them
+    Error error;
+  };
+  const RedirectCase cases[] = {
+      {"/found", {"POST /found", "GET /end"}, Error::None},
+      {"/keep", {"POST /keep", "POST /end"}, Error::None},
+      {"/temporary", {"POST /temporary", "POST /see-other", "GET /end"}, Error::None},
+      {"/again", endless, Error::Transport},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> hops;
+    rig.http.setHandler([&](const HttpRequest& request) {
+      const std::string path = request.url.substr(std::string(SimNetRig::kBase).size());
+      hops.push_back((request.method == HttpRequest::Method::Post ? "POST " : "GET ") + path);
+      HttpResponse r;
+      r.status = routes.at(path).status;
+      if (r.status != 200) r.headers["Location"] = routes.at(path).location;  // as a handler may spell it
+      return r;
+    });
+    HttpRequest req = SimNetRig::get(c.path);
+    req.method = HttpRequest::Method::Post;
+    req.bodyKind = HttpRequest::BodyKind::Form;
+    req.form = {{"a", "1"}};
+    auto r = rig.fetch(req);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(hops, c.hops);
+    EXPECT_EQ(r->error, c.error);
+    if (c.error == Error::None) {
+      EXPECT_EQ(r->finalUrl, std::string(SimNetRig::kBase) + "/end");
+    }
+  }
 }
 
 TEST_F(SimHttp, SaveToPathWritesTheBodyAndDropsItOnFailure) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <map>
 #include <memory>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -209,6 +212,95 @@ TEST(EventLoop, AThrowingTaskReachesTheHookAndTheLoopGoesOn) {
   rig.runFor(2);
   EXPECT_EQ(caught, "boom");
   EXPECT_TRUE(later);
+}
+
+// Timers run by deadline and, at the same deadline, in the order they were made, whatever is
+// made or cancelled on the way, from inside a timer's task too. A scripted storm checks each run
+// against the test's own record of what waits.
+TEST(EventLoop, TimersRunByDeadlineThenInTheOrderTheyWereMade) {
+  TimerRig rig;
+  std::mt19937 rng(7);
+  std::map<std::pair<int64_t, int>, EventLoop::TimerId> waiting;  // (deadline, made) -> id
+  int made = 0, ran = 0, wrong = 0;
+  std::function<void(int64_t)> add = [&](int64_t delayUs) {
+    const int64_t at = rig.clock.monoUs() + delayUs;
+    const std::pair<int64_t, int> key{at, made++};
+    waiting[key] = rig.loop.at(at, [&, key] {
+      ++ran;
+      if (waiting.empty() || waiting.begin()->first != key) ++wrong;
+      waiting.erase(key);
+      // Few distinct delays, so that many timers share a deadline; 0 falls due in this round.
+      const int64_t delays[] = {0, 1000, 1000, 5000, 20000};
+      // About a hundred waiting, so that cancellations reach deep into the table.
+      for (int more = static_cast<int>(rng() % 3) + (waiting.size() < 100 ? 1 : 0); more > 0; --more)
+        add(delays[rng() % 5]);
+      if (!waiting.empty() && rng() % 3 == 0) {
+        auto victim = std::next(waiting.begin(), static_cast<long>(rng() % waiting.size()));
+        rig.loop.cancel(victim->second);
+        waiting.erase(victim);
+      }
+    });
+  };
+  for (int i = 0; i < 50; ++i) add(static_cast<int64_t>(rng() % 4) * 1000);
+  const size_t frameTimers = 1;
+  while (ran < 20000 && !waiting.empty()) {
+    rig.runFor(0.001);
+    ASSERT_EQ(rig.loop.timerCount(), waiting.size() + frameTimers);
+  }
+  EXPECT_GE(ran, 20000);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(EventLoop, CancellingDropsTheTaskAtOnceAndAStaleIdCancelsNothing) {
+  TimerRig rig;
+  auto held = std::make_shared<int>(0);
+  const auto first = rig.loop.after(1000, [held] {});
+  EXPECT_EQ(held.use_count(), 2);
+  rig.loop.cancel(first);
+  EXPECT_EQ(held.use_count(), 1) << "the cancelled task is destroyed, not left to its deadline";
+
+  // The ids of timers that ran or were cancelled stay dead when their room is reused.
+  bool ranSecond = false, ranThird = false;
+  EventLoop::TimerId second = 0;
+  second = rig.loop.after(1000, [&] { rig.loop.cancel(second); });
+  rig.runFor(0.002);
+  const auto third = rig.loop.after(1000, [&] { ranThird = true; });
+  const auto fourth = rig.loop.after(1000, [&] { ranSecond = true; });
+  rig.loop.cancel(first);
+  rig.loop.cancel(second);
+  rig.loop.cancel(0);
+  EXPECT_NE(third, first);
+  EXPECT_NE(fourth, second);
+  rig.runFor(0.002);
+  EXPECT_TRUE(ranThird);
+  EXPECT_TRUE(ranSecond);
+}
+
+// A frame reaches the listeners it began with that still listen: one that stops listening
+// from inside its own call lives until it returns, one removed by an earlier listener is not
+// called, and one added during the frame waits for the next.
+TEST(FrameClock, ListenersMayComeAndGoDuringAFrame) {
+  TimerRig rig;
+  std::vector<std::string> heard;
+  FrameClock::ListenerId self = 0, second = 0, removed = 0;
+  auto alive = std::make_shared<std::string>("self");
+  self = rig.frames.listen([&, alive] {
+    rig.frames.unlisten(self);
+    heard.push_back(*alive);  // its own closure still holds what it captured
+  });
+  alive.reset();
+  second = rig.frames.listen([&] {
+    heard.push_back("second");
+    rig.frames.unlisten(removed);
+    rig.frames.listen([&] { heard.push_back("added"); });
+  });
+  removed = rig.frames.listen([&] { heard.push_back("removed"); });
+  rig.runFor(0.2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"self", "second"}));
+  heard.clear();
+  rig.frames.unlisten(second);
+  rig.runFor(0.2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"added"}));
 }
 
 // Other threads come onto the loop through its one thread-safe entry: each thread's tasks run

@@ -111,14 +111,17 @@ HttpResponse ContentServer::text(int status, std::string body, std::string conte
 
 std::vector<ReceivedRequest> ContentServer::received() const {
   std::lock_guard lock(mutex_);
-  return received_;
+  std::vector<ReceivedRequest> out;
+  out.reserve(received_.size());
+  for (const auto& r : received_) out.push_back(*r);
+  return out;
 }
 
 std::vector<ReceivedRequest> ContentServer::receivedAt(const std::string& endpoint) const {
   std::lock_guard lock(mutex_);
   std::vector<ReceivedRequest> out;
-  std::copy_if(received_.begin(), received_.end(), std::back_inserter(out),
-               [&](const auto& r) { return r.endpoint == endpoint; });
+  for (const auto& r : received_)
+    if (r->endpoint == endpoint) out.push_back(*r);
   return out;
 }
 
@@ -190,20 +193,22 @@ void ContentServer::parsePath(ReceivedRequest& r) {
   r.deviceCode = r.path.substr(endpointEnd + 1);
 }
 
-HttpResponse ContentServer::handle(ReceivedRequest request) {
-  parsePath(request);
+HttpResponse ContentServer::handle(ReceivedRequest incoming) {
+  parsePath(incoming);
+  // Recorded and handled as one shared copy: the record may be cleared while the handler runs.
+  const auto request = std::make_shared<const ReceivedRequest>(std::move(incoming));
   EndpointHandler handler;
   {
     std::lock_guard lock(mutex_);
     received_.push_back(request);
-    if (!request.deviceCode.empty()) devices_.insert(request.deviceCode);
-    if (auto it = routes_.find(request.endpoint); !request.endpoint.empty() && it != routes_.end())
+    if (!request->deviceCode.empty()) devices_.insert(request->deviceCode);
+    if (auto it = routes_.find(request->endpoint); !request->endpoint.empty() && it != routes_.end())
       handler = it->second;
-    if (auto it = pathRoutes_.find(request.path); request.endpoint.empty() && it != pathRoutes_.end())
+    if (auto it = pathRoutes_.find(request->path); request->endpoint.empty() && it != pathRoutes_.end())
       handler = it->second;
   }
-  if (handler) return handler(request);
-  return dispatch(request);
+  if (handler) return handler(*request);
+  return dispatch(*request);
 }
 
 // What needs no route: the content folder and the reply-shaping test routes.

@@ -112,7 +112,7 @@ class ContentServer {
   std::vector<std::filesystem::path> hidden_;  // canonical
   std::map<std::string, EndpointHandler> routes_;
   std::map<std::string, EndpointHandler> pathRoutes_;
-  std::vector<ReceivedRequest> received_;
+  std::vector<std::shared_ptr<const ReceivedRequest>> received_;
   std::set<std::string> devices_;
   std::unique_ptr<PlayLog> playLog_;
 };

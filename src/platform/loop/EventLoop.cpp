@@ -24,16 +24,88 @@ void EventLoop::post(Task task) {
 
 EventLoop::TimerId EventLoop::at(int64_t monoUs, Task task) {
   checkThread("at");
-  TimerId id = nextId_++;
-  timers_.emplace(std::make_pair(monoUs, id), std::move(task));
-  deadlines_.emplace(id, monoUs);
+  const uint32_t slot = takeSlot();
+  const TimerId id = (nextCount_++ << kSlotBits) | slot;
+  slots_[slot].task = std::move(task);
+  slots_[slot].id = id;
+  due_.push_back({});
+  place(due_.size() - 1, {monoUs, id});
+  siftUp(due_.size() - 1);
   wake();
   return id;
+}
+
+uint32_t EventLoop::takeSlot() {
+  if (!freeSlots_.empty()) {
+    const uint32_t slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    return slot;
+  }
+  if (slots_.size() > kSlotMask) {
+    // Sixteen million timers waiting at once: a runaway that would soon exhaust the memory.
+    std::fprintf(stderr, "EventLoop::at: more than %llu timers waiting\n", static_cast<unsigned long long>(kSlotMask));
+    std::abort();
+  }
+  slots_.emplace_back();
+  return static_cast<uint32_t>(slots_.size() - 1);
+}
+
+EventLoop::Slot* EventLoop::slotOf(TimerId id) {
+  const auto slot = static_cast<size_t>(id & kSlotMask);
+  if (id == 0 || slot >= slots_.size() || slots_[slot].id != id) return nullptr;
+  return &slots_[slot];
+}
+
+void EventLoop::place(size_t heapIndex, const Due& due) {
+  due_[heapIndex] = due;
+  slots_[due.id & kSlotMask].heapIndex = heapIndex;
+}
+
+void EventLoop::siftUp(size_t heapIndex) {
+  const Due moving = due_[heapIndex];
+  while (heapIndex > 0) {
+    const size_t parent = (heapIndex - 1) / 2;
+    if (!moving.before(due_[parent])) break;
+    place(heapIndex, due_[parent]);
+    heapIndex = parent;
+  }
+  place(heapIndex, moving);
+}
+
+void EventLoop::siftDown(size_t heapIndex) {
+  const Due moving = due_[heapIndex];
+  const size_t n = due_.size();
+  for (;;) {
+    size_t child = 2 * heapIndex + 1;
+    if (child >= n) break;
+    if (child + 1 < n && due_[child + 1].before(due_[child])) ++child;
+    if (!due_[child].before(moving)) break;
+    place(heapIndex, due_[child]);
+    heapIndex = child;
+  }
+  place(heapIndex, moving);
+}
+
+Task EventLoop::remove(size_t heapIndex) {
+  Slot& slot = slots_[due_[heapIndex].id & kSlotMask];
+  Task task = std::move(slot.task);
+  slot.task = nullptr;
+  slot.id = 0;
+  freeSlots_.push_back(static_cast<uint32_t>(&slot - slots_.data()));
+  const Due last = due_.back();
+  due_.pop_back();
+  if (heapIndex < due_.size()) {
+    place(heapIndex, last);
+    siftUp(heapIndex);
+    siftDown(slots_[last.id & kSlotMask].heapIndex);
+  }
+  return task;
 }
 
 void EventLoop::postFromAnyThread(Task task) {
   std::lock_guard lock(fromThreadsMutex_);
   fromThreads_.push_back(std::move(task));
+  anyFromThreads_.store(true, std::memory_order_release);
   // One wake for what waits: the round that takes it takes all of it.
   if (fromThreads_.size() == 1 && threadWakeHook_) threadWakeHook_();
 }
@@ -45,11 +117,12 @@ void EventLoop::setThreadWakeHook(Task hook) {
 
 EventLoop::~EventLoop() {
   // Tasks may own objects that cancel their timers when destroyed: empty the tables first.
-  auto timers = std::move(timers_);
+  auto slots = std::move(slots_);
   auto posted = std::move(posted_);
-  timers_.clear();
+  slots_.clear();
   posted_.clear();
-  deadlines_.clear();
+  due_.clear();
+  freeSlots_.clear();
   std::deque<Task> fromThreads;
   {
     std::lock_guard lock(fromThreadsMutex_);
@@ -59,11 +132,10 @@ EventLoop::~EventLoop() {
 
 void EventLoop::cancel(TimerId id) {
   checkThread("cancel");
-  auto it = deadlines_.find(id);
-  if (it == deadlines_.end()) return;
-  auto node = timers_.extract({it->second, id});
-  deadlines_.erase(it);
-  // node (and the task it owns) is destroyed here, after the tables are consistent again.
+  Slot* slot = slotOf(id);
+  if (!slot) return;
+  Task task = remove(slot->heapIndex);
+  // The task is destroyed here, after the tables are consistent again.
 }
 
 void EventLoop::runGuarded(Task& task) {
@@ -85,10 +157,12 @@ void EventLoop::uncaught(const std::string& error) {
 }
 
 void EventLoop::takeFromThreads() {
+  if (!anyFromThreads_.load(std::memory_order_acquire)) return;
   std::deque<Task> arrived;
   {
     std::lock_guard lock(fromThreadsMutex_);
     arrived.swap(fromThreads_);
+    anyFromThreads_.store(false, std::memory_order_relaxed);
   }
   for (auto& task : arrived) posted_.push_back(std::move(task));
 }
@@ -104,10 +178,9 @@ size_t EventLoop::runDue() {
     ++ran;
   }
   const int64_t now = nowUs();
-  while (!timers_.empty() && timers_.begin()->first.first <= now) {
-    auto node = timers_.extract(timers_.begin());
-    deadlines_.erase(node.key().second);
-    runGuarded(node.mapped());
+  while (!due_.empty() && due_.front().atUs <= now) {
+    Task task = remove(0);
+    runGuarded(task);
     ++ran;
   }
   return ran;
@@ -115,12 +188,12 @@ size_t EventLoop::runDue() {
 
 std::optional<int64_t> EventLoop::nextDeadlineUs() const {
   if (!posted_.empty()) return nowUs();
-  if (timers_.empty()) return std::nullopt;
-  return timers_.begin()->first.first;
+  if (due_.empty()) return std::nullopt;
+  return due_.front().atUs;
 }
 
 bool EventLoop::idle() const {
-  if (!posted_.empty() || !timers_.empty()) return false;
+  if (!posted_.empty() || !due_.empty()) return false;
   std::lock_guard lock(fromThreadsMutex_);
   return fromThreads_.empty();
 }

@@ -1,13 +1,14 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/loop/Clock.h"
 
@@ -56,7 +57,7 @@ class EventLoop {
   std::optional<int64_t> nextDeadlineUs() const;
   bool idle() const;
   // Timers waiting to fire: a figure that must not grow over a long run.
-  size_t timerCount() const { return timers_.size(); }
+  size_t timerCount() const { return due_.size(); }
 
   void setErrorHook(ErrorHook hook) { errorHook_ = std::move(hook); }
   // Called on the loop's thread whenever a post or an earlier deadline may change how long the
@@ -76,17 +77,45 @@ class EventLoop {
   void takeFromThreads();
   void checkThread(const char* call) const;
 
+  // Timers. A timer's task lives in a slot that is reused once the timer has run or been
+  // cancelled; the id names the slot in its low bits and, above them, a count that never
+  // repeats, so ids grow in the order timers were made and a stale id matches no slot.
+  // The due times form a binary min-heap ordered by (deadline, id): same-time timers run in the
+  // order they were made. Nothing is allocated per timer once the tables have grown.
+  struct Due {
+    int64_t atUs;
+    TimerId id;
+    bool before(const Due& other) const { return atUs < other.atUs || (atUs == other.atUs && id < other.id); }
+  };
+  struct Slot {
+    Task task;
+    TimerId id = 0;  // 0: free
+    size_t heapIndex = 0;
+  };
+  static constexpr int kSlotBits = 24;
+  static constexpr TimerId kSlotMask = (TimerId{1} << kSlotBits) - 1;
+  uint32_t takeSlot();
+  Slot* slotOf(TimerId id);
+  // Takes the timer at that place of the heap out of the tables and returns its task.
+  Task remove(size_t heapIndex);
+  void place(size_t heapIndex, const Due& due);
+  void siftUp(size_t heapIndex);
+  void siftDown(size_t heapIndex);
+
   const Clock& clock_;
   const std::thread::id owner_ = std::this_thread::get_id();
   std::deque<Task> posted_;
-  std::map<std::pair<int64_t, TimerId>, Task> timers_;
-  std::map<TimerId, int64_t> deadlines_;
-  TimerId nextId_ = 1;
+  std::vector<Due> due_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  TimerId nextCount_ = 1;
   ErrorHook errorHook_;
   Task wakeHook_;
-  // What other threads posted, and the hook that wakes the backend for it.
+  // What other threads posted, and the hook that wakes the backend for it. The flag spares a
+  // round the lock when nothing came.
   mutable std::mutex fromThreadsMutex_;
   std::deque<Task> fromThreads_;
+  std::atomic<bool> anyFromThreads_{false};
   Task threadWakeHook_;
 };
 

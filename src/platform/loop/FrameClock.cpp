@@ -1,7 +1,6 @@
 #include "platform/loop/FrameClock.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace krw {
 
@@ -28,15 +27,16 @@ void FrameClock::schedule() {
 void FrameClock::tick() {
   ++frames_;
   schedule();
-  // Listeners may add or remove listeners while we run; iterate over a snapshot of ids.
-  std::vector<ListenerId> ids;
-  ids.reserve(listeners_.size());
-  for (auto& [id, fn] : listeners_) ids.push_back(id);
-  for (ListenerId id : ids) {
-    auto it = listeners_.find(id);
-    if (it == listeners_.end()) continue;
-    auto fn = it->second;  // copy: the listener may unlisten itself
-    fn();
+  // Listeners may add or remove listeners as they run: the frame reaches those that listened
+  // when it began (a newer one has a higher id) and still listen when their turn comes.
+  const ListenerId newer = nextId_;
+  for (auto it = listeners_.begin(); it != listeners_.end() && it->first < newer;) {
+    const ListenerId id = it->first;
+    running_ = id;
+    it->second();
+    running_ = 0;
+    { auto gone = std::move(leftWhileRunning_); }  // its going may remove others: look up after
+    it = listeners_.upper_bound(id);
   }
 }
 
@@ -48,6 +48,7 @@ FrameClock::ListenerId FrameClock::listen(std::function<void()> onFrame) {
 
 void FrameClock::unlisten(ListenerId id) {
   auto node = listeners_.extract(id);  // destroyed after the table is consistent again
+  if (node && id == running_) leftWhileRunning_ = std::move(node);
 }
 
 }  // namespace krw

@@ -35,6 +35,10 @@ class FrameClock {
   EventLoop::TimerId timer_ = 0;
   ListenerId nextId_ = 1;
   std::map<ListenerId, std::function<void()>> listeners_;
+  // The listener being called, and where it goes should it stop listening meanwhile: it is
+  // destroyed once it has returned.
+  ListenerId running_ = 0;
+  decltype(listeners_)::node_type leftWhileRunning_;
 };
 
 }  // namespace krw

@@ -35,14 +35,20 @@ HttpResponse failure(HttpResponse::Error error, std::string text, const std::str
 // What a real server and client would make of a handler's reply: lower-case header names,
 // an announced size, and no more body than announced.
 void normalise(HttpResponse& r) {
-  std::map<std::string, std::string> headers;
-  for (auto& [name, value] : r.headers) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    headers[lower] = value;
+  const auto upper = [](unsigned char c) { return std::isupper(c) != 0; };
+  const bool mixedCase = std::any_of(r.headers.begin(), r.headers.end(), [&upper](const auto& header) {
+    return std::any_of(header.first.begin(), header.first.end(), upper);
+  });
+  if (mixedCase) {
+    std::map<std::string, std::string> headers;
+    for (auto& [name, value] : r.headers) {
+      std::string lower = name;
+      std::transform(lower.begin(), lower.end(), lower.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      headers[lower] = std::move(value);
+    }
+    r.headers = std::move(headers);
   }
-  r.headers = std::move(headers);
   if (!r.announcedSize) r.announcedSize = static_cast<int64_t>(r.body.size());
   if (static_cast<int64_t>(r.body.size()) > *r.announcedSize) r.body.resize(static_cast<size_t>(*r.announcedSize));
   r.headers["content-length"] = std::to_string(*r.announcedSize);
@@ -104,8 +110,11 @@ void SimHttpTransport::cancel(RequestId id) {
   pending_.erase(it);
 }
 
-void SimHttpTransport::schedule(RequestId id, int64_t atUs, void (SimHttpTransport::*step)(RequestId)) {
-  pending_.at(id).timer = loop_.at(atUs, [this, id, step] { (this->*step)(id); });
+void SimHttpTransport::schedule(RequestId id, int64_t atUs, Step step) {
+  Pending& p = pending_.at(id);
+  p.next = step;
+  // The step waits in the request, so the task is small enough to be made without allocating.
+  p.timer = loop_.at(atUs, [this, id] { (this->*pending_.at(id).next)(id); });
 }
 
 double SimHttpTransport::slowSeconds(const Pending& p) const {
@@ -177,17 +186,20 @@ HttpResponse SimHttpTransport::callHandler(const HttpRequest& request) {
 }
 
 HttpResponse SimHttpTransport::answer(const HttpRequest& request) {
-  HttpRequest hop = request;
+  std::optional<HttpRequest> redirected;  // copied from the request at the first redirect only
   for (int hops = 0;; ++hops) {
+    const HttpRequest& hop = redirected ? *redirected : request;
     HttpResponse r = callHandler(hop);
     r.finalUrl = hop.url;
     const auto location = r.headers.find("location");
     if (!r.ok() || !hop.followRedirects || !isRedirect(r.status) || location == r.headers.end()) return r;
     if (hops == kMaxRedirects) return failure(HttpResponse::Error::Transport, "too many redirects", hop.url);
-    hop.url = resolveUrl(hop.url, location->second);
-    if (r.status == 303 || (r.status != 307 && r.status != 308 && hop.method == HttpRequest::Method::Post)) {
-      hop.method = HttpRequest::Method::Get;
-      hop.bodyKind = HttpRequest::BodyKind::None;
+    std::string next = resolveUrl(hop.url, location->second);
+    if (!redirected) redirected = request;
+    redirected->url = std::move(next);
+    if (r.status == 303 || (r.status != 307 && r.status != 308 && redirected->method == HttpRequest::Method::Post)) {
+      redirected->method = HttpRequest::Method::Get;
+      redirected->bodyKind = HttpRequest::BodyKind::None;
     }
   }
 }

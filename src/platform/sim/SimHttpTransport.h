@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ class SimHttpTransport : public HttpClient {
     Fault fault;
     int left;
   };
+  using Step = void (SimHttpTransport::*)(RequestId);
   struct Pending {
     HttpRequest request;
     HttpDone done;
@@ -97,6 +99,7 @@ class SimHttpTransport : public HttpClient {
     int64_t transferEndUs = 0;
     int64_t delivered = 0;  // bytes reported so far
     EventLoop::TimerId timer = 0;
+    Step next = nullptr;  // what the timer does when it falls due
   };
 
   std::vector<Fault> takeFaults(const std::string& url);
@@ -107,7 +110,7 @@ class SimHttpTransport : public HttpClient {
   void transfer(RequestId id);
   void complete(RequestId id);
   void saveBody(Pending& p);
-  void schedule(RequestId id, int64_t atUs, void (SimHttpTransport::*step)(RequestId));
+  void schedule(RequestId id, int64_t atUs, Step step);
   double slowSeconds(const Pending& p) const;
   double bandwidth(const Pending& p) const;
 
