@@ -326,6 +326,7 @@ TEST_F(FsFixture, AReplaceNeverWritesThroughWhatStandsAtTheSparesName) {
     const FsStatus replaced = FileSystem::atomicReplace(target, "new", 0600);
     EXPECT_EQ(replaced.ok, c.replaces) << replaced.error;
     EXPECT_EQ(FileSystem::readBytes(target).value, c.replaces ? "new" : "old");
+    EXPECT_EQ(modeOf(target), 0600u);
     if (!c.replaces) {
       EXPECT_NE(replaced.error.find(target), std::string::npos) << replaced.error;
     }

@@ -112,7 +112,8 @@ class FileSystem {
   // True when path is a regular file with exactly these bytes and this mode: a replace by the
   // same would change nothing.
   static bool holds(const std::string& path, std::string_view bytes, mode_t mode);
-  // The two halves of atomicReplace: the temporary's path, then the rename that publishes it.
+  // A replace in two steps: a new temporary beside path (its path given back), then the rename
+  // that publishes it (atomicReplace's own where it cannot swap).
   static FsResult<std::string> writeTemp(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   static FsStatus commitTemp(const std::string& tempPath, const std::string& path);
   // Deletes every leftover temporary below folder; returns how many went.
