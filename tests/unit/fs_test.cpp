@@ -300,11 +300,11 @@ TEST_F(FsFixture, AReplaceNeverWritesThroughWhatStandsAtTheSparesName) {
     std::function<void(const std::string& spare, const std::string& outside)> place;
     bool replaces;
   } cases[] = {
-      {"a link to an outside file", [](const auto& spare, const auto& outside) { ::symlink(outside.c_str(), spare.c_str()); },
-       true},
+      {"a link to an outside file",
+       [](const auto& spare, const auto& outside) { ::symlink(outside.c_str(), spare.c_str()); }, true},
       {"a link to nowhere", [](const auto& spare, const auto&) { ::symlink("/nonexistent/x", spare.c_str()); }, true},
-      {"a hard link of an outside file", [](const auto& spare, const auto& outside) { ::link(outside.c_str(), spare.c_str()); },
-       true},
+      {"a hard link of an outside file",
+       [](const auto& spare, const auto& outside) { ::link(outside.c_str(), spare.c_str()); }, true},
       {"a file of a wider mode",
        [](const auto& spare, const auto&) {
          ASSERT_TRUE(FileSystem::writeBytes(spare, "other"));
@@ -351,7 +351,7 @@ TEST_F(FsFixture, AStopAtAnyChangeOfAReplaceLeavesTheTargetWhole) {
   } cases[] = {
       {"a new file", std::nullopt, [](const auto&) {}, true},
       {"a file without a spare", "old version", [](const auto&) {}, true},
-      {"a file with its spare",  "old version",
+      {"a file with its spare", "old version",
        [](const auto& spare) {
          ASSERT_TRUE(FileSystem::writeBytes(spare, "an older version, longer than the new one"));
          ::chmod(spare.c_str(), 0600);

@@ -147,14 +147,12 @@ int swapNames(const std::string& a, const std::string& b) {
 
 // ---- replaces through a spare ----
 
-// The loop and a worker may replace one file at the same moment: they must not write its spare
-// at once. Spares share a lock when their names hash alike, which costs no more than a wait.
+// Two threads replacing one file at the same moment must not write its spare at once. Spares
+// share a lock when their names hash alike, which costs no more than a wait.
 constexpr size_t kSpareLocks = 16;
 std::mutex spareLocks[kSpareLocks];
 
-std::mutex& spareLock(const std::string& spare) {
-  return spareLocks[std::hash<std::string>{}(spare) % kSpareLocks];
-}
+std::mutex& spareLock(const std::string& spare) { return spareLocks[std::hash<std::string>{}(spare) % kSpareLocks]; }
 
 std::string sparePath(const std::string& path) {
   std::string spare = parentPath(path);
@@ -183,7 +181,9 @@ FsResult<Fd> openSpare(const std::string& spare, const std::string& path, mode_t
     if (auto bad = stopped(); !bad.empty()) return {std::nullopt, bad};
     if (::unlink(spare.c_str()) != 0 && errno != ENOENT) return failed<Fd>(errnoFailure("remove spare of", path));
   }
-  const auto create = [&] { return ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTempMode); };
+  const auto create = [&] {
+    return ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTempMode);
+  };
   int fresh = create();
   // The parents are made only when missing: a replace of a file that exists costs no check.
   if (fresh < 0 && errno == ENOENT) {
@@ -396,7 +396,7 @@ FsStatus FileSystem::remove(const std::string& path) {
   stdfs::remove_all(path, ec);
   if (ec) return failure("remove", path, ec.message());
   // The spare holds the file's last version but one: it goes with the file.
-  ::unlink(sparePath(path).c_str());
+  if (::unlink(sparePath(path).c_str()) != 0 && errno != ENOENT) return errnoFailure("remove spare of", path);
   return okStatus();
 }
 
