@@ -125,7 +125,7 @@ class KillTest : public ::testing::TestWithParam<int> {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root(), ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-      n += it->path().string().ends_with(FileSystem::kTempSuffix);
+      n += it->path().string().ends_with(FileSystem::kTempSuffix) && !FileSystem::isSpare(it->path().string());
     return n;
   }
 

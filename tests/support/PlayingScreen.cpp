@@ -93,7 +93,8 @@ std::vector<std::string> PlayingScreen::leftoverTemporaries() const {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root(), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec))
-    if (it->path().string().ends_with(FileSystem::kTempSuffix)) out.push_back(it->path().string());
+    if (it->path().string().ends_with(FileSystem::kTempSuffix) && !FileSystem::isSpare(it->path().string()))
+      out.push_back(it->path().string());
   return out;
 }
 

@@ -46,7 +46,7 @@ class PlayingScreen : public WalkRig {
   LiveCounts liveCounts() const;
   // Whether the stored configuration and cached main playlist parse (or are absent).
   std::vector<std::string> unreadableStateFiles() const;
-  // Leftover temporaries of interrupted writes below the storage root.
+  // Leftover temporaries of interrupted writes below the storage root; spares are kept on purpose.
   std::vector<std::string> leftoverTemporaries() const;
 };
 

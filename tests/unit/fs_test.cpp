@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -21,6 +24,16 @@ namespace {
 mode_t modeOf(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The inodes of two files, in order, whichever name each has.
+std::pair<ino_t, ino_t> inodesOf(const std::string& a, const std::string& b) {
+  return std::minmax(inodeOf(a), inodeOf(b));
 }
 
 struct FsFixture : ::testing::Test {
@@ -247,9 +260,194 @@ TEST_F(FsFixture, AtomicReplaceSwapsTheWholeFile) {
     ASSERT_TRUE(FileSystem::atomicReplace(config, "<config>second</config>", 0600));
     EXPECT_EQ(FileSystem::readBytes(config).value, "<config>second</config>");
     EXPECT_EQ(modeOf(config), 0600u);
-    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"config.xml"}) << "no temporary is left";
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{".config.xml.spare.krw-part", "config.xml"}))
+        << "no temporary is left, only the spare";
+    EXPECT_EQ(FileSystem::readBytes(folder / ".config.xml.spare.krw-part").value, "<config>first</config>");
     ASSERT_TRUE(FileSystem::atomicReplace(folder / "new/folder/file", "x"));
     EXPECT_EQ(FileSystem::readBytes(folder / "new/folder/file").value, "x");
+  }
+}
+
+// A file replaced again and again swaps places with one spare: no new file each time, and each
+// version whole, longer or shorter than the one before.
+TEST_F(FsFixture, RepeatedReplacesReuseOneSpare) {
+  for (const bool synced : {true, false}) {
+    SCOPED_TRACE(synced ? "synced" : "unsynced");
+    TempDir folder;
+    const auto unsynced = synced ? nullptr : std::make_unique<FileSystem::NoSync>();
+    const std::string state = folder / "breakpoint";
+    const std::string spare = folder / ".breakpoint.spare.krw-part";
+    ASSERT_TRUE(FileSystem::atomicReplace(state, "first", 0600));
+    ASSERT_TRUE(FileSystem::atomicReplace(state, "second, the longest of them", 0600));
+    ASSERT_NE(inodeOf(spare), 0u) << "the second replace leaves a spare";
+    const auto two = inodesOf(state, spare);
+    for (const std::string version : {"third", "", "fourth and longer again", "5"}) {
+      ASSERT_TRUE(FileSystem::atomicReplace(state, version, 0600));
+      EXPECT_EQ(FileSystem::readBytes(state).value, version);
+      EXPECT_EQ(modeOf(state), 0600u);
+      EXPECT_EQ(inodesOf(state, spare), two) << "the same two files swap places";
+    }
+    EXPECT_EQ(FileSystem::readBytes(spare).value, "fourth and longer again");
+  }
+}
+
+// What stands at the spare's name and is not a file of ours alone with the mode asked for is
+// never written: not through a link, not into a file another name shows, not into a file whose
+// mode would show the new bytes to others.
+TEST_F(FsFixture, AReplaceNeverWritesThroughWhatStandsAtTheSparesName) {
+  const struct Case {
+    const char* name;
+    std::function<void(const std::string& spare, const std::string& outside)> place;
+    bool replaces;
+  } cases[] = {
+      {"a link to an outside file",
+       [](const auto& spare, const auto& outside) { ::symlink(outside.c_str(), spare.c_str()); }, true},
+      {"a link to nowhere", [](const auto& spare, const auto&) { ::symlink("/nonexistent/x", spare.c_str()); }, true},
+      {"a hard link of an outside file",
+       [](const auto& spare, const auto& outside) { ::link(outside.c_str(), spare.c_str()); }, true},
+      {"a file of a wider mode",
+       [](const auto& spare, const auto&) {
+         ASSERT_TRUE(FileSystem::writeBytes(spare, "other"));
+         ::chmod(spare.c_str(), 0644);
+       },
+       true},
+      {"a folder", [](const auto& spare, const auto&) { ::mkdir(spare.c_str(), 0700); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string target = folder / "config.xml";
+    const std::string spare = folder / ".config.xml.spare.krw-part";
+    const std::string outside = folder.write("outside/secret", "outside");
+    ::chmod(outside.c_str(), 0644);
+    ASSERT_TRUE(FileSystem::writeBytes(target, "old"));
+    ::chmod(target.c_str(), 0600);
+    c.place(spare, outside);
+    const FsStatus replaced = FileSystem::atomicReplace(target, "new", 0600);
+    EXPECT_EQ(replaced.ok, c.replaces) << replaced.error;
+    EXPECT_EQ(FileSystem::readBytes(target).value, c.replaces ? "new" : "old");
+    EXPECT_EQ(modeOf(target), 0600u);
+    if (!c.replaces) {
+      EXPECT_NE(replaced.error.find(target), std::string::npos) << replaced.error;
+    }
+    EXPECT_EQ(FileSystem::readBytes(outside).value, "outside");
+    EXPECT_EQ(modeOf(outside), 0644u);
+    if (c.replaces) {
+      struct stat info {};
+      ASSERT_EQ(::lstat(spare.c_str(), &info), 0);
+      EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_nlink == 1) << "the spare is a file of its own now";
+    }
+  }
+}
+
+// A process killed between any two changes of a replace leaves the target whole, old or new, and
+// what the replace left is gone after the next start's cleaning (which leaves links alone).
+TEST_F(FsFixture, AStopAtAnyChangeOfAReplaceLeavesTheTargetWhole) {
+  const struct Case {
+    const char* name;
+    std::optional<std::string> old;  // the target before, if any
+    std::function<void(const std::string& spare)> place;
+    bool swaps;
+  } cases[] = {
+      {"a new file", std::nullopt, [](const auto&) {}, true},
+      {"a file without a spare", "old version", [](const auto&) {}, true},
+      {"a file with its spare", "old version",
+       [](const auto& spare) {
+         ASSERT_TRUE(FileSystem::writeBytes(spare, "an older version, longer than the new one"));
+         ::chmod(spare.c_str(), 0600);
+       },
+       true},
+      {"a file with a link at the spare's name", "old version",
+       [](const auto& spare) { ::symlink("/nonexistent/x", spare.c_str()); }, true},
+      {"a file where swaps are refused", "old version", [](const auto&) {}, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool synced : {true, false}) {
+      const auto unsynced = synced ? nullptr : std::make_unique<FileSystem::NoSync>();
+      const auto unswapped = c.swaps ? nullptr : std::make_unique<FileSystem::NoSwap>();
+      for (long changes = 0;; ++changes) {
+        SCOPED_TRACE(std::string(c.name) + (synced ? ", synced" : ", unsynced") + ", stopped after " +
+                     std::to_string(changes));
+        TempDir folder;
+        const std::string target = folder / "activity.xml";
+        if (c.old) {
+          ASSERT_TRUE(FileSystem::writeBytes(target, *c.old));
+        }
+        c.place(folder / ".activity.xml.spare.krw-part");
+        bool stopped = false;
+        {
+          FileSystem::StopAfter stop(changes);
+          const FsStatus replaced = FileSystem::atomicReplace(target, "new version");
+          stopped = FileSystem::StopAfter::reached();
+          EXPECT_EQ(replaced.ok, !stopped) << replaced.error;
+        }
+        const auto held = FileSystem::readBytes(target).value;
+        if (stopped) {
+          EXPECT_EQ(held, c.old);
+        } else {
+          EXPECT_EQ(held, "new version");
+        }
+        FileSystem::removeTempLeftovers(folder.path());
+        for (const std::string& name : namesIn(folder.path())) {
+          EXPECT_TRUE(name == "activity.xml" || std::filesystem::is_symlink(folder / name)) << "left: " << name;
+        }
+        if (!stopped) break;
+        ASSERT_LT(changes, 10);
+      }
+    }
+  }
+}
+
+// Where the file system cannot swap, each replace is a temporary renamed over the target, as
+// before spares: whole, and nothing left beside it.
+TEST_F(FsFixture, WhereSwapsAreRefusedTheSpareIsRenamedOverTheTarget) {
+  const FileSystem::NoSwap unswapped;
+  const std::string target = dir / "access.xml";
+  for (const std::string version : {"one", "two, longer", "3"}) {
+    ASSERT_TRUE(FileSystem::atomicReplace(target, version));
+    EXPECT_EQ(FileSystem::readBytes(target).value, version);
+    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"access.xml"});
+  }
+  ASSERT_TRUE(FileSystem::writeBytes(dir / "other", "x"));
+  const FsStatus swapped = FileSystem::exchange(target, dir / "other");
+  EXPECT_FALSE(swapped);
+  EXPECT_NE(swapped.error.find("swap"), std::string::npos) << swapped.error;
+}
+
+// A spare is no file of the folder's: listings leave it out, and it goes with its file.
+TEST_F(FsFixture, ListingsLeaveSparesOutAndRemovalTakesThemAlong) {
+  const std::string target = dir / "private/activity.xml";
+  ASSERT_TRUE(FileSystem::atomicReplace(target, "one"));
+  ASSERT_TRUE(FileSystem::atomicReplace(target, "two"));
+  ASSERT_TRUE(FileSystem::isSpare(".activity.xml.spare.krw-part"));
+  ASSERT_TRUE(FileSystem::exists(dir / "private/.activity.xml.spare.krw-part"));
+  EXPECT_EQ(FileSystem::filesBelow(dir.path()).value, std::vector<std::string>{target});
+  const auto listed = FileSystem::entries(dir / "private");
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed.value->size(), 1u);
+  EXPECT_EQ(listed.value->front().path, target);
+  ASSERT_TRUE(FileSystem::remove(target));
+  EXPECT_EQ(namesIn(dir / "private"), std::vector<std::string>{}) << "the old version goes too";
+}
+
+// The loop and a worker replacing one file at once do not share its spare: every replace
+// succeeds, and the target and the spare each hold one version whole.
+TEST_F(FsFixture, ReplacesOfOneFileFromTwoThreadsStayWhole) {
+  const FileSystem::NoSync unsynced;
+  const std::string target = dir / "breakpoint";
+  const std::string versions[] = {std::string(6000, 'a'), std::string(40, 'b')};
+  std::atomic<int> failures{0};
+  const auto writer = [&](const std::string& version) {
+    for (int i = 0; i < 400; ++i) failures += FileSystem::atomicReplace(target, version) ? 0 : 1;
+  };
+  std::thread first(writer, versions[0]), second(writer, versions[1]);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures, 0);
+  for (const std::string& file : {target, dir / ".breakpoint.spare.krw-part"}) {
+    const auto held = FileSystem::readBytes(file).value;
+    EXPECT_TRUE(held == versions[0] || held == versions[1]) << file << ": " << held.value_or("(none)").size();
   }
 }
 

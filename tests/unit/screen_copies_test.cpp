@@ -34,7 +34,8 @@ struct ScreenCopiesTest : ::testing::Test {
   std::vector<std::string> copies() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) names.push_back(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (!FileSystem::isTempLeftover(entry.path().filename().string())) names.push_back(entry.path().string());
     return names;
   }
   static BitmapPtr decoded(const std::string& path) { return decodeImageFile(path, 100, 100).bitmap; }

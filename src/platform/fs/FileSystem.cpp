@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -32,6 +33,8 @@ constexpr mode_t kTempMode = 0600;  // what mkstemps creates
 std::atomic<int> unsyncedHolders{0};  // live FileSystem::NoSync objects
 
 bool syncing() { return unsyncedHolders.load(std::memory_order_relaxed) == 0; }
+
+std::atomic<int> unswappedHolders{0};  // live FileSystem::NoSwap objects
 
 constexpr long kNoStop = -1;
 std::atomic<long> changesLeft{kNoStop};  // of a live FileSystem::StopAfter
@@ -82,6 +85,7 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
@@ -132,6 +136,103 @@ void syncFolder(const stdfs::path& folder) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
+// Swaps two names in one step, or fails with errno.
+int swapNames(const std::string& a, const std::string& b) {
+  if (unswappedHolders.load(std::memory_order_relaxed) > 0) {
+    errno = EINVAL;  // what a file system that cannot swap answers
+    return -1;
+  }
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+}
+
+// ---- replaces through a spare ----
+
+// Two threads replacing one file at the same moment must not write its spare at once. Spares
+// share a lock when their names hash alike, which costs no more than a wait.
+constexpr size_t kSpareLocks = 16;
+std::mutex spareLocks[kSpareLocks];
+
+std::mutex& spareLock(const std::string& spare) { return spareLocks[std::hash<std::string>{}(spare) % kSpareLocks]; }
+
+std::string sparePath(const std::string& path) {
+  std::string spare = parentPath(path);
+  spare += "/.";
+  spare += fileName(path).substr(0, kTempStemMax);
+  spare += FileSystem::kSpareSuffix;
+  return spare;
+}
+
+// Only a regular file of ours alone, with exactly the mode asked for, is written again: never
+// through a link, nor into a file another name also shows.
+bool reusable(const struct stat& info, mode_t mode) {
+  return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() && (info.st_mode & 07777) == mode;
+}
+
+// The spare open for writing at its start: the one there when reusable, else a new one in its
+// place.
+FsResult<Fd> openSpare(const std::string& spare, const std::string& path, mode_t mode) {
+  Fd held(::open(spare.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  const int openError = errno;
+  struct stat info {};
+  if (held.valid() && ::fstat(held.get(), &info) == 0 && reusable(info, mode)) return {std::move(held), ""};
+  if (held.valid() || openError != ENOENT) {
+    // A link, a hard-linked file, another mode or owner: its name is freed, what it points to
+    // is left alone.
+    if (auto bad = stopped(); !bad.empty()) return {std::nullopt, bad};
+    if (::unlink(spare.c_str()) != 0 && errno != ENOENT) return failed<Fd>(errnoFailure("remove spare of", path));
+  }
+  const auto create = [&] {
+    return ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTempMode);
+  };
+  int fresh = create();
+  // The parents are made only when missing: a replace of a file that exists costs no check.
+  if (fresh < 0 && errno == ENOENT) {
+    if (auto made = makeParents(path); !made) return failed<Fd>(made);
+    fresh = create();
+  }
+  Fd created(fresh);
+  if (!created.valid()) return failed<Fd>(errnoFailure("create temporary for", path));
+  // Exactly mode, whatever the umask.
+  if (::fchmod(created.get(), mode) != 0) {
+    FsStatus status = errnoFailure("write temporary for", path);
+    ::unlink(spare.c_str());
+    return failed<Fd>(status);
+  }
+  return {std::move(created), ""};
+}
+
+// The whole of bytes in the spare, from its start and cut to their length, without first
+// emptying it: ext4 writes out at close a file emptied and written again.
+FsStatus writeSpare(const std::string& spare, const std::string& path, std::string_view bytes, mode_t mode) {
+  if (auto bad = stopped(); !bad.empty()) return {false, bad};
+  FsResult<Fd> opened = openSpare(spare, path, mode);
+  if (!opened) return {false, opened.error};
+  Fd& fd = *opened.value;
+  const bool written = writeAll(fd.get(), bytes) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
+                       (!syncing() || ::fsync(fd.get()) == 0);
+  if (!written || !fd.close()) {
+    FsStatus status = errnoFailure("write temporary for", path);
+    ::unlink(spare.c_str());
+    return status;
+  }
+  return okStatus();
+}
+
+// The written spare takes path's place in one swap, and holds the old bytes from then on. A path
+// that is missing or no regular file (a folder must not move to the spare's name), or a swap the
+// file system refuses, gets the spare renamed over it instead, which reports its own failure.
+FsStatus publishSpare(const std::string& spare, const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (auto bad = stopped(); !bad.empty()) return {false, bad};
+    if (swapNames(spare, path) == 0) {
+      syncFolder(stdfs::path(path).parent_path());
+      return okStatus();
+    }
+  }
+  return FileSystem::commitTemp(spare, path);
+}
+
 }  // namespace
 
 FileSystem::NoSync::NoSync() { ++unsyncedHolders; }
@@ -143,6 +244,9 @@ FileSystem::StopAfter::StopAfter(long changes) {
 }
 FileSystem::StopAfter::~StopAfter() { changesLeft = kNoStop; }
 bool FileSystem::StopAfter::reached() { return stopReached; }
+
+FileSystem::NoSwap::NoSwap() { ++unswappedHolders; }
+FileSystem::NoSwap::~NoSwap() { --unswappedHolders; }
 
 bool FileSystem::isSafeRelativePath(std::string_view relative) {
   if (relative.empty() || relative.front() == '/') return false;
@@ -257,12 +361,16 @@ FsStatus FileSystem::commitTemp(const std::string& tempPath, const std::string& 
 }
 
 FsStatus FileSystem::atomicReplace(const std::string& path, std::string_view bytes, mode_t mode) {
-  FsResult<std::string> temp = writeTemp(path, bytes, mode);
-  if (!temp) return {false, temp.error};
-  return commitTemp(*temp.value, path);
+  if (auto bad = badPath(path); !bad.empty()) return {false, bad};
+  const std::string spare = sparePath(path);
+  const std::lock_guard lock(spareLock(spare));
+  if (FsStatus written = writeSpare(spare, path, bytes, mode); !written) return written;
+  return publishSpare(spare, path);
 }
 
 bool FileSystem::isTempLeftover(std::string_view fileName) { return fileName.ends_with(kTempSuffix); }
+
+bool FileSystem::isSpare(std::string_view fileName) { return fileName.ends_with(kSpareSuffix); }
 
 size_t FileSystem::removeTempLeftovers(const std::string& folder) {
   if (!unchangeable(folder).empty()) return 0;
@@ -287,6 +395,8 @@ FsStatus FileSystem::remove(const std::string& path) {
   std::error_code ec;
   stdfs::remove_all(path, ec);
   if (ec) return failure("remove", path, ec.message());
+  // The spare holds the file's last version but one: it goes with the file.
+  if (::unlink(sparePath(path).c_str()) != 0 && errno != ENOENT) return errnoFailure("remove spare of", path);
   return okStatus();
 }
 
@@ -353,6 +463,7 @@ FsResult<std::vector<FileEntry>> FileSystem::entries(const std::string& folder) 
   std::vector<FileEntry> found;
   std::error_code ec;
   for (stdfs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (isTempLeftover(it->path().filename().string())) continue;
     std::error_code entryError;
     const uint64_t size = it->is_regular_file(entryError) ? it->file_size(entryError) : 0;
     const auto written = it->last_write_time(entryError).time_since_epoch();
@@ -374,7 +485,8 @@ FsResult<std::vector<std::string>> FileSystem::filesBelow(const std::string& fol
   std::error_code ec;
   for (stdfs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code entryError;
-    if (stdfs::is_regular_file(it->symlink_status(entryError))) files.push_back(it->path().string());
+    if (stdfs::is_regular_file(it->symlink_status(entryError)) && !isTempLeftover(it->path().filename().string()))
+      files.push_back(it->path().string());
   }
   if (ec) return failed<std::vector<std::string>>(failure("list", folder, ec.message()));
   return {std::move(files), ""};
@@ -433,8 +545,7 @@ FsStatus FileSystem::copyTree(const std::string& from, const std::string& to) {
 FsStatus FileSystem::exchange(const std::string& a, const std::string& b) {
   if (auto bad = unchangeable(a); !bad.empty()) return {false, bad};
   if (auto bad = badPath(b); !bad.empty()) return {false, bad};
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
-    return errnoFailure("swap", a + " and " + b);
+  if (swapNames(a, b) != 0) return errnoFailure("swap", a + " and " + b);
   syncFolder(stdfs::path(a).parent_path());
   syncFolder(stdfs::path(b).parent_path());
   return okStatus();

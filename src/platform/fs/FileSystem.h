@@ -43,6 +43,10 @@ class FileSystem {
  public:
   // Temporary files of atomicReplace end in this; a leftover means a replace was interrupted.
   static constexpr std::string_view kTempSuffix = ".krw-part";
+  // A replaced file's spare, beside it: the bytes before the last replace, rewritten by the next
+  // one. A temporary too, so the start removes it with the leftovers.
+  static constexpr std::string_view kSpareSuffix = ".spare.krw-part";
+  static_assert(kSpareSuffix.ends_with(kTempSuffix));
 
   explicit FileSystem(EventLoop& loop) : loop_(loop) {}
   FileSystem(const FileSystem&) = delete;
@@ -53,7 +57,7 @@ class FileSystem {
   // line is lost, but no completion of it runs then.
   FileSystem ownerView();
 
-  // While one lives, nothing is synced to the disk (atomicReplace stays a temporary and a
+  // While one lives, nothing is synced to the disk (atomicReplace stays a write and a swap or a
   // rename): for the simulated device, which never loses power, and whose virtual time would
   // otherwise wait for the real disk at every replace.
   class NoSync {
@@ -77,6 +81,16 @@ class FileSystem {
     static bool reached();
   };
 
+  // While one lives, swapping two names is refused as on the file systems that cannot (some
+  // network or overlay ones): for tests of what is done there instead.
+  class NoSwap {
+   public:
+    NoSwap();
+    ~NoSwap();
+    NoSwap(const NoSwap&) = delete;
+    NoSwap& operator=(const NoSwap&) = delete;
+  };
+
   // True when a relative path from outside (an archive entry, a cache name) stays below the
   // folder it is joined to: not empty, not absolute, no ".." part, no backslash, no drive
   // letter, no control character.
@@ -90,19 +104,25 @@ class FileSystem {
   static FsStatus writeBytes(const std::string& path, std::string_view bytes);
   static FsStatus append(const std::string& path, std::string_view bytes);
   // Replaces path so that a crash at any moment leaves the old file or the new one, never a mix:
-  // a temporary in the same folder is written and synced, then renamed over path.
+  // path's spare is written and synced, then swapped with path, and keeps the old bytes for the
+  // next replace to overwrite, so that a file replaced again and again costs no new file each
+  // time. A path not there yet, or on a file system that cannot swap, gets the spare renamed over
+  // it as a temporary.
   static FsStatus atomicReplace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   // True when path is a regular file with exactly these bytes and this mode: a replace by the
   // same would change nothing.
   static bool holds(const std::string& path, std::string_view bytes, mode_t mode);
-  // The two halves of atomicReplace: the temporary's path, then the rename that publishes it.
+  // A replace in two steps: a new temporary beside path (its path given back), then the rename
+  // that publishes it (atomicReplace's own where it cannot swap).
   static FsResult<std::string> writeTemp(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   static FsStatus commitTemp(const std::string& tempPath, const std::string& path);
   // Deletes every leftover temporary below folder; returns how many went.
   static size_t removeTempLeftovers(const std::string& folder);
+  // Spares included.
   static bool isTempLeftover(std::string_view fileName);
+  static bool isSpare(std::string_view fileName);
 
-  // A file, or a folder with everything in it. A missing path is not an error.
+  // A file and its spare, or a folder with everything in it. A missing path is not an error.
   static FsStatus remove(const std::string& path);
   static bool exists(const std::string& path);
   // True when path is absolute and, as far as it exists, holds no symbolic link: then it is its
@@ -118,11 +138,13 @@ class FileSystem {
   // Names in a folder, sorted.
   static FsResult<std::vector<std::string>> list(const std::string& path);
   static FsResult<uint64_t> fileSize(const std::string& path);
-  // The entries of a folder with their sizes and write times, in no order.
+  // The entries of a folder with their sizes and write times, in no order; temporaries are not
+  // the folder's own and are left out.
   static FsResult<std::vector<FileEntry>> entries(const std::string& folder);
   // Sets a file's write time to now: an LRU cache marks a file used.
   static FsStatus touch(const std::string& path);
-  // The regular files below folder, as paths, in no order; links are not followed.
+  // The regular files below folder, as paths, in no order, temporaries left out; links are not
+  // followed.
   static FsResult<std::vector<std::string>> filesBelow(const std::string& folder);
   // Bytes of the regular files below path; links are not followed.
   static FsResult<uint64_t> folderSize(const std::string& path);
