@@ -122,7 +122,9 @@ std::vector<File> makeContent(const std::string& dir, const Options& o) {
   std::vector<File> files;
   fs::create_directories(dir + "/media");
   // Appended rather than concatenated: GCC 12 warns falsely on a literal + std::to_string.
-  const auto named = [](char kind, int i, const char* extension) { return (kind + std::to_string(i)).append(extension); };
+  const auto named = [](char kind, int i, const char* extension) {
+    return (kind + std::to_string(i)).append(extension);
+  };
   for (int i = 0; i < o.small; ++i) files.push_back({"imagem", named('s', i, ".jpg"), "", "", 1 << 20});
   for (int i = 0; i < o.large; ++i) files.push_back({"video", named('l', i, ".mp4"), "", "", o.largeMb << 20});
   uint64_t seed = 1;

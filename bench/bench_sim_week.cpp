@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     start = WallClock::now();
     for (int hour = 0; hour < 24; ++hour) {
       backend.runFor(3600);
-      requests += server.received().size();
+      requests += server.receivedCount();
       server.clearReceived();  // the server's record of a week would only measure the server
     }
     const double wall = secondsSince(start);

@@ -58,7 +58,7 @@ void StoreFiles::prepareRoot() {
   rootPrepared_ = true;
 }
 
-bool StoreFiles::writeWhole(const std::string& target, std::string_view bytes) {
+bool StoreFiles::writeWhole(const std::string& target, std::string_view bytes, Readers readers) {
   prepareRoot();
   // A file written again with what the store last wrote there is left alone while the disk still
   // holds exactly that: the replace would change nothing (most saves of the configuration and
@@ -66,7 +66,8 @@ bool StoreFiles::writeWhole(const std::string& target, std::string_view bytes) {
   const size_t digest = std::hash<std::string_view>{}(bytes);
   const auto last = lastWritten_.find(target);
   if (last != lastWritten_.end() && last->second == digest && FileSystem::holds(target, bytes, kFileMode)) return true;
-  const auto written = FileSystem::atomicReplace(target, bytes, kFileMode);
+  const auto written = readers == Readers::OnlyThePlayer ? FileSystem::atomicRewrite(target, bytes, kFileMode)
+                                                         : FileSystem::atomicReplace(target, bytes, kFileMode);
   if (!written) {
     trace(kTraceError, "StoreFiles:", written.error);
     lastWritten_.erase(target);
@@ -87,14 +88,14 @@ bool StoreFiles::writeGuards(const char* op, const std::string& path, const std:
 bool StoreFiles::salvarArquivo(const std::string& path, const std::string& text, bool validateXML) {
   if (!writeGuards("salvarArquivo", path, text, validateXML)) return false;
   const auto target = resolve(path);
-  return target && writeWhole(*target, text);
+  return target && writeWhole(*target, text, Readers::OnlyThePlayer);
 }
 
 bool StoreFiles::salvarArquivoNativeAsync(const std::string& path, const std::string& text, bool validateXML) {
   if (!writeGuards("salvarArquivoNativeAsync", path, text, validateXML)) return false;
   const auto target = resolve(path);
   if (!target) return false;
-  tasks_.post([this, target = *target, text] { writeWhole(target, text); });
+  tasks_.post([this, target = *target, text] { writeWhole(target, text, Readers::OnlyThePlayer); });
   return true;
 }
 
@@ -160,7 +161,7 @@ std::optional<std::uintmax_t> StoreFiles::fileSize(const std::string& path) {
 
 bool StoreFiles::writeNow(const std::string& path, std::string_view bytes) {
   const auto target = resolve(path);
-  return target && writeWhole(*target, bytes);
+  return target && writeWhole(*target, bytes, Readers::Others);
 }
 
 bool StoreFiles::removeNow(const std::string& path) {

@@ -64,7 +64,11 @@ class StoreFiles {
 
  private:
   bool writeGuards(const char* op, const std::string& path, const std::string& text, bool validateXML) const;
-  bool writeWhole(const std::string& target, std::string_view bytes);
+  // Who reads a file decides how it is replaced: the player's own state files, read whole by the
+  // player alone, are rewritten in place of a spare; cached resources, which a page or a decoder
+  // may hold open while they are replaced, get a new file each time.
+  enum class Readers { OnlyThePlayer, Others };
+  bool writeWhole(const std::string& target, std::string_view bytes, Readers readers);
   void prepareRoot();
   template <class... V>
   void trace(int level, const V&... values) const {

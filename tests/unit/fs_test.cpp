@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,12 +261,27 @@ TEST_F(FsFixture, AtomicReplaceSwapsTheWholeFile) {
     ASSERT_TRUE(FileSystem::atomicReplace(config, "<config>second</config>", 0600));
     EXPECT_EQ(FileSystem::readBytes(config).value, "<config>second</config>");
     EXPECT_EQ(modeOf(config), 0600u);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{".config.xml.spare.krw-part", "config.xml"}))
-        << "no temporary is left, only the spare";
-    EXPECT_EQ(FileSystem::readBytes(folder / ".config.xml.spare.krw-part").value, "<config>first</config>");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"config.xml"}) << "no temporary is left";
     ASSERT_TRUE(FileSystem::atomicReplace(folder / "new/folder/file", "x"));
     EXPECT_EQ(FileSystem::readBytes(folder / "new/folder/file").value, "x");
   }
+}
+
+// A reader holding the file open (a decoder, a page) keeps the bytes it opened, however often
+// the file is replaced after: each replace is a new file.
+TEST_F(FsFixture, AReplaceNeverChangesTheBytesAnOpenReaderHolds) {
+  const std::string picture = dir / "cache/global/asset.png";
+  ASSERT_TRUE(FileSystem::atomicReplace(picture, "first version"));
+  const int reader = ::open(picture.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (const char* version : {"second version", "third version"})
+    ASSERT_TRUE(FileSystem::atomicReplace(picture, version));
+  char held[32] = {};
+  EXPECT_EQ(::pread(reader, held, sizeof held - 1, 0), 13);
+  EXPECT_STREQ(held, "first version");
+  ::close(reader);
+  EXPECT_EQ(FileSystem::readBytes(picture).value, "third version");
+  EXPECT_EQ(namesIn(dir / "cache/global"), std::vector<std::string>{"asset.png"});
 }
 
 // A file replaced again and again swaps places with one spare: no new file each time, and each
@@ -277,12 +293,12 @@ TEST_F(FsFixture, RepeatedReplacesReuseOneSpare) {
     const auto unsynced = synced ? nullptr : std::make_unique<FileSystem::NoSync>();
     const std::string state = folder / "breakpoint";
     const std::string spare = folder / ".breakpoint.spare.krw-part";
-    ASSERT_TRUE(FileSystem::atomicReplace(state, "first", 0600));
-    ASSERT_TRUE(FileSystem::atomicReplace(state, "second, the longest of them", 0600));
+    ASSERT_TRUE(FileSystem::atomicRewrite(state, "first", 0600));
+    ASSERT_TRUE(FileSystem::atomicRewrite(state, "second, the longest of them", 0600));
     ASSERT_NE(inodeOf(spare), 0u) << "the second replace leaves a spare";
     const auto two = inodesOf(state, spare);
     for (const std::string version : {"third", "", "fourth and longer again", "5"}) {
-      ASSERT_TRUE(FileSystem::atomicReplace(state, version, 0600));
+      ASSERT_TRUE(FileSystem::atomicRewrite(state, version, 0600));
       EXPECT_EQ(FileSystem::readBytes(state).value, version);
       EXPECT_EQ(modeOf(state), 0600u);
       EXPECT_EQ(inodesOf(state, spare), two) << "the same two files swap places";
@@ -323,7 +339,7 @@ TEST_F(FsFixture, AReplaceNeverWritesThroughWhatStandsAtTheSparesName) {
     ASSERT_TRUE(FileSystem::writeBytes(target, "old"));
     ::chmod(target.c_str(), 0600);
     c.place(spare, outside);
-    const FsStatus replaced = FileSystem::atomicReplace(target, "new", 0600);
+    const FsStatus replaced = FileSystem::atomicRewrite(target, "new", 0600);
     EXPECT_EQ(replaced.ok, c.replaces) << replaced.error;
     EXPECT_EQ(FileSystem::readBytes(target).value, c.replaces ? "new" : "old");
     EXPECT_EQ(modeOf(target), 0600u);
@@ -377,7 +393,7 @@ TEST_F(FsFixture, AStopAtAnyChangeOfAReplaceLeavesTheTargetWhole) {
         bool stopped = false;
         {
           FileSystem::StopAfter stop(changes);
-          const FsStatus replaced = FileSystem::atomicReplace(target, "new version");
+          const FsStatus replaced = FileSystem::atomicRewrite(target, "new version");
           stopped = FileSystem::StopAfter::reached();
           EXPECT_EQ(replaced.ok, !stopped) << replaced.error;
         }
@@ -404,7 +420,7 @@ TEST_F(FsFixture, WhereSwapsAreRefusedTheSpareIsRenamedOverTheTarget) {
   const FileSystem::NoSwap unswapped;
   const std::string target = dir / "access.xml";
   for (const std::string version : {"one", "two, longer", "3"}) {
-    ASSERT_TRUE(FileSystem::atomicReplace(target, version));
+    ASSERT_TRUE(FileSystem::atomicRewrite(target, version));
     EXPECT_EQ(FileSystem::readBytes(target).value, version);
     EXPECT_EQ(modeOf(target), 0644u);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"access.xml"});
@@ -418,8 +434,8 @@ TEST_F(FsFixture, WhereSwapsAreRefusedTheSpareIsRenamedOverTheTarget) {
 // A spare is no file of the folder's: listings leave it out, and it goes with its file.
 TEST_F(FsFixture, ListingsLeaveSparesOutAndRemovalTakesThemAlong) {
   const std::string target = dir / "private/activity.xml";
-  ASSERT_TRUE(FileSystem::atomicReplace(target, "one"));
-  ASSERT_TRUE(FileSystem::atomicReplace(target, "two"));
+  ASSERT_TRUE(FileSystem::atomicRewrite(target, "one"));
+  ASSERT_TRUE(FileSystem::atomicRewrite(target, "two"));
   ASSERT_TRUE(FileSystem::isSpare(".activity.xml.spare.krw-part"));
   ASSERT_TRUE(FileSystem::exists(dir / "private/.activity.xml.spare.krw-part"));
   EXPECT_EQ(FileSystem::filesBelow(dir.path()).value, std::vector<std::string>{target});
@@ -439,7 +455,7 @@ TEST_F(FsFixture, ReplacesOfOneFileFromTwoThreadsStayWhole) {
   const std::string versions[] = {std::string(6000, 'a'), std::string(40, 'b')};
   std::atomic<int> failures{0};
   const auto writer = [&](const std::string& version) {
-    for (int i = 0; i < 400; ++i) failures += FileSystem::atomicReplace(target, version) ? 0 : 1;
+    for (int i = 0; i < 400; ++i) failures += FileSystem::atomicRewrite(target, version) ? 0 : 1;
   };
   std::thread first(writer, versions[0]), second(writer, versions[1]);
   first.join();

@@ -109,6 +109,9 @@ TEST(CacheFiles, SaveBytesAsACacheFile) {
   EXPECT_EQ(rig.text("cache/assets/app/logo.png"), "png1") << "without force an existing file stays";
   rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png3", true);
   EXPECT_EQ(rig.text("cache/assets/app/logo.png"), "png3");
+  rig.cacheFiles.saveResourceToCache("assets/app", "logo.png", "png4", true);
+  EXPECT_FALSE(rig.exists("cache/assets/app/.logo.png.spare.krw-part"))
+      << "a page may hold a cached file open: each save is a new file, no spare rewritten in place";
 
   rig.put("cache/t/tpl.swf", "");
   EXPECT_NE(rig.cacheFiles.saveResourceToCache("t", "tpl.swf", "tpl"), "") << "an empty file is rewritten";

@@ -117,6 +117,11 @@ std::vector<ReceivedRequest> ContentServer::received() const {
   return out;
 }
 
+size_t ContentServer::receivedCount() const {
+  std::lock_guard lock(mutex_);
+  return received_.size();
+}
+
 std::vector<ReceivedRequest> ContentServer::receivedAt(const std::string& endpoint) const {
   std::lock_guard lock(mutex_);
   std::vector<ReceivedRequest> out;

@@ -93,6 +93,7 @@ class ContentServer {
   bool knowsDevice(const std::string& deviceCode) const;
 
   std::vector<ReceivedRequest> received() const;
+  size_t receivedCount() const;
   std::vector<ReceivedRequest> receivedAt(const std::string& endpoint) const;
   void clearReceived();
 

@@ -361,6 +361,12 @@ FsStatus FileSystem::commitTemp(const std::string& tempPath, const std::string& 
 }
 
 FsStatus FileSystem::atomicReplace(const std::string& path, std::string_view bytes, mode_t mode) {
+  FsResult<std::string> temp = writeTemp(path, bytes, mode);
+  if (!temp) return {false, temp.error};
+  return commitTemp(*temp.value, path);
+}
+
+FsStatus FileSystem::atomicRewrite(const std::string& path, std::string_view bytes, mode_t mode) {
   if (auto bad = badPath(path); !bad.empty()) return {false, bad};
   const std::string spare = sparePath(path);
   const std::lock_guard lock(spareLock(spare));

@@ -43,8 +43,8 @@ class FileSystem {
  public:
   // Temporary files of atomicReplace end in this; a leftover means a replace was interrupted.
   static constexpr std::string_view kTempSuffix = ".krw-part";
-  // A replaced file's spare, beside it: the bytes before the last replace, rewritten by the next
-  // one. A temporary too, so the start removes it with the leftovers.
+  // A rewritten file's spare, beside it: the bytes before the last rewrite, overwritten by the
+  // next one. A temporary too, so the start removes it with the leftovers.
   static constexpr std::string_view kSpareSuffix = ".spare.krw-part";
   static_assert(kSpareSuffix.ends_with(kTempSuffix));
 
@@ -57,9 +57,9 @@ class FileSystem {
   // line is lost, but no completion of it runs then.
   FileSystem ownerView();
 
-  // While one lives, nothing is synced to the disk (atomicReplace stays a write and a swap or a
-  // rename): for the simulated device, which never loses power, and whose virtual time would
-  // otherwise wait for the real disk at every replace.
+  // While one lives, nothing is synced to the disk (atomicReplace stays a temporary and a rename,
+  // atomicRewrite a write and a swap): for the simulated device, which never loses power, and
+  // whose virtual time would otherwise wait for the real disk at every replace.
   class NoSync {
    public:
     NoSync();
@@ -104,16 +104,20 @@ class FileSystem {
   static FsStatus writeBytes(const std::string& path, std::string_view bytes);
   static FsStatus append(const std::string& path, std::string_view bytes);
   // Replaces path so that a crash at any moment leaves the old file or the new one, never a mix:
-  // path's spare is written and synced, then swapped with path, and keeps the old bytes for the
-  // next replace to overwrite, so that a file replaced again and again costs no new file each
-  // time. A path not there yet, or on a file system that cannot swap, gets the spare renamed over
-  // it as a temporary.
+  // a temporary in the same folder is written and synced, then renamed over path. A reader that
+  // has the old file open keeps reading the old bytes.
   static FsStatus atomicReplace(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+  // The same guarantee for a file replaced again and again that only this process reads, each
+  // time whole (its state files): path's spare is written and synced, then swapped with path, and
+  // keeps the old bytes for the next rewrite to overwrite, so that no rewrite costs a new file. A
+  // path not there yet, or on a file system that cannot swap, gets the spare renamed over it as a
+  // temporary.
+  static FsStatus atomicRewrite(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   // True when path is a regular file with exactly these bytes and this mode: a replace by the
   // same would change nothing.
   static bool holds(const std::string& path, std::string_view bytes, mode_t mode);
-  // A replace in two steps: a new temporary beside path (its path given back), then the rename
-  // that publishes it (atomicReplace's own where it cannot swap).
+  // The two halves of atomicReplace: the temporary's path, then the rename that publishes it
+  // (atomicRewrite's own where it cannot swap).
   static FsResult<std::string> writeTemp(const std::string& path, std::string_view bytes, mode_t mode = 0644);
   static FsStatus commitTemp(const std::string& tempPath, const std::string& path);
   // Deletes every leftover temporary below folder; returns how many went.
