@@ -5,15 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/display/Animation.h"
 #include "platform/display/Bitmap.h"
 #include "players/PictureShrinker.h"
 #include "players/ScreenCopies.h"
 
 namespace krw {
 
-// Decoded still pictures kept for the next time their file is shown, the most recently used
-// first, up to a budget of pixel bytes: a playlist that comes back to a picture soon finds it
-// ready instead of decoding it again. A picture is known by its file as it stands on disk (path,
+// Decoded still pictures and animations kept for the next time their file is shown, the most
+// recently used first, up to a budget of pixel bytes: a playlist that comes back to a picture soon
+// finds it ready instead of decoding it again. A picture is known by its file as it stands on disk (path,
 // inode, size and modification time), so a file replaced under the same name is decoded anew,
 // and by the box it was fitted into. Beyond its memory it can keep screen-sized copies of large
 // pictures on disk (ScreenCopies), for pictures that come back after others pushed them out.
@@ -33,6 +34,9 @@ class PictureCache {
   // Null when the file is not kept (or no longer stands as it was).
   BitmapPtr find(const std::string& path, int boxWidth, int boxHeight);
   void keep(const std::string& path, int boxWidth, int boxHeight, BitmapPtr bitmap);
+  // An animation counts as all its frames decoded at its size, the most it can take.
+  AnimationPtr findAnimation(const std::string& path);
+  void keepAnimation(const std::string& path, AnimationPtr animation);
   // Every picture kept goes, in memory and on disk: the files they were decoded from are gone.
   void forgetAll();
   size_t bytes() const { return bytes_; }
@@ -41,9 +45,11 @@ class PictureCache {
   struct Entry {
     std::string key;
     BitmapPtr bitmap;
+    AnimationPtr animation;
     size_t bytes;
   };
-  void remember(const std::string& key, const std::string& path, BitmapPtr bitmap);
+  const Entry* lookUp(const std::string& key);
+  void remember(const std::string& path, Entry entry);
 
   size_t budget_;
   size_t bytes_ = 0;

@@ -54,10 +54,15 @@ PixelRect PictureLoader::place(const NodePtr& picture, double width, double heig
 }
 
 void PictureLoader::decodeAnimation(const Done& done) {
-  DecodedAnimation decoded = decodeAnimationFile(options_.path);
-  if (!decoded.ok()) return done(false, decoded.error, decoded.message);
-  animation_ = std::make_shared<AnimatedBitmapNode>(loop_, decoded.animation);
-  const PixelRect box = place(animation_, decoded.animation->width(), decoded.animation->height());
+  AnimationPtr animation = options_.cache ? options_.cache->findAnimation(options_.path) : nullptr;
+  if (!animation) {
+    DecodedAnimation decoded = decodeAnimationFile(options_.path);
+    if (!decoded.ok()) return done(false, decoded.error, decoded.message);
+    animation = decoded.animation;
+    if (options_.cache) options_.cache->keepAnimation(options_.path, animation);
+  }
+  animation_ = std::make_shared<AnimatedBitmapNode>(loop_, animation);
+  const PixelRect box = place(animation_, animation->width(), animation->height());
   animation_->setSize(box.width, box.height);
   done(true, ImageError::None, "");
 }

@@ -28,7 +28,7 @@ class PictureLoader final : public SlotLoader, public std::enable_shared_from_th
     uint32_t background = 0x000000;
     bool animated = false;
     ScaleMode scaleMode = ScaleMode::ProportionalInside;
-    PictureCache* cache = nullptr;  // where a still picture's decode is kept for its next load
+    PictureCache* cache = nullptr;  // where a picture's decode is kept for its next load
   };
   // ok, and when not ok why and the decoder's text.
   using Done = std::function<void(bool ok, ImageError error, const std::string& message)>;

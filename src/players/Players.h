@@ -86,9 +86,10 @@ class Players {
   // The composed-screen kind: its play lists, add and change, and its template slots.
   ComposedScreenItem& composedScreen() { return *composedScreen_; }
 
-  // ---- still pictures decoded for the screen, kept for their next load: room for two at
-  // 1920x1080, so that two pictures taking turns are decoded once, at the cost of at most one
-  // picture beside those on screen (keeping a longer playlist costs more than decoding it again).
+  // ---- pictures and animations decoded for the screen, kept for their next load: room for two
+  // still pictures at 1920x1080, so that two pictures taking turns are decoded once, at the cost
+  // of at most one picture beside those on screen (keeping a longer playlist costs more than
+  // decoding it again).
   static constexpr size_t kKeptPictureBytes = size_t{2} * 1920 * 1080 * 4;
   PictureCache pictures{kKeptPictureBytes};
   // Screen-sized copies of large pictures on disk (a few hundred kilobytes each), so that a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/fs/FileSystem.h"
@@ -21,6 +22,10 @@ struct PictureCacheTest : ::testing::Test {
     return path;
   }
   static BitmapPtr picture() { return Bitmap::filled(10, 10, 0xFF112233); }
+  // Frames of 10x10 pixels: each counts as much as one picture.
+  static AnimationPtr animation(size_t frames) {
+    return Animation::make(10, 10, std::vector<int>(frames, 100), [](size_t) { return picture(); });
+  }
 };
 
 TEST_F(PictureCacheTest, AKeptPictureIsFoundForItsFileAndBoxOnly) {
@@ -58,6 +63,26 @@ TEST_F(PictureCacheTest, TheBudgetKeepsTheMostRecentlyUsed) {
   cache.keep(file("huge.png"), 1920, 1080, Bitmap::filled(40, 40, 0xFF000000));
   EXPECT_EQ(cache.find(dir / "huge.png", 1920, 1080), nullptr);
   EXPECT_NE(cache.find(a, 1920, 1080), nullptr) << "nothing was pushed out for it";
+}
+
+// An animation comes back as it was kept while its file stands as it was, and counts as all its
+// frames: one larger than the budget is decoded at each showing, pushing nothing out.
+TEST_F(PictureCacheTest, AnimationsAreKeptByFileAndCountedByTheirFrames) {
+  const std::string gif = file("a.gif", "first");
+  const AnimationPtr kept = animation(2);
+  cache.keepAnimation(gif, kept);
+  EXPECT_EQ(cache.findAnimation(gif), kept);
+  EXPECT_EQ(cache.find(gif, 1920, 1080), nullptr) << "a still decode of the file is another form";
+  EXPECT_EQ(cache.bytes(), 2 * kPictureBytes);
+
+  const std::string still = file("b.jpg");
+  cache.keep(still, 1920, 1080, picture());
+  cache.keepAnimation(file("long.gif"), animation(4));
+  EXPECT_EQ(cache.findAnimation(dir / "long.gif"), nullptr);
+  EXPECT_NE(cache.find(still, 1920, 1080), nullptr) << "nothing was pushed out for it";
+
+  file("a.gif", "other");
+  EXPECT_EQ(cache.findAnimation(gif), nullptr) << "a file replaced under its name is decoded anew";
 }
 
 }  // namespace
