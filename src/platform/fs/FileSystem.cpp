@@ -119,6 +119,18 @@ FsStatus makeParents(const std::string& path) {
   return FileSystem::makeDirs(parent.string());
 }
 
+// A new file beside path, made by create (an open or mkstemps that answers with a descriptor).
+// The parents are made only when missing: a replace of a file that exists costs no check.
+FsResult<Fd> createBeside(const std::string& path, const std::function<int()>& create) {
+  int created = create();
+  if (created < 0 && errno == ENOENT) {
+    if (auto made = makeParents(path); !made) return failed<Fd>(made);
+    created = create();
+  }
+  if (created < 0) return failed<Fd>(errnoFailure("create temporary for", path));
+  return {Fd(created), ""};
+}
+
 FsStatus writeWithFlags(const std::string& path, std::string_view bytes, int flags, const char* what) {
   if (auto bad = unchangeable(path); !bad.empty()) return {false, bad};
   if (auto made = makeParents(path); !made) return made;
@@ -181,24 +193,15 @@ FsResult<Fd> openSpare(const std::string& spare, const std::string& path, mode_t
     if (auto bad = stopped(); !bad.empty()) return {std::nullopt, bad};
     if (::unlink(spare.c_str()) != 0 && errno != ENOENT) return failed<Fd>(errnoFailure("remove spare of", path));
   }
-  const auto create = [&] {
-    return ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTempMode);
-  };
-  int fresh = create();
-  // The parents are made only when missing: a replace of a file that exists costs no check.
-  if (fresh < 0 && errno == ENOENT) {
-    if (auto made = makeParents(path); !made) return failed<Fd>(made);
-    fresh = create();
-  }
-  Fd created(fresh);
-  if (!created.valid()) return failed<Fd>(errnoFailure("create temporary for", path));
+  FsResult<Fd> fresh = createBeside(
+      path, [&] { return ::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTempMode); });
   // Exactly mode, whatever the umask.
-  if (::fchmod(created.get(), mode) != 0) {
+  if (fresh && ::fchmod(fresh.value->get(), mode) != 0) {
     FsStatus status = errnoFailure("write temporary for", path);
     ::unlink(spare.c_str());
     return failed<Fd>(status);
   }
-  return {std::move(created), ""};
+  return fresh;
 }
 
 // The whole of bytes in the spare, from its start and cut to their length, without first
@@ -325,15 +328,12 @@ FsResult<std::string> FileSystem::writeTemp(const std::string& path, std::string
   temp += kTempUnique;
   temp += kTempSuffix;
   const std::string pattern = temp;
-  int created = ::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size()));
-  // The parents are made only when missing: a replace of a file that exists costs no check.
-  if (created < 0 && errno == ENOENT) {
-    if (auto made = makeParents(path); !made) return failed<std::string>(made);
+  FsResult<Fd> created = createBeside(path, [&] {
     temp = pattern;
-    created = ::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size()));
-  }
-  Fd fd(created);
-  if (!fd.valid()) return failed<std::string>(errnoFailure("create temporary for", path));
+    return ::mkstemps(temp.data(), static_cast<int>(kTempSuffix.size()));
+  });
+  if (!created) return {std::nullopt, created.error};
+  Fd& fd = *created.value;
   // mkstemps creates the file for its owner alone, 0600.
   const bool moded = mode == kTempMode || ::fchmod(fd.get(), mode) == 0;
   const bool written = moded && writeAll(fd.get(), bytes) && (!syncing() || ::fsync(fd.get()) == 0);
